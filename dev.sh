@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Orvane developer entry point: ./dev.sh run | ./dev.sh test
+# Each command installs whatever is missing, builds, then runs.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+BUILD="${ORVANE_BUILD_DIR:-$ROOT/build}"
+CACHE="${ORVANE_CACHE_DIR:-$ROOT/.cache}"
+JOBS="$(nproc)"
+
+PACKAGES=(
+  build-essential cmake pkg-config dpkg-dev
+  libsdl2-dev libx11-dev libxi-dev libxkbfile-dev
+  libopenal-dev libsndfile1-dev
+  libglew-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  libluajit-5.1-dev libboost-dev
+  libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
+  libbox2d-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils fonts-dejavu-core
+  imagemagick libstb-dev
+  clang libclang-rt-14-dev
+)
+
+log() { printf '== %s\n' "$*" >&2; }
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    log "installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+# luabind: Debian's binary package is built against Lua 5.2, so we take the
+# source package (with Debian's patches) and compile it against LuaJIT.
+fetch_luabind() {
+  local dest="$CACHE/luabind"
+  [[ -f "$dest/.ready" ]] && return 0
+  if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    log "adding deb-src entries beside the deb ones"
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [[ -f "$f" ]] && grep -q 'debian' "$f" && sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
+    done
+    if [[ -f /etc/apt/sources.list ]] && grep -qE '^deb ' /etc/apt/sources.list; then
+      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > /etc/apt/sources.list.d/orvane-deb-src.list
+    fi
+    apt-get update -qq
+  fi
+  local work="$CACHE/luabind-src"
+  rm -rf "$work" "$dest"
+  mkdir -p "$work"
+  log "fetching luabind source"
+  (cd "$work" && apt-get source -qq luabind >/dev/null 2>&1) || {
+    apt-get update -qq && (cd "$work" && apt-get source -qq luabind >/dev/null)
+  }
+  local dir
+  dir="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'luabind-*' | head -n1)"
+  [[ -n "$dir" && -d "$dir/luabind" ]] || { echo "luabind source not found" >&2; exit 1; }
+  mv "$dir" "$dest"
+  rm -rf "$work"
+  touch "$dest/.ready"
+}
+
+setup() {
+  if [[ $EUID -ne 0 ]]; then
+    echo "dev.sh installs system packages and must run as root" >&2
+    exit 1
+  fi
+  install_packages
+  fetch_luabind
+}
+
+build() {
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DORVANE_LUABIND_SOURCE="$CACHE/luabind" >/dev/null
+  cmake --build "$BUILD" -j "$JOBS"
+}
+
+run_tests() {
+  # Tests that need a window get their own X server; nothing needs a sound card.
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+}
+
+run_game() {
+  local game="$BUILD/game"
+  if [[ ! -x "$game/dovrik" ]]; then
+    echo "The game executable is not built yet: only the libraries and their tests exist so far."
+    return 0
+  fi
+  cd "$game"
+  if [[ -n "${DISPLAY:-}" ]]; then
+    ./dovrik
+  else
+    local shot="$BUILD/screenshot.png"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+      ./dovrik & pid=$!
+      sleep 5
+      import -window root "$0"
+      kill $pid 2>/dev/null; wait $pid 2>/dev/null || true' "$shot"
+    echo "No display: ran the sample game under Xvfb for a few seconds. Screenshot: $shot"
+  fi
+}
+
+case "${1:-}" in
+  run) setup; build; run_game ;;
+  test) setup; build; run_tests ;;
+  setup) setup ;;
+  build) setup; build ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
