@@ -31,14 +31,16 @@ string& SettingsFile() {
 
 const InitHook kParseArgsHook(ParseArgsHook, 0);
 
-void Register(const string& name, LinkData data) { GetArgMap()[NormalizeArgName(name)] = std::move(data); }
-
-LinkData MakeLink(int type, int* found, const string& description) {
+template <typename T>
+void Register(const string& name, int type, T* LinkData::*link_field, T LinkData::*default_field,
+              T* link, const T& default_value, int* found, const string& description) {
   LinkData data;
   data.type = type;
-  data.found = found;
   data.description = description;
-  return data;
+  data.found = found;
+  data.*link_field = link;
+  data.*default_field = default_value;
+  GetArgMap()[NormalizeArgName(name)] = std::move(data);
 }
 
 void CheckTypes() {
@@ -131,34 +133,26 @@ void AddCallback(T* variable, const boost::function<void(T*)>& function) {
 
 ArgLink::ArgLink(const string& name, bool* link, int* found, bool default_value,
                  const string& description) {
-  LinkData data = MakeLink(kArgBool, found, description);
-  data.bool_link = link;
-  data.bool_default = default_value;
-  Register(name, std::move(data));
+  Register(name, kArgBool, &LinkData::bool_link, &LinkData::bool_default, link, default_value,
+           found, description);
 }
 
 ArgLink::ArgLink(const string& name, string* link, int* found, const string& default_value,
                  const string& description) {
-  LinkData data = MakeLink(kArgString, found, description);
-  data.str_link = link;
-  data.str_default = default_value;
-  Register(name, std::move(data));
+  Register(name, kArgString, &LinkData::str_link, &LinkData::str_default, link, default_value,
+           found, description);
 }
 
 ArgLink::ArgLink(const string& name, int* link, int* found, int default_value,
                  const string& description) {
-  LinkData data = MakeLink(kArgInt, found, description);
-  data.int_link = link;
-  data.int_default = default_value;
-  Register(name, std::move(data));
+  Register(name, kArgInt, &LinkData::int_link, &LinkData::int_default, link, default_value, found,
+           description);
 }
 
 ArgLink::ArgLink(const string& name, float* link, int* found, float default_value,
                  const string& description) {
-  LinkData data = MakeLink(kArgFloat, found, description);
-  data.float_link = link;
-  data.float_default = default_value;
-  Register(name, std::move(data));
+  Register(name, kArgFloat, &LinkData::float_link, &LinkData::float_default, link, default_value,
+           found, description);
 }
 
 string NormalizeArgName(const string& name) {
