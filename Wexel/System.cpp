@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Wexel/Base.h"
+#include "Wexel/DerivedKeys.h"
 #include "Wexel/FrameStyle.h"
 #include "Wexel/GlObjects.h"
 #include "Wexel/WexelWindow.h"
@@ -155,6 +156,7 @@ void InitSystem() {
   Os::Init();
   gSystem = new System;
   atexit(ShutDownSystemAtExit);
+  InitDerivedKeys();
   InitDefaultFrameStyle(nullptr);
   SetLogFormatter(FormatLogLine, true);
   SetFatalErrorHandler(ShowFatalError, true);

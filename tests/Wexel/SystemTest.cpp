@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Wexel/Base.h"
+#include "Wexel/DerivedKeys.h"
 #include "Wexel/WexelWindow.h"
 #include "tests/Wexel/TempTree.h"
 
@@ -115,6 +116,8 @@ TEST_F(SystemTest, FullRingMeasuresOverTheLastTwentySamples) {
   }
   EXPECT_FLOAT_EQ(system()->GetFrameRate(), 20);
 }
+
+TEST_F(SystemTest, StartUpBindsTheBasicDerivedKeys) { EXPECT_EQ(GetNumDerivedKeys(), 21); }
 
 TEST_F(SystemTest, TimeCountsFromCreation) {
   clock_.now += 1234;
