@@ -8,6 +8,7 @@
 
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
+#include "Orvane/util.h"
 #include "Wexel/Base.h"
 
 #define ORVANE_UNIT "Orvane/debug_911_on"
@@ -58,7 +59,7 @@ void ReportCrash(const char* file, int line) {
     return;
   }
   WX_LOG(ORVANE_UNIT, "Wrote debug dump to %s\n", dump.c_str());
-  std::vector<std::string> parameters = {kGameId, dump, kBuildId, file, Format("%d", line),
-                                         Format("%d", GetExeSize())};
+  std::vector<std::string> parameters = {kGameId, dump, kBuildId, file, StringPrintf("%d", line),
+                                         StringPrintf("%d", GetExeSize())};
   SpawnProcess(kReporter, parameters);
 }

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "Orvane/debug.h"
+#include "Orvane/util.h"
 #include "Wexel/Base.h"
 
 extern char** environ;
@@ -70,8 +71,6 @@ int RecordMainImage(struct dl_phdr_info* info, size_t, void*) {
   }
   return 1;
 }
-
-std::string HexAddress(uintptr_t a) { return Format("%0*" PRIxPTR, kAddressDigits, a); }
 
 // Runs a tool with an argument array and collects its standard output. Its
 // standard input is empty, so it can never sit waiting there. True when it
@@ -136,7 +135,8 @@ uintptr_t LookupAddress(uintptr_t a) {
 
 void LogSymbolizedTrace(const std::vector<uintptr_t>& addresses) {
   std::vector<std::string> args = {"addr2line", "-f", "-e", GetExeName()};
-  for (uintptr_t a : addresses) args.push_back(HexAddress(LookupAddress(a)));
+  for (uintptr_t a : addresses)
+    args.push_back(StringPrintf("%0*" PRIxPTR, kAddressDigits, LookupAddress(a)));
   std::string output;
   if (!RunTool(args, &output)) {
     WX_LOG(ORVANE_UNIT, "Couldn't call addr2line\n");
@@ -362,7 +362,7 @@ void PrintStackTrace() { LogStackTrace(CaptureStack(), addr2line); }
 
 void LogStackTrace(const std::vector<uintptr_t>& addresses, bool symbolize) {
   if (!symbolize) {
-    for (uintptr_t a : addresses) WX_LOG(ORVANE_UNIT, "  %s", HexAddress(a).c_str());
+    for (uintptr_t a : addresses) WX_LOG(ORVANE_UNIT, "  %0*" PRIxPTR, kAddressDigits, a);
     WX_LOG(ORVANE_UNIT, "\n");
     return;
   }

@@ -178,6 +178,16 @@ TEST_F(FailureRoad, FailureInsideTheHandlerEndsAtOnce) {
   EXPECT_FALSE(fs::exists(work_ / "reporter_args"));
 }
 
+TEST_F(FailureRoad, SecondThreadFailingDoesNotCutTheFirstShort) {
+  InstallReporter();
+  Outcome o = Run({"two-threads"});
+  EXPECT_EQ(o.status, 1) << o.output;
+  EXPECT_NE(o.output.find("printer with a failing thread"), std::string::npos) << o.output;
+  EXPECT_EQ(o.output.find("other thread fails"), std::string::npos) << o.output;
+  EXPECT_EQ(o.output.find("Error in crash handling"), std::string::npos) << o.output;
+  EXPECT_EQ(Lines(ReadFile(work_ / "reporter_args")).size(), 6u) << o.output;
+}
+
 TEST_F(FailureRoad, EntryDestroyedOutOfOrderIsNotAskedToPrint) {
   Outcome o = Run({"--noreport", "out-of-order"});
   EXPECT_EQ(o.status, 1) << o.output;

@@ -1,9 +1,11 @@
 // Fails on request, so tests can watch the whole failure road of a process:
 //   failure_probe [--flags] <mode> [arguments]
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
@@ -20,6 +22,19 @@ void RecordLine(const std::string& line) {
 
 struct FailingPrinter : StackPrinter {
   void Print() const override { CHECK(!"printing fails"); }
+};
+
+// Starts a second failure on another thread while the first is handled.
+struct ThreadStartingPrinter : StackPrinter {
+  void Print() const override {
+    static std::atomic<bool> started{false};
+    std::thread([] {
+      started = true;
+      CHECK(!"other thread fails");
+    }).detach();
+    while (!started) std::this_thread::yield();
+    WX_LOG(ORVANE_UNIT, "  printer with a failing thread");
+  }
 };
 
 // Kept out of line so a symbolised trace has a frame of this file to show.
@@ -45,6 +60,9 @@ int main(int argc, char** argv) {
     ProbeFaultingFunction(nullptr);
   } else if (mode == "fail-in-handler") {
     FailingPrinter printer;
+    CHECK(argc < 0);
+  } else if (mode == "two-threads") {
+    ThreadStartingPrinter printer;
     CHECK(argc < 0);
   } else if (mode == "out-of-order") {
     StackString* a = new StackString("A");
