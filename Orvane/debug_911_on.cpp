@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Orvane/args.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
 #include "Orvane/util.h"
@@ -18,6 +19,8 @@ namespace {
 // False until the flags are read: a failure earlier in start-up sends no
 // report.
 bool report = false;
+int report_found = 0;
+const ArgLink gReportFlag("report", &report, &report_found, true, "Attempt to report errors");
 
 const char kGameId[] = "dovrik";
 const char kBuildId[] = "dovrik-1.0-cygwin";

@@ -21,7 +21,10 @@
 #include <unistd.h>
 #include <utility>
 
+#include "Orvane/args.h"
 #include "Orvane/debug.h"
+#include "Orvane/parse.h"
+#include "Orvane/startup_hooks.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"
 
@@ -36,6 +39,11 @@ const std::string directory_delimiter = "/";
 const char kGameFolder[] = "Dovrik";
 
 bool addr2line = false;
+int addr2line_found = 0;
+const ArgLink gAddr2lineFlag("addr2line", &addr2line, &addr2line_found, false,
+                             "Call addr2line for stack traces");
+// Before the flags: a failure while reading them needs the executable.
+const InitHook gExeNameHook(SetExeName, -100);
 
 // A deep recursion would otherwise hand the tools more arguments than exec
 // takes.
@@ -403,15 +411,9 @@ void MakeConfigDirectory() {
   std::string config = GetConfigDirectory();
   std::string path;
   if (!config.empty() && config[0] == directory_delimiter[0]) path = directory_delimiter;
-  size_t start = 0;
-  while (start < config.size()) {
-    size_t end = config.find(directory_delimiter[0], start);
-    if (end == std::string::npos) end = config.size();
-    if (end > start) {
-      if (!path.empty() && path != directory_delimiter) path += directory_delimiter;
-      path += config.substr(start, end - start);
-      MakeDirectory(path);
-    }
-    start = end + 1;
+  for (const std::string& piece : Tokenize(config, directory_delimiter)) {
+    if (!path.empty() && path != directory_delimiter) path += directory_delimiter;
+    path += piece;
+    MakeDirectory(path);
   }
 }

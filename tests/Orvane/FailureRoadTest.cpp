@@ -274,7 +274,7 @@ TEST_F(FailureRoad, MissingReporterIsASecondFailure) {
 
 TEST_F(FailureRoad, QuotedParameterStartsNothing) {
   InstallReporter();
-  Outcome o = Run({"spawn-quote"});
+  Outcome o = Run({"--noreport", "spawn-quote"});
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.output.find("Error at Orvane/os:"), std::string::npos) << o.output;
   EXPECT_EQ(o.output.find("spawned"), std::string::npos);

@@ -9,6 +9,7 @@
 
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
+#include "Orvane/startup_hooks.h"
 #include "Wexel/Base.h"
 
 #define ORVANE_UNIT "Probe/failure_probe"
@@ -49,7 +50,7 @@ __attribute__((noinline)) void ProbeFaultingFunction(volatile int* target) { *ta
 
 int main(int argc, char** argv) {
   LogToCallback(RecordLine, false);
-  SetExeName(&argc, &argv);
+  RunInitHooks(&argc, &argv);
   if (argc < 2) return 2;
   std::string mode = argv[1];
 
