@@ -7,6 +7,8 @@
 namespace {
 
 using imagetest::Bytes;
+using imagetest::DecodeCase;
+using imagetest::ExpectDecodes;
 using imagetest::LoadBytes;
 using imagetest::VisiblePixels;
 
@@ -56,22 +58,6 @@ Bytes Rgb(std::initializer_list<int> indices) {
   Bytes out;
   for (int i : indices) out.u8(i).u8(2 * i).u8(3 * i);
   return out;
-}
-
-struct DecodeCase {
-  const char* name;
-  Bytes file;
-  int width, height, bpp;
-  Bytes pixels;  // visible pixels, top row first
-};
-
-void ExpectDecodes(const DecodeCase& c) {
-  std::unique_ptr<Image> image = LoadBytes(c.file);
-  ASSERT_TRUE(image) << c.name;
-  EXPECT_EQ(c.width, image->GetWidth()) << c.name;
-  EXPECT_EQ(c.height, image->GetHeight()) << c.name;
-  EXPECT_EQ(c.bpp, image->GetBpp()) << c.name;
-  EXPECT_EQ(static_cast<std::vector<uint8_t>>(c.pixels), VisiblePixels(*image)) << c.name;
 }
 
 BmpFile Bmp(uint32_t width, uint32_t height, int bits, Bytes data) {

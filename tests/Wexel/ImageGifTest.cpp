@@ -5,6 +5,8 @@
 namespace {
 
 using imagetest::Bytes;
+using imagetest::DecodeCase;
+using imagetest::ExpectDecodes;
 using imagetest::LoadBytes;
 using imagetest::PixelAt;
 using imagetest::VisiblePixels;
@@ -140,13 +142,6 @@ Bytes ControlBlock(int flags, int index, int size = 4) {
   return b.u8(0);
 }
 
-struct GifCase {
-  const char* name;
-  Bytes file;
-  int width, height, bpp;
-  Bytes pixels;
-};
-
 TEST(GifReader, Decodes) {
   GifFile comment = Literals(2, 1, {3, 4});
   comment.extensions = Bytes{0x21, 0xFE, 3, 'a', 'b', 'c', 2, 'd', 'e', 0}.add(ControlBlock(0, 3));
@@ -170,7 +165,7 @@ TEST(GifReader, Decodes) {
   kwkwk.global = ColourTable(4);
   kwkwk.data = LzwWriter(2).Clear().Codes({1, 6}).End().Blocks();
 
-  const GifCase cases[] = {
+  const DecodeCase cases[] = {
       {"plain 89a", Build(Literals(2, 2, {0, 1, 2, 3})), 2, 2, 24, Colours({0, 1, 2, 3})},
       {"87a", [] { Bytes b = Build(Literals(1, 1, {2})); b[4] = '7'; return b; }(), 1, 1, 24, Colours({2})},
       {"extensions skipped, control block without the flag", Build(comment), 2, 1, 24, Colours({3, 4})},
@@ -183,14 +178,7 @@ TEST(GifReader, Decodes) {
       {"a code equal to the next entry", Build(kwkwk), 3, 1, 24, Colours({1, 1, 1})},
       {"zero width", Build(Literals(0, 3, {})), 0, 3, 24, {}},
   };
-  for (const GifCase& c : cases) {
-    std::unique_ptr<Image> image = LoadBytes(c.file);
-    ASSERT_TRUE(image) << c.name;
-    EXPECT_EQ(c.width, image->GetWidth()) << c.name;
-    EXPECT_EQ(c.height, image->GetHeight()) << c.name;
-    EXPECT_EQ(c.bpp, image->GetBpp()) << c.name;
-    EXPECT_EQ(static_cast<std::vector<uint8_t>>(c.pixels), VisiblePixels(*image)) << c.name;
-  }
+  for (const DecodeCase& c : cases) ExpectDecodes(c);
 }
 
 TEST(GifReader, InterlacedRowOrder) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Wexel/Image.h"
 #include "Wexel/InputStream.h"
 
@@ -85,6 +87,24 @@ inline std::vector<uint8_t> VisiblePixels(const Image& image) {
     out.insert(out.end(), p, p + row);
   }
   return out;
+}
+
+// One row of a table of files that must decode: the expected size, depth and
+// visible pixels (top row first).
+struct DecodeCase {
+  const char* name;
+  Bytes file;
+  int width, height, bpp;
+  Bytes pixels;
+};
+
+inline void ExpectDecodes(const DecodeCase& c) {
+  std::unique_ptr<Image> image = LoadBytes(c.file);
+  ASSERT_TRUE(image) << c.name;
+  EXPECT_EQ(c.width, image->GetWidth()) << c.name;
+  EXPECT_EQ(c.height, image->GetHeight()) << c.name;
+  EXPECT_EQ(c.bpp, image->GetBpp()) << c.name;
+  EXPECT_EQ(static_cast<std::vector<uint8_t>>(c.pixels), VisiblePixels(*image)) << c.name;
 }
 
 }  // namespace imagetest
