@@ -1,0 +1,73 @@
+// The OS layer: everything that touches SDL, X11 or POSIX directly lives
+// behind these calls, so the rest of the library reads as portable C++.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Image;
+class InputPollingThread;
+struct SDL_Window;
+
+// The OS side of one open window. Created by Os::CreateWindow, freed by
+// Os::DestroyWindow; WexelWindow holds it but never looks at the handles.
+struct OsWindowData {
+  SDL_Window* window = nullptr;
+  uint32_t window_id = 0;  // key of gWindowMap
+  void* gl_context = nullptr;
+  InputPollingThread* polling_thread = nullptr;
+  bool is_full_screen_mode_set = false;
+  int x = 0, y = 0;  // screen position of the client area
+  int width = 0, height = 0;
+  bool is_in_focus = false;
+  bool focus_changed = false;
+  bool is_minimized = false;
+};
+
+using DisplayMode = std::pair<int, int>;  // width, height
+
+namespace Os {
+
+// ---- Clock, sleep, display, message box, directories ----
+void Init();
+void ShutDown();
+int GetTime();  // milliseconds; wraps, so only differences mean anything
+int64_t GetTimeMicro();
+void Sleep(int ms);  // 0 yields the rest of the time slice
+int GetRefreshRate();  // Hz of the primary display, 0 when unknown
+void MessageBox(const std::string& title, const std::string& message);
+std::vector<DisplayMode> GetFullScreenModes();
+std::vector<std::string> ListFiles(const std::string& directory);
+std::vector<std::string> ListSubdirectories(const std::string& directory);
+
+// ---- The window ----
+// x = y = -1 lets the OS place the window. Returns null on any failure.
+OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, int height,
+                           bool full_screen, short stencil_bits, const Image* icon,
+                           bool is_resizable);
+void DestroyWindow(OsWindowData* data);
+void PumpMessages();
+void Think(OsWindowData* data);
+void GetWindowSize(const OsWindowData* data, int* width, int* height);
+void GetWindowPosition(const OsWindowData* data, int* x, int* y);
+void GetFocusState(OsWindowData* data, bool* is_in_focus, bool* focus_changed);
+bool IsMinimized(const OsWindowData* data);
+void SetWindowSize(OsWindowData* data, int width, int height);
+void SetTitle(OsWindowData* data, const std::string& title);
+void SetIcon(OsWindowData* data, const Image* icon);
+bool HasGlContext(const OsWindowData* data);
+void SwapBuffers(OsWindowData* data);
+void SetVSync(bool on);
+void SetMousePosition(int x, int y);
+void ShowMouseCursor(bool show);
+OsWindowData* GetWindowHandle();  // the first open window; asserts there is one
+
+// A record with no OS window behind it, so the frame logic can run without a
+// display. The fields stand for what the OS would report; tests change them.
+OsWindowData* CreateHeadlessWindowData(int width, int height);
+void SetHeadlessWindowState(OsWindowData* data, int width, int height, bool is_in_focus,
+                            bool is_minimized);
+
+}  // namespace Os

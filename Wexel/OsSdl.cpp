@@ -1,0 +1,297 @@
+// The window, its OpenGL context, the event pump, display modes and the
+// message box, on SDL2 with the x11 video driver. Main thread only.
+#include <GL/glew.h>
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "Wexel/Base.h"
+#include "Wexel/Os.h"
+
+namespace {
+
+const char kUnit[] = "Wexel/OsWin32";
+
+// Open windows by SDL window id; the event pump finds its record here.
+std::map<uint32_t, OsWindowData*> gWindowMap;
+
+bool gVideoStarted = false;
+
+bool EnsureVideo() {
+  if (gVideoStarted) return true;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // Interrupts keep their usual meaning; SDL must not turn them into quit events.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  gVideoStarted = true;
+  return true;
+}
+
+bool IsModeOfFullScreenDepth(const SDL_DisplayMode& mode) {
+  // X reports depth-24 visuals as 24 bits in 4 bytes: what counts is 32-bit storage.
+  return SDL_BYTESPERPIXEL(mode.format) == 4;
+}
+
+bool FindExactMode(int width, int height, SDL_DisplayMode* found) {
+  int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+    if (mode.w == width && mode.h == height && IsModeOfFullScreenDepth(mode)) {
+      *found = mode;
+      return true;
+    }
+  }
+  return false;
+}
+
+OsWindowData* FindWindow(uint32_t id) {
+  auto it = gWindowMap.find(id);
+  return it == gWindowMap.end() ? nullptr : it->second;
+}
+
+void OnWindowEvent(OsWindowData* data, const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_MOVED:
+      data->x = event.data1;
+      data->y = event.data2;
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (!data->is_minimized) {
+        data->width = event.data1;
+        data->height = event.data2;
+      }
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      data->is_minimized = true;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      data->is_minimized = false;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      data->focus_changed = true;
+      data->is_in_focus = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+      // A full-screen window steps aside when the user switches away.
+      if (!data->is_in_focus && data->is_full_screen_mode_set) SDL_MinimizeWindow(data->window);
+      break;
+    default:
+      break;
+  }
+}
+
+void SetGlAttributes(short stencil_bits) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencil_bits > 0 ? stencil_bits : 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+}  // namespace
+
+namespace Os {
+
+int GetRefreshRate() {
+  if (!EnsureVideo()) return 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(0, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+void MessageBox(const std::string& title, const std::string& message) {
+  // Without a display nobody could ever close the box: write the text instead.
+  const char* display = getenv("DISPLAY");
+  if (display && *display &&
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(),
+                               nullptr) == 0)
+    return;
+  fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+  fflush(stderr);
+}
+
+std::vector<DisplayMode> GetFullScreenModes() {
+  std::set<DisplayMode> modes;
+  if (EnsureVideo()) {
+    int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDisplayMode(0, i, &mode) == 0 && IsModeOfFullScreenDepth(mode))
+        modes.insert(DisplayMode(mode.w, mode.h));
+    }
+  }
+  return std::vector<DisplayMode>(modes.begin(), modes.end());
+}
+
+OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, int height,
+                           bool full_screen, short stencil_bits, const Image* icon,
+                           bool is_resizable) {
+  OsWindowData* data = new OsWindowData;
+  if (!EnsureVideo() || width <= 0 || height <= 0) {
+    DestroyWindow(data);
+    return nullptr;
+  }
+  // Refuse a size the display cannot show before touching anything.
+  SDL_DisplayMode mode;
+  if (full_screen && !FindExactMode(width, height, &mode)) {
+    DestroyWindow(data);
+    return nullptr;
+  }
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  if (!full_screen && is_resizable) flags |= SDL_WINDOW_RESIZABLE;
+  int pos_x = SDL_WINDOWPOS_UNDEFINED, pos_y = SDL_WINDOWPOS_UNDEFINED;
+  if (full_screen) {
+    pos_x = pos_y = 0;
+  } else if (!(x == -1 && y == -1)) {
+    pos_x = x;
+    pos_y = y;
+  }
+  SetGlAttributes(stencil_bits);
+  data->window = SDL_CreateWindow("Wexel window", pos_x, pos_y, width, height, flags);
+  if (!data->window) {
+    DestroyWindow(data);
+    return nullptr;
+  }
+  data->window_id = SDL_GetWindowID(data->window);
+  SetTitle(data, title);
+  gWindowMap[data->window_id] = data;
+  if (icon) SetIcon(data, icon);
+
+  SDL_GetWindowPosition(data->window, &data->x, &data->y);
+  data->width = width;
+  data->height = height;
+
+  if (full_screen) {
+    if (SDL_SetWindowDisplayMode(data->window, &mode) != 0 ||
+        SDL_SetWindowFullscreen(data->window, SDL_WINDOW_FULLSCREEN) != 0) {
+      DestroyWindow(data);
+      return nullptr;
+    }
+    data->is_full_screen_mode_set = true;
+  }
+
+  data->gl_context = SDL_GL_CreateContext(data->window);
+  if (!data->gl_context || SDL_GL_MakeCurrent(data->window, data->gl_context) != 0) {
+    DestroyWindow(data);
+    return nullptr;
+  }
+  glewExperimental = GL_TRUE;
+  GLenum glew = glewInit();
+  if (glew != GLEW_OK)
+    WX_LOG(kUnit, "GL extensions unavailable: %s\n",
+           reinterpret_cast<const char*>(glewGetErrorString(glew)));
+
+  SDL_ShowWindow(data->window);
+  SDL_RaiseWindow(data->window);
+  SDL_SetWindowInputFocus(data->window);
+  data->is_in_focus = true;
+  return data;
+}
+
+void DestroyWindow(OsWindowData* data) {
+  if (!data) return;
+  if (data->window && data->is_full_screen_mode_set && !data->is_minimized)
+    SDL_SetWindowFullscreen(data->window, 0);
+  if (data->gl_context) {
+    if (SDL_GL_GetCurrentContext() == data->gl_context) SDL_GL_MakeCurrent(data->window, nullptr);
+    SDL_GL_DeleteContext(data->gl_context);
+  }
+  if (data->window) {
+    gWindowMap.erase(data->window_id);
+    SDL_DestroyWindow(data->window);
+  }
+  delete data;
+}
+
+void PumpMessages() {
+  if (!gVideoStarted) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_WINDOWEVENT) {
+      if (OsWindowData* data = FindWindow(event.window.windowID)) OnWindowEvent(data, event.window);
+    }
+  }
+}
+
+void Think(OsWindowData*) {}
+
+void GetWindowSize(const OsWindowData* data, int* width, int* height) {
+  *width = data->width;
+  *height = data->height;
+}
+
+void GetWindowPosition(const OsWindowData* data, int* x, int* y) {
+  *x = data->x;
+  *y = data->y;
+}
+
+void GetFocusState(OsWindowData* data, bool* is_in_focus, bool* focus_changed) {
+  *is_in_focus = data->is_in_focus;
+  *focus_changed = data->focus_changed;
+  data->focus_changed = false;
+}
+
+bool IsMinimized(const OsWindowData* data) { return data->is_minimized; }
+
+void SetWindowSize(OsWindowData* data, int width, int height) {
+  if (data->window) SDL_SetWindowSize(data->window, width, height);
+  data->width = width;
+  data->height = height;
+}
+
+void SetTitle(OsWindowData* data, const std::string& title) {
+  if (data->window) SDL_SetWindowTitle(data->window, title.c_str());
+}
+
+void SetIcon(OsWindowData*, const Image*) {}
+
+bool HasGlContext(const OsWindowData* data) { return data->gl_context != nullptr; }
+
+void SwapBuffers(OsWindowData* data) {
+  if (data->window && data->gl_context) SDL_GL_SwapWindow(data->window);
+}
+
+void SetVSync(bool on) {
+  if (SDL_GL_GetCurrentContext()) SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+void SetMousePosition(int x, int y) {
+  if (gVideoStarted) SDL_WarpMouseGlobal(x, y);
+}
+
+void ShowMouseCursor(bool show) {
+  if (gVideoStarted) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+OsWindowData* GetWindowHandle() {
+  WX_ASSERT_AT(kUnit, 122, gWindowMap.size());
+  return gWindowMap.begin()->second;
+}
+
+OsWindowData* CreateHeadlessWindowData(int width, int height) {
+  OsWindowData* data = new OsWindowData;
+  data->width = width;
+  data->height = height;
+  data->is_in_focus = true;
+  return data;
+}
+
+void SetHeadlessWindowState(OsWindowData* data, int width, int height, bool is_in_focus,
+                            bool is_minimized) {
+  data->width = width;
+  data->height = height;
+  if (data->is_in_focus != is_in_focus) data->focus_changed = true;
+  data->is_in_focus = is_in_focus;
+  data->is_minimized = is_minimized;
+}
+
+}  // namespace Os

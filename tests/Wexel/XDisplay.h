@@ -1,0 +1,81 @@
+// A second Xlib connection for tests: sees our windows as the X server does,
+// independent of what the library itself believes.
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <string>
+
+class XDisplay {
+ public:
+  XDisplay() {
+    const char* name = getenv("DISPLAY");
+    if (name && *name) display_ = XOpenDisplay(nullptr);
+  }
+  ~XDisplay() {
+    if (display_) XCloseDisplay(display_);
+  }
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+
+  bool ok() const { return display_ != nullptr; }
+
+  // The top-level window (or the first one below it) whose name is title; 0 if none.
+  Window FindByTitle(const std::string& title) {
+    XSync(display_, False);
+    return Search(DefaultRootWindow(display_), title, 0);
+  }
+
+  bool ClientSize(Window w, int* width, int* height) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, w, &attributes)) return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+  }
+
+  // True when the window tells the window manager its size is fixed.
+  bool IsFixedSize(Window w) {
+    XSizeHints hints;
+    long supplied = 0;
+    if (!XGetWMNormalHints(display_, w, &hints, &supplied)) return false;
+    return (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
+           hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+  }
+
+  // What a window manager sends when the user clicks the close button.
+  void SendDeleteWindow(Window w) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &event);
+    XSync(display_, False);
+  }
+
+ private:
+  Window Search(Window w, const std::string& title, int depth) {
+    char* name = nullptr;
+    if (XFetchName(display_, w, &name) && name) {
+      bool match = title == name;
+      XFree(name);
+      if (match) return w;
+    }
+    if (depth > 2) return 0;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, w, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = Search(children[i], title, depth + 1);
+    if (children) XFree(children);
+    return found;
+  }
+
+  Display* display_ = nullptr;
+};
