@@ -141,6 +141,9 @@ struct SoundOutput {
     uint32_t generation = 1;
     bool in_use = false;
     bool paused = false;  // the channel's own flag; the master pause is separate
+    // Stopping a source that never started leaves it as it was, so the stop
+    // is remembered here.
+    bool stopped = false;
     ALuint buffer = 0;
   };
 
@@ -190,10 +193,16 @@ struct SoundOutput {
     return state;
   }
 
-  static bool HasEnded(const Slot& slot) { return State(slot) == AL_STOPPED; }
+  static bool HasEnded(const Slot& slot) { return slot.stopped || State(slot) == AL_STOPPED; }
+
+  static void Stop(Slot& slot) {
+    alSourceStop(slot.source);
+    slot.stopped = true;
+  }
 
   // Plays or holds the source as its own and the master pause flags say.
   void Apply(const Slot& slot) const {
+    if (slot.stopped) return;
     ALint state = State(slot);
     if (state == AL_STOPPED) return;
     bool should_play = !(slot.paused || master_paused);
@@ -208,6 +217,7 @@ struct SoundOutput {
     alSourcei(slot.source, AL_BUFFER, 0);
     slot.in_use = false;
     slot.paused = false;
+    slot.stopped = false;
     slot.buffer = 0;
     if (++slot.generation == 0) slot.generation = 1;
   }
@@ -267,7 +277,7 @@ SoundResult SoundChannel::Stop() {
   std::shared_ptr<SoundOutput> output = output_.lock();
   SoundOutput::Slot* slot = output ? output->Resolve(index_, generation_) : nullptr;
   if (!slot) return SoundResult::kErrInvalidHandle;
-  alSourceStop(slot->source);
+  SoundOutput::Stop(*slot);
   return SoundResult::kOk;
 }
 
@@ -329,8 +339,8 @@ SoundResult SoundChannelGroup::Stop() {
   std::shared_ptr<SoundOutput> output = output_.lock();
   if (!output || !output->IsRunning()) return SoundResult::kErrUninitialized;
   output->Bind();
-  for (const SoundOutput::Slot& slot : output->slots) {
-    if (slot.in_use) alSourceStop(slot.source);
+  for (SoundOutput::Slot& slot : output->slots) {
+    if (slot.in_use) SoundOutput::Stop(slot);
   }
   return SoundResult::kOk;
 }
