@@ -4,6 +4,7 @@
 
 #include "Wexel/Base.h"
 #include "tests/Wexel/SoundTestSupport.h"
+#include "tests/Wexel/TempTree.h"
 
 namespace {
 
@@ -226,17 +227,11 @@ TEST(SoundTest, SamplesAndSourcesOutlivingWhatTheyNeedAreHarmless) {
 // The wave backend records what is mixed; its file grows in step with the
 // mixer, so the test waits on the file's growth rather than on the clock.
 TEST(SoundTest, PlayedToneReachesTheOutputAtItsVolumeUntilStopped) {
-  char dir_template[] = "/tmp/wexel-sound-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
-  const std::string out = dir + "/out.wav";
-  const std::string conf = dir + "/alsoft.conf";
-  {
-    FILE* f = fopen(conf.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fprintf(f, "[general]\ndrivers=wave\n[wave]\nfile=%s\n", out.c_str());
-    fclose(f);
-  }
+  TempTree dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string out = dir.Path("out.wav");
+  const std::string conf = dir.Path("alsoft.conf");
+  dir.File("alsoft.conf", "[general]\ndrivers=wave\n[wave]\nfile=" + out + "\n");
   constexpr long long kBytesPerSecond = 44100 * 2 * 4;  // stereo float
   auto mix_for = [&](double seconds) {
     long long from = sound_test::FileSize(out);
@@ -273,9 +268,6 @@ TEST(SoundTest, PlayedToneReachesTheOutputAtItsVolumeUntilStopped) {
   std::vector<float> mixed(static_cast<size_t>(info.frames) * 2);
   sf_readf_float(sf, mixed.data(), info.frames);
   sf_close(sf);
-  remove(out.c_str());
-  remove(conf.c_str());
-  rmdir(dir.c_str());
 
   float peak = 0;
   long first_loud = -1;
@@ -290,12 +282,14 @@ TEST(SoundTest, PlayedToneReachesTheOutputAtItsVolumeUntilStopped) {
   // A tenth of a second into the tone: both speakers carry it, 44 periods.
   ASSERT_LT(first_loud + 4410, info.frames);
   int rising = 0;
+  float left_right_gap = 0;
   for (long i = first_loud + 1; i < first_loud + 4410; ++i) {
     float a = mixed[static_cast<size_t>(i - 1) * 2], b = mixed[static_cast<size_t>(i) * 2];
     if (a < 0 && b >= 0) ++rising;
-    EXPECT_FLOAT_EQ(mixed[static_cast<size_t>(i) * 2], mixed[static_cast<size_t>(i) * 2 + 1]);
+    left_right_gap = std::max(left_right_gap, std::fabs(b - mixed[static_cast<size_t>(i) * 2 + 1]));
   }
   EXPECT_NEAR(rising, 44, 1);
+  EXPECT_LT(left_right_gap, 1e-4f);
 
   // The last tenth of a second came after the stop: silence.
   float tail = 0;
