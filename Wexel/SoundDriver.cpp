@@ -245,104 +245,117 @@ struct SoundOutput {
   }
 };
 
+namespace {
+
+// Runs action on the slot a channel handle names, if it still names one.
+template <typename Action>
+SoundResult WithSlot(const std::weak_ptr<SoundOutput>& weak, int index, uint32_t generation,
+                     Action action) {
+  std::shared_ptr<SoundOutput> output = weak.lock();
+  SoundOutput::Slot* slot = output ? output->Resolve(index, generation) : nullptr;
+  if (!slot) return SoundResult::kErrInvalidHandle;
+  return action(*output, *slot);
+}
+
+template <typename Action>
+SoundResult WithRunningOutput(const std::weak_ptr<SoundOutput>& weak, Action action) {
+  std::shared_ptr<SoundOutput> output = weak.lock();
+  if (!output || !output->IsRunning()) return SoundResult::kErrUninitialized;
+  output->Bind();
+  return action(*output);
+}
+
+}  // namespace
+
 // ---- SoundChannel ----
 
 SoundResult SoundChannel::SetVolume(float volume) {
-  std::shared_ptr<SoundOutput> output = output_.lock();
-  SoundOutput::Slot* slot = output ? output->Resolve(index_, generation_) : nullptr;
-  if (!slot) return SoundResult::kErrInvalidHandle;
-  alSourcef(slot->source, AL_GAIN, ClampVolume(volume));
-  return SoundResult::kOk;
+  return WithSlot(output_, index_, generation_, [&](SoundOutput&, SoundOutput::Slot& slot) {
+    alSourcef(slot.source, AL_GAIN, ClampVolume(volume));
+    return SoundResult::kOk;
+  });
 }
 
 SoundResult SoundChannel::SetPaused(bool paused) {
-  std::shared_ptr<SoundOutput> output = output_.lock();
-  SoundOutput::Slot* slot = output ? output->Resolve(index_, generation_) : nullptr;
-  if (!slot) return SoundResult::kErrInvalidHandle;
-  slot->paused = paused;
-  output->Apply(*slot);
-  return SoundResult::kOk;
+  return WithSlot(output_, index_, generation_, [&](SoundOutput& output, SoundOutput::Slot& slot) {
+    slot.paused = paused;
+    output.Apply(slot);
+    return SoundResult::kOk;
+  });
 }
 
 SoundResult SoundChannel::GetPaused(bool* paused) const {
-  std::shared_ptr<SoundOutput> output = output_.lock();
-  SoundOutput::Slot* slot = output ? output->Resolve(index_, generation_) : nullptr;
-  if (!slot) return SoundResult::kErrInvalidHandle;
-  if (!paused) return SoundResult::kErrInvalidParam;
-  *paused = slot->paused;
-  return SoundResult::kOk;
+  return WithSlot(output_, index_, generation_, [&](SoundOutput&, SoundOutput::Slot& slot) {
+    if (!paused) return SoundResult::kErrInvalidParam;
+    *paused = slot.paused;
+    return SoundResult::kOk;
+  });
 }
 
 SoundResult SoundChannel::Stop() {
-  std::shared_ptr<SoundOutput> output = output_.lock();
-  SoundOutput::Slot* slot = output ? output->Resolve(index_, generation_) : nullptr;
-  if (!slot) return SoundResult::kErrInvalidHandle;
-  SoundOutput::Stop(*slot);
-  return SoundResult::kOk;
+  return WithSlot(output_, index_, generation_, [](SoundOutput&, SoundOutput::Slot& slot) {
+    SoundOutput::Stop(slot);
+    return SoundResult::kOk;
+  });
 }
 
 SoundResult SoundChannel::IsPlaying(bool* playing) const {
-  std::shared_ptr<SoundOutput> output = output_.lock();
-  SoundOutput::Slot* slot = output ? output->Resolve(index_, generation_) : nullptr;
-  if (!slot) return SoundResult::kErrInvalidHandle;
-  if (!playing) return SoundResult::kErrInvalidParam;
-  *playing = !SoundOutput::HasEnded(*slot);
-  return SoundResult::kOk;
+  return WithSlot(output_, index_, generation_, [&](SoundOutput&, SoundOutput::Slot& slot) {
+    if (!playing) return SoundResult::kErrInvalidParam;
+    *playing = !SoundOutput::HasEnded(slot);
+    return SoundResult::kOk;
+  });
 }
 
 // ---- SoundChannelGroup ----
 
 SoundResult SoundChannelGroup::SetVolume(float volume) {
-  std::shared_ptr<SoundOutput> output = output_.lock();
-  if (!output || !output->IsRunning()) return SoundResult::kErrUninitialized;
-  output->Bind();
-  alListenerf(AL_GAIN, ClampVolume(volume));
-  return SoundResult::kOk;
+  return WithRunningOutput(output_, [&](SoundOutput&) {
+    alListenerf(AL_GAIN, ClampVolume(volume));
+    return SoundResult::kOk;
+  });
 }
 
 SoundResult SoundChannelGroup::SetPaused(bool paused) {
-  std::shared_ptr<SoundOutput> output = output_.lock();
-  if (!output || !output->IsRunning()) return SoundResult::kErrUninitialized;
-  output->Bind();
-  output->master_paused = paused;
-  for (const SoundOutput::Slot& slot : output->slots) {
-    if (slot.in_use) output->Apply(slot);
-  }
-  return SoundResult::kOk;
+  return WithRunningOutput(output_, [&](SoundOutput& output) {
+    output.master_paused = paused;
+    for (const SoundOutput::Slot& slot : output.slots) {
+      if (slot.in_use) output.Apply(slot);
+    }
+    return SoundResult::kOk;
+  });
 }
 
 SoundResult SoundChannelGroup::GetNumChannels(int* count) const {
-  std::shared_ptr<SoundOutput> output = output_.lock();
-  if (!output || !output->IsRunning()) return SoundResult::kErrUninitialized;
-  if (!count) return SoundResult::kErrInvalidParam;
-  *count = output->CountInUse();
-  return SoundResult::kOk;
+  return WithRunningOutput(output_, [&](SoundOutput& output) {
+    if (!count) return SoundResult::kErrInvalidParam;
+    *count = output.CountInUse();
+    return SoundResult::kOk;
+  });
 }
 
 SoundResult SoundChannelGroup::GetChannel(int index, SoundChannel* channel) const {
-  std::shared_ptr<SoundOutput> output = output_.lock();
-  if (!output || !output->IsRunning()) return SoundResult::kErrUninitialized;
-  if (!channel || index < 0) return SoundResult::kErrInvalidParam;
-  int seen = 0;
-  for (size_t i = 0; i < output->slots.size(); ++i) {
-    const SoundOutput::Slot& slot = output->slots[i];
-    if (!slot.in_use) continue;
-    if (seen++ == index) {
-      *channel = SoundChannel(output_, static_cast<int>(i), slot.generation);
-      return SoundResult::kOk;
+  return WithRunningOutput(output_, [&](SoundOutput& output) {
+    if (!channel || index < 0) return SoundResult::kErrInvalidParam;
+    int seen = 0;
+    for (size_t i = 0; i < output.slots.size(); ++i) {
+      const SoundOutput::Slot& slot = output.slots[i];
+      if (slot.in_use && seen++ == index) {
+        *channel = SoundChannel(output_, static_cast<int>(i), slot.generation);
+        return SoundResult::kOk;
+      }
     }
-  }
-  return SoundResult::kErrInvalidParam;
+    return SoundResult::kErrInvalidParam;
+  });
 }
 
 SoundResult SoundChannelGroup::Stop() {
-  std::shared_ptr<SoundOutput> output = output_.lock();
-  if (!output || !output->IsRunning()) return SoundResult::kErrUninitialized;
-  output->Bind();
-  for (SoundOutput::Slot& slot : output->slots) {
-    if (slot.in_use) SoundOutput::Stop(slot);
-  }
-  return SoundResult::kOk;
+  return WithRunningOutput(output_, [](SoundOutput& output) {
+    for (SoundOutput::Slot& slot : output.slots) {
+      if (slot.in_use) SoundOutput::Stop(slot);
+    }
+    return SoundResult::kOk;
+  });
 }
 
 // ---- DriverSound ----
