@@ -1,0 +1,3 @@
+#include "Wexel/Input.h"
+
+void Input::Think(bool, int) {}
