@@ -48,7 +48,7 @@ TEST(SoundDriverTest, CallsBeforeInitAreRefusedWithoutTouchingADevice) {
 }
 
 TEST(SoundDriverTest, WithoutADeviceCapsAndInitFail) {
-  RunWithBackend(sound_test::kNoDevice, "", [] {
+  RunWithBackend(sound_test::kNoDevice, [] {
     std::unique_ptr<SoundDriver> driver = MakeDriver();
     EXPECT_EQ(driver->GetDriverCaps(0, nullptr, nullptr), SoundResult::kErrOutputInit);
     EXPECT_EQ(driver->Init(128), SoundResult::kErrOutputInit);
@@ -56,7 +56,7 @@ TEST(SoundDriverTest, WithoutADeviceCapsAndInitFail) {
 }
 
 TEST(SoundDriverTest, SetupIsFixedOnceInitialized) {
-  RunWithBackend(sound_test::kNullDevice, "", [] {
+  RunWithBackend(sound_test::kNullDevice, [] {
     std::unique_ptr<SoundDriver> driver = MakeDriver();
     unsigned caps = 99;
     SpeakerMode mode = SpeakerMode::kRaw;
@@ -73,7 +73,7 @@ TEST(SoundDriverTest, SetupIsFixedOnceInitialized) {
 }
 
 TEST(SoundDriverTest, CreateSoundRefusesWhatItCannotDecode) {
-  RunWithBackend(sound_test::kNullDevice, "", [] {
+  RunWithBackend(sound_test::kNullDevice, [] {
     std::unique_ptr<SoundDriver> driver = MakeDriver();
     ASSERT_EQ(driver->Init(8), SoundResult::kOk);
     std::vector<unsigned char> wav = sound_test::ShortWav();
@@ -103,7 +103,7 @@ TEST(SoundDriverTest, CreateSoundRefusesWhatItCannotDecode) {
 }
 
 TEST(SoundDriverTest, BusyPoolRefusesThenReclaimsEndedChannels) {
-  RunWithBackend(sound_test::kNullDevice, "", [] {
+  RunWithBackend(sound_test::kNullDevice, [] {
     std::unique_ptr<SoundDriver> driver = MakeDriver();
     ASSERT_EQ(driver->Init(2), SoundResult::kOk);
     std::vector<unsigned char> wav = sound_test::ShortWav();
@@ -140,7 +140,7 @@ TEST(SoundDriverTest, BusyPoolRefusesThenReclaimsEndedChannels) {
 }
 
 TEST(SoundDriverTest, ReleasingASoundEndsItsChannelsAndOutlivingTheDriverIsHarmless) {
-  RunWithBackend(sound_test::kNullDevice, "", [] {
+  RunWithBackend(sound_test::kNullDevice, [] {
     std::unique_ptr<SoundDriver> driver = MakeDriver();
     ASSERT_EQ(driver->Init(4), SoundResult::kOk);
     std::vector<unsigned char> wav = sound_test::ShortWav();

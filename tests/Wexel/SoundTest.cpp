@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Wexel/Base.h"
+#include "Wexel/System.h"
 #include "tests/Wexel/SoundTestSupport.h"
 #include "tests/Wexel/TempTree.h"
 
@@ -40,7 +41,7 @@ std::unique_ptr<SoundSample> LoadShort(int frames = 441, float volume = 1.0f) {
 }
 
 TEST(SoundTest, WithoutADeviceSoundIsOffAndEverythingIsHarmless) {
-  RunWithBackend(sound_test::kNoDevice, "", [] {
+  RunWithBackend(sound_test::kNoDevice, [] {
     LogCapture log;
     SoundManager manager;
     EXPECT_TRUE(log.Has("Sound:121 Sound driver capability checking failed\n"));
@@ -66,11 +67,10 @@ TEST(SoundTest, WithoutADeviceSoundIsOffAndEverythingIsHarmless) {
     EXPECT_TRUE(none.IsStopped());
     EXPECT_FALSE(none.IsPaused());
   });
-  EXPECT_EQ(sound_manager(), nullptr);
 }
 
 TEST(SoundTest, LoadsEveryFormatItReadsAndRefusesGarbage) {
-  RunWithBackend(sound_test::kNullDevice, "", [] {
+  RunWithBackend(sound_test::kNullDevice, [] {
     LogCapture log;
     SoundManager manager;
     ASSERT_TRUE(manager.IsInitialized());
@@ -105,7 +105,7 @@ TEST(SoundTest, LoadsEveryFormatItReadsAndRefusesGarbage) {
 }
 
 TEST(SoundTest, LoopingPlaysUntilStoppedAndAOneShotEnds) {
-  RunWithBackend(sound_test::kNullDevice, "", [] {
+  RunWithBackend(sound_test::kNullDevice, [] {
     SoundManager manager;
     std::unique_ptr<SoundSample> sample = LoadShort();
     ASSERT_NE(sample, nullptr);
@@ -132,7 +132,7 @@ TEST(SoundTest, LoopingPlaysUntilStoppedAndAOneShotEnds) {
 }
 
 TEST(SoundTest, AStaleSourceLeavesTheSoundOnItsReusedChannelAlone) {
-  RunWithBackend(sound_test::kNullDevice, "", [] {
+  RunWithBackend(sound_test::kNullDevice, [] {
     SoundManager manager;
     std::unique_ptr<SoundSample> sample = LoadShort();
     ASSERT_NE(sample, nullptr);
@@ -157,7 +157,7 @@ TEST(SoundTest, AStaleSourceLeavesTheSoundOnItsReusedChannelAlone) {
 }
 
 TEST(SoundTest, PauseAllAndASourcesOwnPauseCombine) {
-  RunWithBackend(sound_test::kNullDevice, "", [] {
+  RunWithBackend(sound_test::kNullDevice, [] {
     SoundManager manager;
     std::unique_ptr<SoundSample> sample = LoadShort(1323);  // 30 ms
     ASSERT_NE(sample, nullptr);
@@ -185,7 +185,7 @@ TEST(SoundTest, PauseAllAndASourcesOwnPauseCombine) {
 }
 
 TEST(SoundTest, StopAllStopsEveryChannelLoopingOrPaused) {
-  RunWithBackend(sound_test::kNullDevice, "", [] {
+  RunWithBackend(sound_test::kNullDevice, [] {
     SoundManager manager;
     std::unique_ptr<SoundSample> sample = LoadShort();
     ASSERT_NE(sample, nullptr);
@@ -205,7 +205,7 @@ TEST(SoundTest, StopAllStopsEveryChannelLoopingOrPaused) {
 }
 
 TEST(SoundTest, SamplesAndSourcesOutlivingWhatTheyNeedAreHarmless) {
-  RunWithBackend(sound_test::kNullDevice, "", [] {
+  RunWithBackend(sound_test::kNullDevice, [] {
     auto manager = std::make_unique<SoundManager>();
     std::unique_ptr<SoundSample> sample = LoadShort();
     std::unique_ptr<SoundSample> kept = LoadShort();
@@ -224,79 +224,112 @@ TEST(SoundTest, SamplesAndSourcesOutlivingWhatTheyNeedAreHarmless) {
   });
 }
 
+TEST(SoundTest, TheSystemOwnsTheManagerAndUpdatesItEveryFrame) {
+  RunWithBackend(sound_test::kNullDevice, [] {
+    InitSystem();
+    SoundManager* manager = sound_manager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->IsInitialized());
+    std::unique_ptr<SoundSample> sample = LoadShort();
+    ASSERT_NE(sample, nullptr);
+    sample->Play(true, false).Stop();
+
+    // A stopped channel is given back by the frame's update.
+    SoundChannelGroup group = manager->driver()->GetMasterChannelGroup();
+    int count = -1;
+    EXPECT_EQ(group.GetNumChannels(&count), SoundResult::kOk);
+    EXPECT_EQ(count, 1);
+    system()->Think();
+    EXPECT_EQ(group.GetNumChannels(&count), SoundResult::kOk);
+    EXPECT_EQ(count, 0);
+
+    sample.reset();
+    ShutDownSystem();
+    EXPECT_EQ(sound_manager(), nullptr);
+  });
+}
+
+// Reads the recorded output: interleaved stereo floats.
+std::vector<float> ReadStereo(const std::string& path) {
+  SF_INFO info;
+  memset(&info, 0, sizeof info);
+  SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+  EXPECT_NE(sf, nullptr) << sf_strerror(nullptr);
+  if (!sf) return {};
+  EXPECT_EQ(info.channels, 2);
+  std::vector<float> mixed(static_cast<size_t>(info.frames) * info.channels);
+  sf_readf_float(sf, mixed.data(), info.frames);
+  sf_close(sf);
+  return info.channels == 2 ? mixed : std::vector<float>();
+}
+
 // The wave backend records what is mixed; its file grows in step with the
 // mixer, so the test waits on the file's growth rather than on the clock.
 TEST(SoundTest, PlayedToneReachesTheOutputAtItsVolumeUntilStopped) {
-  TempTree dir;
-  ASSERT_FALSE(dir.path().empty());
-  const std::string out = dir.Path("out.wav");
-  const std::string conf = dir.Path("alsoft.conf");
-  dir.File("alsoft.conf", "[general]\ndrivers=wave\n[wave]\nfile=" + out + "\n");
-  constexpr long long kBytesPerSecond = 44100 * 2 * 4;  // stereo float
-  auto mix_for = [&](double seconds) {
-    long long from = sound_test::FileSize(out);
-    return WaitFor([&] {
-      return sound_test::FileSize(out) >= from + static_cast<long long>(seconds * kBytesPerSecond);
-    });
-  };
+  RunWithBackend("wave", [] {
+    TempTree dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string out = dir.Path("out.wav");
+    dir.File("alsoft.conf", "[general]\ndrivers=wave\n[wave]\nfile=" + out + "\n");
+    setenv("ALSOFT_CONF", dir.Path("alsoft.conf").c_str(), 1);
 
-  RunWithBackend("wave", conf, [&] {
-    SoundManager manager;
-    ASSERT_TRUE(manager.IsInitialized());
-    // A 441 Hz tone at 0.8, played at half volume.
-    std::vector<unsigned char> tone =
-        sound_test::EncodeTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 4410, 0.8, 100);
-    std::unique_ptr<SoundSample> half = SoundSample::Load(MemoryStream(tone), false, 0.5f);
-    std::unique_ptr<SoundSample> negative = SoundSample::Load(MemoryStream(tone), false, -0.5f);
-    ASSERT_TRUE(half && negative);
+    constexpr long long kBytesPerSecond = 44100 * 2 * 4;  // stereo float
+    auto mix_for = [&](double seconds) {
+      long long from = sound_test::FileSize(out);
+      return WaitFor([&] {
+        return sound_test::FileSize(out) >=
+               from + static_cast<long long>(seconds * kBytesPerSecond);
+      });
+    };
+    {
+      SoundManager manager;
+      ASSERT_TRUE(manager.IsInitialized());
+      // A 441 Hz tone at 0.8, played at half volume.
+      std::vector<unsigned char> tone =
+          sound_test::EncodeTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 4410, 0.8, 100);
+      std::unique_ptr<SoundSample> half = SoundSample::Load(MemoryStream(tone), false, 0.5f);
+      std::unique_ptr<SoundSample> negative = SoundSample::Load(MemoryStream(tone), false, -0.5f);
+      ASSERT_TRUE(half && negative);
 
-    SoundSource source = half->Play(true, false);
-    ASSERT_TRUE(mix_for(0.3));
-    source.Stop();
-    // A negative volume is silence, not full volume.
-    source = negative->Play(true, false);
-    ASSERT_TRUE(mix_for(0.2));
-    source.Stop();
-    ASSERT_TRUE(mix_for(0.2));
+      SoundSource source = half->Play(true, false);
+      ASSERT_TRUE(mix_for(0.3));
+      source.Stop();
+      // A negative volume is silence, not full volume.
+      source = negative->Play(true, false);
+      ASSERT_TRUE(mix_for(0.2));
+      source.Stop();
+      ASSERT_TRUE(mix_for(0.2));
+    }
+
+    std::vector<float> mixed = ReadStereo(out);
+    const long frames = static_cast<long>(mixed.size() / 2);
+    auto left = [&](long i) { return mixed[static_cast<size_t>(i) * 2]; };
+    auto right = [&](long i) { return mixed[static_cast<size_t>(i) * 2 + 1]; };
+    float peak = 0;
+    long first_loud = -1;
+    for (long i = 0; i < frames; ++i) {
+      peak = std::max(peak, std::fabs(left(i)));
+      if (first_loud < 0 && std::fabs(left(i)) > 0.2f) first_loud = i;
+    }
+    EXPECT_NEAR(peak, 0.4, 0.02);
+
+    // A tenth of a second into the tone: both speakers carry it, 44 periods.
+    ASSERT_GE(first_loud, 0);
+    ASSERT_LT(first_loud + 4410, frames);
+    int rising = 0;
+    float left_right_gap = 0;
+    for (long i = first_loud + 1; i < first_loud + 4410; ++i) {
+      if (left(i - 1) < 0 && left(i) >= 0) ++rising;
+      left_right_gap = std::max(left_right_gap, std::fabs(left(i) - right(i)));
+    }
+    EXPECT_NEAR(rising, 44, 1);
+    EXPECT_LT(left_right_gap, 1e-4f);
+
+    // The last tenth of a second came after the stop: silence.
+    float tail = 0;
+    for (long i = frames - 4410; i < frames; ++i) tail = std::max(tail, std::fabs(left(i)));
+    EXPECT_LT(tail, 1e-4f);
   });
-
-  SF_INFO info;
-  memset(&info, 0, sizeof info);
-  SNDFILE* sf = sf_open(out.c_str(), SFM_READ, &info);
-  ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
-  ASSERT_EQ(info.channels, 2);
-  std::vector<float> mixed(static_cast<size_t>(info.frames) * 2);
-  sf_readf_float(sf, mixed.data(), info.frames);
-  sf_close(sf);
-
-  float peak = 0;
-  long first_loud = -1;
-  for (long i = 0; i < info.frames; ++i) {
-    float v = std::fabs(mixed[static_cast<size_t>(i) * 2]);
-    peak = std::max(peak, v);
-    if (first_loud < 0 && v > 0.2f) first_loud = i;
-  }
-  EXPECT_NEAR(peak, 0.4, 0.02);
-  ASSERT_GE(first_loud, 0);
-
-  // A tenth of a second into the tone: both speakers carry it, 44 periods.
-  ASSERT_LT(first_loud + 4410, info.frames);
-  int rising = 0;
-  float left_right_gap = 0;
-  for (long i = first_loud + 1; i < first_loud + 4410; ++i) {
-    float a = mixed[static_cast<size_t>(i - 1) * 2], b = mixed[static_cast<size_t>(i) * 2];
-    if (a < 0 && b >= 0) ++rising;
-    left_right_gap = std::max(left_right_gap, std::fabs(b - mixed[static_cast<size_t>(i) * 2 + 1]));
-  }
-  EXPECT_NEAR(rising, 44, 1);
-  EXPECT_LT(left_right_gap, 1e-4f);
-
-  // The last tenth of a second came after the stop: silence.
-  float tail = 0;
-  for (long i = info.frames - 4410; i < info.frames; ++i) {
-    tail = std::max(tail, std::fabs(mixed[static_cast<size_t>(i) * 2]));
-  }
-  EXPECT_LT(tail, 1e-4f);
 }
 
 }  // namespace

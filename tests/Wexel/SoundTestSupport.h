@@ -3,10 +3,10 @@
 // once per process, so each backend gets a child process of its own.
 #pragma once
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,29 +27,38 @@ namespace sound_test {
 constexpr const char* kNoDevice = "none";
 constexpr const char* kNullDevice = "null";
 
-// Runs body in a child process whose OpenAL uses the given drivers (and
-// configuration file, when not empty); the child's failures fail the test.
-inline void RunWithBackend(const char* drivers, const std::string& config,
-                           const std::function<void()>& body) {
-  fflush(stdout);
-  fflush(stderr);
-  pid_t pid = fork();
-  ASSERT_NE(pid, -1);
-  if (pid == 0) {
+// Runs body in a freshly started copy of the current test whose OpenAL uses
+// the given drivers; the child's failures fail the test. A fresh process, not
+// a fork, because OpenAL reads its environment only once per process and
+// another test may already have started it here.
+inline void RunWithBackend(const char* drivers, const std::function<void()>& body) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto run = [&] {
     setenv("ALSOFT_DRIVERS", drivers, 1);
-    if (config.empty()) {
-      unsetenv("ALSOFT_CONF");
-    } else {
-      setenv("ALSOFT_CONF", config.c_str(), 1);
+    unsetenv("ALSOFT_CONF");
+    // The child prints no results of its own: collect them and show them on
+    // stderr, which the parent reports.
+    testing::TestPartResultArray results;
+    {
+      testing::ScopedFakeTestPartResultReporter reporter(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+      body();
     }
-    body();
-    fflush(stdout);
-    _exit(testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "child reported failures";
+    int failures = 0;
+    for (int i = 0; i < results.size(); ++i) {
+      const testing::TestPartResult& result = results.GetTestPartResult(i);
+      if (!result.failed()) continue;
+      ++failures;
+      fprintf(stderr, "%s:%d: Failure\n%s\n", result.file_name() ? result.file_name() : "?",
+              result.line_number(), result.message());
+    }
+    fflush(nullptr);
+    _exit(failures ? 1 : 0);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+      << "the run with the " << drivers << " backend failed";
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 // ---- Sound files in memory ----
