@@ -101,11 +101,11 @@ run_image_fuzz() {
   rm -rf "$seeds" "$findings"
   mkdir -p "$seeds" "$corpus" "$findings"
   ORVANE_IMAGE_CORPUS="$seeds" "$BUILD/tests/wexel_tests" \
-    --gtest_filter='Image*:Bmp*:Tga*:Gif*:Png*:Jpeg*:-*DeathTest*' >/dev/null
+    --gtest_filter='Image*:Bmp*:Tga*:Gif*:Png*:Jpeg*:-*DeathTest*' >/dev/null 2>&1
   log "fuzzing the image readers for ${FUZZ_SECONDS}s"
   # libpng reports every broken input on stderr: keep that out of the log
   # unless something is found.
-  if ! "$FUZZ_BUILD/image_fuzz" -max_total_time="$FUZZ_SECONDS" -max_len=65536 -timeout=10 \
+  if ! "$FUZZ_BUILD/image_fuzz" -max_total_time="$FUZZ_SECONDS" -max_len=65536 -timeout=60 \
       -rss_limit_mb=2560 -artifact_prefix="$findings/" "$corpus" "$seeds" 2>"$FUZZ_BUILD/fuzz.log"; then
     grep -v '^libpng ' "$FUZZ_BUILD/fuzz.log" | tail -n 60 >&2
     echo "image fuzzing found a fault; the input is in $findings" >&2

@@ -119,7 +119,10 @@ void WriteRgba(const Rgba& c, int bpp, unsigned char* p) {
 }  // namespace
 
 Image* Image::Convert(const Image* source, int width, int height, int bpp) {
-  WX_ASSERT(kUnit, bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
+  // Checked before the packed buffer is filled, which a bad depth would overrun.
+  if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
+    ReportAssertionFailure(kUnit, 33, "bpp_ > 0 && bpp_ <= 32 && bpp%8 == 0");
+  }
   if (!IsSizeAllowed(width, height)) return nullptr;
   const int out_bytes = bpp / 8;
   std::vector<unsigned char> packed(size_t(width) * height * out_bytes);
@@ -166,6 +169,7 @@ Image* Image::LoadWithColorKey(InputStream stream, const Color& key, int toleran
   if (!loaded || loaded->bpp_ != 24) return nullptr;
   Image* image = Convert(loaded.get(), loaded->width_, loaded->height_, 32);
   loaded.reset();
+  if (!image) return nullptr;
 
   const int kr = static_cast<int>(key.r * 255);
   const int kg = static_cast<int>(key.g * 255);

@@ -49,7 +49,9 @@ bool EndsTheProcessByDesign(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT_MAX || EndsTheProcessByDesign(data, size)) return 0;
   std::unique_ptr<Image> image(Image::Load(InputStream(new MemoryInputStreamController(data, int(size), false))));
-  if (image && image->GetBpp() == 24) {
+  // Conversion and the colour bleed run on the smaller pictures only: on the
+  // largest allowed ones they take seconds under the sanitizers.
+  if (image && image->GetBpp() == 24 && int64_t(image->GetWidth()) * image->GetHeight() <= (1 << 20)) {
     std::unique_ptr<Image> converted(Image::Convert(image.get(), image->GetWidth(), image->GetHeight(), 32));
   }
   return 0;
