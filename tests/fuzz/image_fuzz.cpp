@@ -12,15 +12,10 @@ namespace {
 
 // A Targa file whose header or run-length packets end early ends the process
 // through the stream's typed reads: that is the intended behaviour, so such
-// inputs are not run. Mirrors the format order of Image::Load and the
-// packet walk of the reader.
+// inputs are not run. Mirrors the reader's packet walk. (No format tested
+// before Targa can have a zero second byte.)
 bool EndsTheProcessByDesign(const uint8_t* data, size_t size) {
   if (size < 3 || data[1] != 0 || (data[2] != 2 && data[2] != 10)) return false;
-  if (data[0] == 'B' && data[1] == 'M') return false;
-  if (size >= 6 && memcmp(data, "GIF", 3) == 0 && (memcmp(data + 3, "87a", 3) == 0 || memcmp(data + 3, "89a", 3) == 0)) {
-    return false;
-  }
-  if (data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return false;
   if (size < 17) return true;
   if (data[2] != 10) return false;
 
