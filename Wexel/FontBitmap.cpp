@@ -83,7 +83,7 @@ FontOutline::FontOutline(unsigned char* data, FT_FaceRec_* face) : face_(face), 
 
 FontOutline::~FontOutline() {
   if (!bm_map_.empty()) ReportAssertionFailure(kUnit, 36, "bm_map->size() == 0");
-  FT_Done_Face(face_);
+  CloseFreeTypeFace(face_);
   free(data_);
 }
 
@@ -166,14 +166,12 @@ FontOutline* LoadFontOutline(const InputStream& stream) {
   if (!stream->IsValid()) return nullptr;
   unsigned char* data = nullptr;
   int length = ReadWholeStream(stream, &data);
-  FT_Library library = GetFreeTypeLibrary();
   FT_Face face = nullptr;
-  if (library && data &&
-      FT_New_Memory_Face(library, data, length, 0, &face) == 0 &&
-      (face->face_flags & FT_FACE_FLAG_SCALABLE)) {
-    return new FontOutline(data, face);
+  if (data && OpenFreeTypeFace(data, length, &face) == 0) {
+    // Faces that only hold bitmaps cannot be scaled to any size: refused.
+    if (face->face_flags & FT_FACE_FLAG_SCALABLE) return new FontOutline(data, face);
+    CloseFreeTypeFace(face);
   }
-  if (face) FT_Done_Face(face);
   free(data);
   return nullptr;
 }
