@@ -1,5 +1,7 @@
 #include "Orvane/core.h"
 
+#include <lua.hpp>
+
 #include <cstdio>
 #include <map>
 
@@ -54,13 +56,52 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   gScreenWidth = width;
   gScreenHeight = height;
   LogToCallback(RecordLogLine, false);
+  // Before InitSystem, which installs its own handler only over the default.
   SetFatalErrorHandler(OnFatalError, false);
   InitSystem();
   SetArgSettingsFile("Orvane/settings");
-  RunInitHooks(&argc, &argv);
+  RunInitHooks(&argc, &argv);  // leaves only the arguments that are not flags
   if (help) {
     PrintHelp();
     return;
   }
-  (void)title;
+
+  window()->SetTitle(title);
+  WindowSettings gws;
+  gws.stencil_bits = 0;
+  gws.is_resizable = false;
+  gws.min_width = 128;
+  gws.min_height = 128;
+  // Both limits at the requested shape: the window keeps exactly that shape.
+  gws.min_aspect_ratio = float(width) / float(height);
+  gws.min_inverse_aspect_ratio = float(height) / float(width);
+  CHECK(window()->Create(width, height, false, gws));
+  window()->SetVSync(true);
+
+  gRootTableau = new TableauFrame();
+  window()->AddFrame(gRootTableau, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+
+  InitLua(argc, argv);
+
+  int last_loop_time = system()->GetTime();
+  while (window()->IsCreated()) {
+    system()->Think();
+
+    int now = system()->GetTime();
+    // The clock wraps after 24 days; the difference stays right across it.
+    lua_pushnumber(L, static_cast<int>(static_cast<unsigned>(now) -
+                                       static_cast<unsigned>(last_loop_time)));
+    last_loop_time = now;
+    CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop);
+
+    CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop);
+
+    if (gExitRequested) window()->Destroy();
+  }
+
+  SnapshotLuaState();
+  CloseLua();
+  ShutDownSystem();  // the window's frame tree, gRootTableau with it
+  gRootTableau = nullptr;
+  WX_LOG(ORVANE_UNIT, "exiting");
 }

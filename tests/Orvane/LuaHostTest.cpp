@@ -1,6 +1,7 @@
 // The Lua host: start and close of a state, wrap.lua's two folders, the
 // snapshot carried across states, the profiler report and the three ways a
 // failed call into the script ends the process.
+#include <GL/glew.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -9,6 +10,8 @@
 #include <sstream>
 
 #include "LuaFixture.h"
+#include "Wexel/System.h"
+#include "Wexel/WexelWindow.h"
 
 #include <gmock/gmock.h>
 
@@ -195,6 +198,55 @@ TEST_F(LuaHostDeathTest, MissingScriptFunctionFailsTheCallLikeAnError) {
   Start();
   EXPECT_EXIT(CallScript("no_such_function", 0, 0, LuaFailure::kPerFrame),
               testing::ExitedWithCode(1), "attempt to call");
+}
+
+// The Layer in a real window: the board is drawn only for the boolean true.
+class LayerInWindow : public LuaFixture {
+ protected:
+  void SetUp() override {
+    LuaFixture::SetUp();
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    InitSystem();
+    delete gRootTableau;
+    gRootTableau = new TableauFrame();
+    window()->AddFrame(gRootTableau, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+  }
+  void TearDown() override {
+    if (L) CloseLua();
+    ShutDownSystem();
+    gRootTableau = nullptr;
+    LuaFixture::TearDown();
+  }
+
+  // Red, green and blue of a window pixel, y down.
+  static std::string Pixel(int x, int y) {
+    unsigned char p[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, 768 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+  }
+};
+
+TEST_F(LayerInWindow, RenderDrawsTheBoardWhenTheScriptReturnsTrue) {
+  ASSERT_TRUE(window()->Create(1024, 768, false, WindowSettings()));
+  Start();
+  struct Case {
+    const char* board;
+    bool drawn;
+  };
+  for (const Case& c : {Case{"true", true}, Case{"1", false}, Case{"'yes'", false}}) {
+    SCOPED_TRACE(c.board);
+    Run(std::string("board = ") + c.board);
+    system()->Think();
+    // Cells of 51 pixels from (257, 282); the first is red, then they alternate.
+    EXPECT_EQ(Pixel(258, 283), c.drawn ? "255,0,0" : "0,0,0");
+    EXPECT_EQ(Pixel(310, 283), c.drawn ? "255,255,255" : "0,0,0");
+    EXPECT_EQ(Pixel(310, 334), c.drawn ? "255,0,0" : "0,0,0");
+    EXPECT_EQ(Pixel(766, 485), c.drawn ? "255,0,0" : "0,0,0");
+    EXPECT_EQ(Pixel(255, 283), "0,0,0");
+    EXPECT_EQ(Pixel(769, 485), "0,0,0");
+    EXPECT_EQ(Pixel(766, 488), "0,0,0");
+  }
 }
 
 }  // namespace
