@@ -31,6 +31,28 @@ int MaxLimit(float fraction, int window_side, int request) {
 
 int Justified(float justify, int room) { return Fraction(justify, std::max(room, 0)); }
 
+// Sizes the child, if there is one, for the request and writes its size;
+// without a child the outputs are left as they are.
+void SizeChild(WexelFrame* child, int rec_width, int rec_height, int* width, int* height) {
+  if (child == nullptr) return;
+  child->UpdateSize(rec_width, rec_height);
+  *width = child->GetWidth();
+  *height = child->GetHeight();
+}
+
+// The padded frames: the child inside the margins, the frame the child plus
+// the margins, or the request without a child. The child's request may be 0
+// or negative; sizing raises it to 1.
+void SizeInsideMargins(WexelFrame* child, int rec_width, int rec_height, int left, int top,
+                       int right, int bottom, int* width, int* height) {
+  *width = rec_width;
+  *height = rec_height;
+  if (child == nullptr) return;
+  SizeChild(child, rec_width - left - right, rec_height - top - bottom, width, height);
+  *width += left + right;
+  *height += top + bottom;
+}
+
 }  // namespace
 
 int WindowWidth(const WexelWindow* window) {
@@ -158,13 +180,7 @@ void PaddedFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x
 }
 
 void PaddedFrame::RecomputeSize(int rec_width, int rec_height) {
-  if (child_ == nullptr) {
-    WexelFrame::RecomputeSize(rec_width, rec_height);
-    return;
-  }
-  child_->UpdateSize(rec_width - left_ - right_, rec_height - top_ - bottom_);
-  width_ = left_ + child_->GetWidth() + right_;
-  height_ = top_ + child_->GetHeight() + bottom_;
+  SizeInsideMargins(child_, rec_width, rec_height, left_, top_, right_, bottom_, &width_, &height_);
 }
 
 // ---------------------------------------------------------------------------
@@ -199,18 +215,14 @@ void ScalingPaddedFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int
 }
 
 void ScalingPaddedFrame::RecomputeSize(int rec_width, int rec_height) {
-  if (child_ == nullptr) {
-    WexelFrame::RecomputeSize(rec_width, rec_height);
-    return;
+  if (child_ != nullptr) {
+    int side = std::min(WindowWidth(window_), WindowHeight(window_));
+    left_ = Fraction(left_fraction_, side);
+    top_ = Fraction(top_fraction_, side);
+    right_ = Fraction(right_fraction_, side);
+    bottom_ = Fraction(bottom_fraction_, side);
   }
-  int side = std::min(WindowWidth(window_), WindowHeight(window_));
-  left_ = Fraction(left_fraction_, side);
-  top_ = Fraction(top_fraction_, side);
-  right_ = Fraction(right_fraction_, side);
-  bottom_ = Fraction(bottom_fraction_, side);
-  child_->UpdateSize(rec_width - left_ - right_, rec_height - top_ - bottom_);
-  width_ = left_ + child_->GetWidth() + right_;
-  height_ = top_ + child_->GetHeight() + bottom_;
+  SizeInsideMargins(child_, rec_width, rec_height, left_, top_, right_, bottom_, &width_, &height_);
 }
 
 // ---------------------------------------------------------------------------
@@ -245,11 +257,7 @@ void MinWidthFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int clip
 
 void MinWidthFrame::RecomputeSize(int rec_width, int rec_height) {
   int cw = 0, ch = 0;
-  if (child_ != nullptr) {
-    child_->UpdateSize(rec_width, rec_height);
-    cw = child_->GetWidth();
-    ch = child_->GetHeight();
-  }
+  SizeChild(child_, rec_width, rec_height, &cw, &ch);
   int a = FractionOrRequest(min_width_, WindowWidth(window_), rec_width);
   x_offset_ = Justified(horz_justify_, a - cw);
   width_ = std::max(cw, a);
@@ -269,11 +277,7 @@ void MinHeightFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int cli
 
 void MinHeightFrame::RecomputeSize(int rec_width, int rec_height) {
   int cw = 0, ch = 0;
-  if (child_ != nullptr) {
-    child_->UpdateSize(rec_width, rec_height);
-    cw = child_->GetWidth();
-    ch = child_->GetHeight();
-  }
+  SizeChild(child_, rec_width, rec_height, &cw, &ch);
   int b = FractionOrRequest(min_height_, WindowHeight(window_), rec_height);
   y_offset_ = Justified(vert_justify_, b - ch);
   width_ = cw;
@@ -300,11 +304,7 @@ void MinSizeFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_
 
 void MinSizeFrame::RecomputeSize(int rec_width, int rec_height) {
   int cw = 0, ch = 0;
-  if (child_ != nullptr) {
-    child_->UpdateSize(rec_width, rec_height);
-    cw = child_->GetWidth();
-    ch = child_->GetHeight();
-  }
+  SizeChild(child_, rec_width, rec_height, &cw, &ch);
   int a = FractionOrRequest(min_width_, WindowWidth(window_), rec_width);
   int b = FractionOrRequest(min_height_, WindowHeight(window_), rec_height);
   x_offset_ = Justified(horz_justify_, a - cw);
@@ -316,21 +316,6 @@ void MinSizeFrame::RecomputeSize(int rec_width, int rec_height) {
 // ---------------------------------------------------------------------------
 // Rec frames
 
-namespace {
-
-// Sizes the child (if any) for the request and takes its size.
-void SizeChildTo(WexelFrame* child, int width, int height, int* out_width, int* out_height) {
-  if (child != nullptr) {
-    child->UpdateSize(width, height);
-    width = child->GetWidth();
-    height = child->GetHeight();
-  }
-  *out_width = width;
-  *out_height = height;
-}
-
-}  // namespace
-
 RecWidthFrame::RecWidthFrame(WexelFrame* child, float rec_width, float aspect_ratio)
     : SingleParentFrame(child), rec_width_(rec_width), aspect_ratio_(aspect_ratio) {}
 
@@ -338,8 +323,9 @@ std::string RecWidthFrame::GetType() const { return "RecWidthFrame"; }
 
 void RecWidthFrame::RecomputeSize(int, int rec_height) {
   float w = rec_width_ * static_cast<float>(WindowWidth(window_));
-  int h = aspect_ratio_ != -1 ? ToPixels(w / aspect_ratio_) : rec_height;
-  SizeChildTo(child_, ToPixels(w), h, &width_, &height_);
+  width_ = ToPixels(w);
+  height_ = aspect_ratio_ != -1 ? ToPixels(w / aspect_ratio_) : rec_height;
+  SizeChild(child_, width_, height_, &width_, &height_);
 }
 
 RecHeightFrame::RecHeightFrame(WexelFrame* child, float rec_height, float aspect_ratio)
@@ -349,8 +335,9 @@ std::string RecHeightFrame::GetType() const { return "RecHeightFrame"; }
 
 void RecHeightFrame::RecomputeSize(int rec_width, int) {
   float h = rec_height_ * static_cast<float>(WindowHeight(window_));
-  int w = aspect_ratio_ != -1 ? ToPixels(aspect_ratio_ * h) : rec_width;
-  SizeChildTo(child_, w, ToPixels(h), &width_, &height_);
+  width_ = aspect_ratio_ != -1 ? ToPixels(aspect_ratio_ * h) : rec_width;
+  height_ = ToPixels(h);
+  SizeChild(child_, width_, height_, &width_, &height_);
 }
 
 RecSizeFrame::RecSizeFrame(WexelFrame* child, float rec_width, float rec_height)
@@ -359,8 +346,9 @@ RecSizeFrame::RecSizeFrame(WexelFrame* child, float rec_width, float rec_height)
 std::string RecSizeFrame::GetType() const { return "RecSizeFrame"; }
 
 void RecSizeFrame::RecomputeSize(int, int) {
-  SizeChildTo(child_, Fraction(rec_width_, WindowWidth(window_)),
-              Fraction(rec_height_, WindowHeight(window_)), &width_, &height_);
+  width_ = Fraction(rec_width_, WindowWidth(window_));
+  height_ = Fraction(rec_height_, WindowHeight(window_));
+  SizeChild(child_, width_, height_, &width_, &height_);
 }
 
 // ---------------------------------------------------------------------------

@@ -271,38 +271,34 @@ TEST_F(LayoutFramesTest, MinFramesGrowToTheMinimumAndJustifyTheChild) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto make_leaf = [&]() -> LayoutLeaf* {
-      return c.child_width < 0 ? nullptr : new LayoutLeaf(c.child_width, c.child_height);
-    };
     UseWindow(800, 600);
+    bool has_child = c.child_width >= 0;
+    // Lays the frame out at (7, 9) and checks its size and its child's place.
+    auto check = [&](WexelFrame* frame, LayoutLeaf* leaf, int width, int height, int offset_x,
+                     int offset_y) {
+      Layout(frame, 300, 200, 7, 9);
+      EXPECT_EQ(frame->GetWidth(), width) << frame->GetType();
+      EXPECT_EQ(frame->GetHeight(), height) << frame->GetType();
+      if (leaf != nullptr) {
+        EXPECT_EQ(leaf->GetX(), 7 + offset_x) << frame->GetType();
+        EXPECT_EQ(leaf->GetY(), 9 + offset_y) << frame->GetType();
+      }
+    };
+    auto make_leaf = [&]() -> LayoutLeaf* {
+      return has_child ? new LayoutLeaf(c.child_width, c.child_height) : nullptr;
+    };
 
     LayoutLeaf* leaf = make_leaf();
     MinSizeFrame both(leaf, c.min_width, c.min_height, c.horz_justify, c.vert_justify);
-    Layout(&both, 300, 200, 7, 9);
-    EXPECT_EQ(both.GetWidth(), c.width);
-    EXPECT_EQ(both.GetHeight(), c.height);
-    if (leaf != nullptr) {
-      EXPECT_EQ(leaf->GetX(), 7 + c.offset_x);
-      EXPECT_EQ(leaf->GetY(), 9 + c.offset_y);
-    }
+    check(&both, leaf, c.width, c.height, c.offset_x, c.offset_y);
 
     leaf = make_leaf();
     MinWidthFrame wide(leaf, c.min_width, c.horz_justify);
-    Layout(&wide, 300, 200, 7, 9);
-    EXPECT_EQ(wide.GetWidth(), c.width);
-    EXPECT_EQ(wide.GetHeight(), leaf ? c.child_height : 0);
-    if (leaf != nullptr) {
-      EXPECT_EQ(leaf->GetX(), 7 + c.offset_x);
-    }
+    check(&wide, leaf, c.width, has_child ? c.child_height : 0, c.offset_x, 0);
 
     leaf = make_leaf();
     MinHeightFrame tall(leaf, c.min_height, c.vert_justify);
-    Layout(&tall, 300, 200, 7, 9);
-    EXPECT_EQ(tall.GetHeight(), c.height);
-    EXPECT_EQ(tall.GetWidth(), leaf ? c.child_width : 0);
-    if (leaf != nullptr) {
-      EXPECT_EQ(leaf->GetY(), 9 + c.offset_y);
-    }
+    check(&tall, leaf, has_child ? c.child_width : 0, c.height, 0, c.offset_y);
   }
 }
 
