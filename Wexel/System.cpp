@@ -7,6 +7,7 @@
 #include "Wexel/DerivedKeys.h"
 #include "Wexel/FrameStyle.h"
 #include "Wexel/GlObjects.h"
+#include "Wexel/Sound.h"
 #include "Wexel/WexelWindow.h"
 
 namespace {
@@ -47,9 +48,11 @@ System::System()
       last_frame_start_(start_time_),
       start_time_micro_(clock_->GetTimeMicro()) {
   window_ = new WexelWindow;
+  sound_manager_ = std::make_unique<SoundManager>();
 }
 
 System::~System() {
+  sound_manager_.reset();
   delete window_;
   window_ = nullptr;
   ReleaseFreeTypeLibrary();
@@ -81,6 +84,7 @@ int System::Think() {
   SampleFrameRate(now);
 
   Os::PumpMessages();
+  sound_manager_->Update();
   last_swap_time_ = window_->Think(dt);
   ++frame_count_;
   return dt;
