@@ -14,6 +14,7 @@
 #include "Wexel/Font.h"
 #include "Wexel/TextFrame.h"
 #include "tests/Wexel/FontTestSupport.h"
+#include "tests/Wexel/GlTestSupport.h"
 
 namespace {
 
@@ -43,19 +44,7 @@ class FontRenderTest : public testing::Test {
            window()->GetWidth() == kWidth && window()->GetHeight() == kHeight;
   }
 
-  // The window's pixel projection on a black back buffer.
-  static void BeginDrawing() {
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glTranslatef(-1, 1, -1);
-    glScalef(2.0f / kWidth, -2.0f / kHeight, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-  }
+  static void BeginDrawing() { BeginPixelDrawing(kWidth, kHeight); }
 
   // Red channel of the whole window, row 0 at the top.
   static std::vector<unsigned char> ReadRed() {
