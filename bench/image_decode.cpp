@@ -4,10 +4,6 @@
 // written by ImageMagick's convert at start-up.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +32,7 @@
 #pragma GCC diagnostic pop
 
 #include "Wexel/Image.h"
+#include "tests/RunProgram.h"
 
 namespace {
 
@@ -61,24 +58,6 @@ const Format& FormatNamed(const char* name) {
     if (strcmp(f.name, name) == 0) return f;
   }
   abort();
-}
-
-bool RunProgram(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The encoded picture of a format at a size, made once.
