@@ -14,3 +14,7 @@ GuiTextStyle::GuiTextStyle(const Color& c, float s)
 
 GuiTextStyle::GuiTextStyle(const Color& c, float s, Font* f)
     : color(c), size(s), font(f), flags(gDefaultTextStyle.flags) {}
+
+void InitDefaultFrameStyle(Font*) {}
+
+void ClearFrameStyle() {}

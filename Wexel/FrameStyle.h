@@ -29,3 +29,8 @@ struct GuiTextStyle {
 };
 
 extern GuiTextStyle gDefaultTextStyle;
+
+// The default views and the default text style's font. Views are not built
+// yet: until they are, these only mark where start-up and shutdown call in.
+void InitDefaultFrameStyle(Font* font);
+void ClearFrameStyle();

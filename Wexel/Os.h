@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Wexel/Thread.h"
+
 class Image;
 class InputPollingThread;
 struct SDL_Window;
@@ -18,6 +20,7 @@ struct OsWindowData {
   uint32_t window_id = 0;  // key of gWindowMap
   void* gl_context = nullptr;
   InputPollingThread* polling_thread = nullptr;
+  Mutex lock;  // guards what the polling thread shares with the main thread
   bool is_full_screen_mode_set = false;
   int x = 0, y = 0;  // screen position of the client area
   int width = 0, height = 0;

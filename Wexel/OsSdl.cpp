@@ -10,6 +10,7 @@
 
 #include "Wexel/Base.h"
 #include "Wexel/Os.h"
+#include "Wexel/WexelWindow.h"
 
 namespace {
 
@@ -216,8 +217,18 @@ void PumpMessages() {
   if (!gVideoStarted) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    bool is_close = event.type == SDL_QUIT;
     if (event.type == SDL_WINDOWEVENT) {
-      if (OsWindowData* data = FindWindow(event.window.windowID)) OnWindowEvent(data, event.window);
+      OsWindowData* data = FindWindow(event.window.windowID);
+      if (!data) continue;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+        is_close = true;
+      else
+        OnWindowEvent(data, event.window);
+    }
+    // Closing takes the application's window down; its frame tree stays.
+    if (is_close) {
+      if (WexelWindow* w = window()) w->Destroy();
     }
   }
 }

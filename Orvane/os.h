@@ -1,0 +1,48 @@
+// The engine's layer over the operating system: process end, executable
+// path, folders, temporary files, native stack traces, starting programs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Ends the process with status 1 at once: no exit handlers, no flushing.
+[[noreturn]] void HardExit();
+
+// Resident bytes of this process (capped at INT32_MAX; 0 when unknown).
+int32_t GetWorkingSetSize();
+// 0 on success.
+int MakeDirectory(const std::string& path);
+// The live view of the log (standard error).
+void WriteDebuggerOutput(const std::string& text);
+bool PlatformPredicate();
+bool InversePlatformPredicate();
+
+// The running executable; SetExeName runs as a start-up hook before the
+// flags are read.
+void SetExeName(int* argc, char*** argv);
+std::string GetExeName();
+int32_t GetExeSize();
+
+// A new, empty file "zeq..." in $TMPDIR (else /tmp); empty when none could
+// be made.
+std::string GetTempFilename();
+
+// Code addresses of the current thread, innermost first; while a crash
+// signal is handled, the walk starts at the faulting instruction.
+std::vector<uintptr_t> CaptureStack();
+// Logs CaptureStack(), symbolised when the addr2line flag is on.
+void PrintStackTrace();
+// Logs the given addresses: raw, or through addr2line and c++filt.
+void LogStackTrace(const std::vector<uintptr_t>& addresses, bool symbolize);
+
+// Starts program with these parameters and does not wait for it. A
+// parameter holding a double quote is refused.
+void SpawnProcess(const std::string& program, const std::vector<std::string>& parameters);
+
+// Folders for the script. The configuration folder ends with "/"; the
+// desktop folder does not. Either is empty when no home folder is known.
+std::string GetDesktopDirectory();
+std::string GetConfigDirectory();
+// Creates the configuration folder and every missing folder above it.
+void MakeConfigDirectory();

@@ -1,0 +1,89 @@
+// Fails on request, so tests can watch the whole failure road of a process:
+//   failure_probe [--flags] <mode> [arguments]
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Orvane/debug.h"
+#include "Orvane/os.h"
+#include "Orvane/startup_hooks.h"
+#include "Wexel/Base.h"
+
+#define ORVANE_UNIT "Probe/failure_probe"
+
+namespace {
+
+void RecordLine(const std::string& line) {
+  WriteDebuggerOutput(line);
+  AddLogHistoryLine(line);
+}
+
+struct FailingPrinter : StackPrinter {
+  void Print() const override { CHECK(!"printing fails"); }
+};
+
+// Starts a second failure on another thread while the first is handled.
+struct ThreadStartingPrinter : StackPrinter {
+  void Print() const override {
+    static std::atomic<bool> started{false};
+    std::thread([] {
+      started = true;
+      CHECK(!"other thread fails");
+    }).detach();
+    while (!started) std::this_thread::yield();
+    WX_LOG(ORVANE_UNIT, "  printer with a failing thread");
+  }
+};
+
+// Kept out of line so a symbolised trace has a frame of this file to show.
+__attribute__((noinline)) void ProbeFailingFunction(int depth) {
+  StackString here("probe " + std::to_string(depth));
+  CHECK(depth < 0);
+}
+
+__attribute__((noinline)) void ProbeFaultingFunction(volatile int* target) { *target = 7; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LogToCallback(RecordLine, false);
+  RunInitHooks(&argc, &argv);
+  if (argc < 2) return 2;
+  std::string mode = argv[1];
+
+  if (mode == "check") {
+    StackString outer("outer");
+    ProbeFailingFunction(3);
+  } else if (mode == "segv") {
+    ProbeFaultingFunction(nullptr);
+  } else if (mode == "fail-in-handler") {
+    FailingPrinter printer;
+    CHECK(argc < 0);
+  } else if (mode == "two-threads") {
+    ThreadStartingPrinter printer;
+    CHECK(argc < 0);
+  } else if (mode == "out-of-order") {
+    StackString* a = new StackString("A");
+    new StackString("B");
+    delete a;
+  } else if (mode == "no-native-trace") {
+    DisableNativeStackDump();
+    CHECK(argc < 0);
+  } else if (mode == "lines") {
+    int count = argc > 2 ? atoi(argv[2]) : 0;
+    for (int i = 1; i <= count; ++i) WX_LOG(ORVANE_UNIT, "line %d\n", i);
+    CHECK(argc < 0);
+  } else if (mode == "empty-trace") {
+    LogStackTrace({}, true);
+    WX_LOG(ORVANE_UNIT, "trace done\n");
+    return 0;
+  } else if (mode == "spawn-quote") {
+    SpawnProcess("data/reporter", {"fine", "not \"fine\""});
+    WX_LOG(ORVANE_UNIT, "spawned\n");
+    return 0;
+  }
+  return 3;
+}
