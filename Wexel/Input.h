@@ -34,7 +34,7 @@ class KeyListener {
   ListId listener_id_ = 0;
 };
 
-class Input : private KeyStateTable {
+class Input final : private KeyStateTable {
  public:
   explicit Input(WexelWindow* window);
   Input(const Input&) = delete;
