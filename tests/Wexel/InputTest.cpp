@@ -193,6 +193,18 @@ TEST_F(InputTest, HeldKeyRepeatsAfterHalfASecondThenEverySixtyMilliseconds) {
   EXPECT_TRUE(input()->GetKeyState(kGuiKeyConfirm)->is_pressed_frame());
 }
 
+TEST_F(InputTest, RebindingReleasesADerivedKeyAtTheNextFrame) {
+  Queue(1000, kKeyEnter, 1);
+  Frame(1000);
+  ASSERT_TRUE(input()->GetKeyState(kGuiKeyConfirm)->is_down());
+  Take();
+  Input::ConfigureGuiKeys(false, true, false);  // Enter no longer confirms
+  Frame(1000);
+  EXPECT_EQ((Log{"R d15"}), Take());
+  EXPECT_TRUE(input()->GetKeyState(kKeyEnter)->is_down());
+  Input::ConfigureGuiKeys(true, true, false);
+}
+
 TEST_F(InputTest, MouseMotionDrivesTheMotionKeys) {
   Queue(1003, kNoKey, 0, 5, -4);
   Frame(1011);  // one step, at 1010

@@ -136,7 +136,7 @@ TEST_F(InputEndToEndTest, TypedKeysReachTheListener) {
   }
 }
 
-TEST_F(InputEndToEndTest, WheelAndButtonsReachTheListener) {
+TEST_F(InputEndToEndTest, WheelButtonsAndMotionReachTheListener) {
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(ours_), "20", "20"}));
   ASSERT_TRUE(Xdotool({"click", "5"}));
   EXPECT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Press, kMouseWheelDown); }));
@@ -145,6 +145,9 @@ TEST_F(InputEndToEndTest, WheelAndButtonsReachTheListener) {
   ASSERT_TRUE(Xdotool({"mousedown", "1", "sleep", "0.05", "mouseup", "1"}));
   EXPECT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Release, kMouseLButton); }));
   EXPECT_TRUE(recorder_.Has(KeyEvent::Press, kMouseLButton));
+
+  ASSERT_TRUE(Xdotool({"mousemove_relative", "--", "-30", "0"}));
+  EXPECT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Press, kMouseLeft); }));
 }
 
 TEST_F(InputEndToEndTest, KeysMeantForAnotherWindowGiveNothing) {
