@@ -1,8 +1,83 @@
 #include "Wexel/GlObjects.h"
 
-// Nothing registers yet: textures, display lists and fonts come later.
-void DeleteGlObjects() {}
+#include "Wexel/Base.h"
+#include "Wexel/OpenGl.h"
 
-void ReuploadTextures() {}
+List<WexelTexture*> gTextureRegistry;
+List<DisplayList*> gDisplayListRegistry;
+List<DisplayLists*> gDisplayListsRegistry;
 
-void ReleaseFreeTypeLibrary() {}
+void ReuploadTextures() {
+  for (ListId id = gTextureRegistry.first(); id != 0;) {
+    ListId next = gTextureRegistry.next(id);
+    gTextureRegistry[id]->GlInit();
+    id = next;
+  }
+}
+
+namespace {
+
+template <typename T>
+void ShutDownAll(List<T*>& registry) {
+  for (ListId id = registry.first(); id != 0;) {
+    ListId next = registry.next(id);
+    registry[id]->GlShutDown();
+    id = next;
+  }
+}
+
+FT_Library gFreeTypeLibrary = nullptr;
+int gNumOpenFaces = 0;
+bool gIsReleasePending = false;
+
+void DoneFreeType() {
+  FT_Done_FreeType(gFreeTypeLibrary);
+  gFreeTypeLibrary = nullptr;
+  gIsReleasePending = false;
+}
+
+}  // namespace
+
+void DeleteGlObjects() {
+  ShutDownAll(gTextureRegistry);
+  ShutDownAll(gDisplayListRegistry);
+  ShutDownAll(gDisplayListsRegistry);
+}
+
+FT_Library GetFreeTypeLibrary() {
+  // A release still waiting on open faces is simply called off.
+  gIsReleasePending = false;
+  if (!gFreeTypeLibrary && FT_Init_FreeType(&gFreeTypeLibrary) != 0) gFreeTypeLibrary = nullptr;
+  return gFreeTypeLibrary;
+}
+
+FT_Error OpenFreeTypeFace(const FT_Byte* data, FT_Long size, FT_Face* face) {
+  *face = nullptr;
+  FT_Library library = GetFreeTypeLibrary();
+  if (!library) return FT_Err_Invalid_Library_Handle;
+  FT_Error error = FT_New_Memory_Face(library, data, size, 0, face);
+  if (error != 0) {
+    *face = nullptr;
+    return error;
+  }
+  ++gNumOpenFaces;
+  return 0;
+}
+
+void CloseFreeTypeFace(FT_Face face) {
+  if (!face) return;
+  FT_Done_Face(face);
+  --gNumOpenFaces;
+  if (gNumOpenFaces == 0 && gIsReleasePending) DoneFreeType();
+}
+
+void ReleaseFreeTypeLibrary() {
+  if (!gFreeTypeLibrary) return;
+  if (gNumOpenFaces > 0) {
+    WX_LOG("Wexel/GlObjects", "FreeType release put off until its %d open face(s) close",
+           gNumOpenFaces);
+    gIsReleasePending = true;
+    return;
+  }
+  DoneFreeType();
+}

@@ -3,6 +3,34 @@
 // again into a new one; and the FreeType library handle the fonts share.
 #pragma once
 
-void DeleteGlObjects();
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "Wexel/List.h"
+
+class WexelTexture;
+class DisplayList;
+class DisplayLists;
+
+// Every live object of each kind, in the order they were made.
+extern List<WexelTexture*> gTextureRegistry;
+extern List<DisplayList*> gDisplayListRegistry;
+extern List<DisplayLists*> gDisplayListsRegistry;
+
+// Uploads every registered texture into the context that was just made.
 void ReuploadTextures();
+// Frees the GL names of every texture, display list and list block while the
+// old context is still current.
+void DeleteGlObjects();
+
+// ---- FreeType ----
+// Started on first use; null when FreeType cannot start (the next call tries
+// again).
+FT_Library GetFreeTypeLibrary();
+// Faces must be opened and closed through these, so the library is never
+// released under a face that still uses it.
+FT_Error OpenFreeTypeFace(const FT_Byte* data, FT_Long size, FT_Face* face);
+void CloseFreeTypeFace(FT_Face face);
+// Releases the library; while faces are still open the release waits for the
+// last of them to close.
 void ReleaseFreeTypeLibrary();

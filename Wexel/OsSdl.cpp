@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "Wexel/Base.h"
+#include "Wexel/Image.h"
 #include "Wexel/Os.h"
 #include "Wexel/WexelWindow.h"
 
@@ -84,6 +86,33 @@ void OnWindowEvent(OsWindowData* data, const SDL_WindowEvent& event) {
     default:
       break;
   }
+}
+
+constexpr int kIconSize = 32;
+
+// A 32x32 picture for the window manager. Like a classic icon mask, a pixel
+// is either fully transparent (alpha 0) or opaque.
+SDL_Surface* MakeIcon(const Image& image) {
+  std::unique_ptr<Image> converted;
+  const Image* source = &image;
+  if (image.GetWidth() != kIconSize || image.GetHeight() != kIconSize || image.GetBpp() != 32) {
+    converted.reset(Image::Convert(&image, kIconSize, kIconSize, 32));
+    if (!converted) return nullptr;
+    source = converted.get();
+  }
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, kIconSize, kIconSize, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return nullptr;
+  for (int y = 0; y < kIconSize; ++y) {
+    unsigned char* out = static_cast<unsigned char*>(surface->pixels) + y * surface->pitch;
+    for (int x = 0; x < kIconSize; ++x, out += 4) {
+      const unsigned char* in = source->GetPixel(x, y);
+      bool transparent = in[3] == 0;
+      for (int c = 0; c < 3; ++c) out[c] = transparent ? 0 : in[c];
+      out[3] = transparent ? 0 : 255;
+    }
+  }
+  return surface;
 }
 
 void SetGlAttributes(short stencil_bits) {
@@ -273,7 +302,11 @@ void SetTitle(OsWindowData* data, const std::string& title) {
   if (data->window) SDL_SetWindowTitle(data->window, title.c_str());
 }
 
-void SetIcon(OsWindowData*, const Image*) {}
+void SetIcon(OsWindowData* data, const Image* icon) {
+  if (!data->window || !icon) return;
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(MakeIcon(*icon), SDL_FreeSurface);
+  if (surface) SDL_SetWindowIcon(data->window, surface.get());
+}
 
 bool HasGlContext(const OsWindowData* data) { return data->gl_context != nullptr; }
 

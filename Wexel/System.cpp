@@ -7,6 +7,7 @@
 #include "Wexel/DerivedKeys.h"
 #include "Wexel/FrameStyle.h"
 #include "Wexel/GlObjects.h"
+#include "Wexel/Sound.h"
 #include "Wexel/WexelWindow.h"
 
 namespace {
@@ -20,6 +21,11 @@ class OsClock : public SystemClock {
 };
 
 OsClock gOsClock;
+
+// The millisecond clock wraps; differences and offsets are taken modulo 2^32
+// so they stay right across the wrap.
+int Elapsed(int later, int earlier) { return int(uint32_t(later) - uint32_t(earlier)); }
+int Later(int time, int ms) { return int(uint32_t(time) + uint32_t(ms)); }
 System* gSystem = nullptr;
 
 bool HasExtension(const std::string& name, const std::string& extension) {
@@ -42,9 +48,11 @@ System::System()
       last_frame_start_(start_time_),
       start_time_micro_(clock_->GetTimeMicro()) {
   window_ = new WexelWindow;
+  sound_manager_ = std::make_unique<SoundManager>();
 }
 
 System::~System() {
+  sound_manager_.reset();
   delete window_;
   window_ = nullptr;
   ReleaseFreeTypeLibrary();
@@ -63,19 +71,20 @@ int System::Think() {
   if (vsync) {
     // Rates of 0 and 1 Hz mean the display did not say: pace by the swap alone.
     int period = refresh_rate_ >= 2 ? 1000 / refresh_rate_ : 0;
-    int target = last_frame_start_ + last_swap_time_ + period;
-    while (target - now > 0) {
-      clock_->Sleep(target - now);
+    int target = Later(last_frame_start_, last_swap_time_ + period);
+    while (Elapsed(target, now) > 0) {
+      clock_->Sleep(Elapsed(target, now));
       now = clock_->GetTime();
     }
   }
-  int dt = now - last_frame_start_;
+  int dt = Elapsed(now, last_frame_start_);
   last_frame_start_ = now;
   refresh_countdown_ -= dt;
 
   SampleFrameRate(now);
 
   Os::PumpMessages();
+  sound_manager_->Update();
   last_swap_time_ = window_->Think(dt);
   ++frame_count_;
   return dt;
@@ -84,13 +93,13 @@ int System::Think() {
 void System::SampleFrameRate(int now) {
   bool is_empty = ring_index_ == 0 && !is_ring_full_;
   int previous = (ring_index_ + kNumSamples - 1) % kNumSamples;
-  if (!is_empty && now - sample_times_[previous] < 50) return;
+  if (!is_empty && Elapsed(now, sample_times_[previous]) < 50) return;
 
   sample_times_[ring_index_] = now;
   sample_counts_[ring_index_] = frame_count_;
   int oldest = is_ring_full_ ? (ring_index_ + 1) % kNumSamples : 0;
   if (oldest != ring_index_) {
-    int span = sample_times_[ring_index_] - sample_times_[oldest];
+    int span = Elapsed(sample_times_[ring_index_], sample_times_[oldest]);
     if (span > 0)
       frame_rate_ = float(sample_counts_[ring_index_] - sample_counts_[oldest]) * 1000.0f /
                     float(span);
@@ -99,7 +108,7 @@ void System::SampleFrameRate(int now) {
   if (ring_index_ == 0) is_ring_full_ = true;
 }
 
-int System::GetTime() const { return clock_->GetTime() - start_time_; }
+int System::GetTime() const { return Elapsed(clock_->GetTime(), start_time_); }
 
 int64_t System::GetTimeMicro() const { return clock_->GetTimeMicro() - start_time_micro_; }
 

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Wexel/Os.h"
 
+class SoundManager;
 class WexelWindow;
 
 // Where the frame loop reads its time and display rate; tests put a fake here.
@@ -56,6 +58,7 @@ class System {
   void SampleFrameRate(int now);
 
   WexelWindow* window_;
+  std::unique_ptr<SoundManager> sound_manager_;
   SystemClock* clock_;
   int frame_count_ = 0;
   int refresh_countdown_ = 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -31,7 +33,8 @@ class ArgsTest : public testing::Test {
     ArgLink("name", &name_, &name_found_, std::string("anon"), "A name");
     ArgLink("count", &count_, &count_found_, 7, "A count");
     ArgLink("scale", &scale_, &scale_found_, 1.5f, "A scale");
-    settings_path_ = testing::TempDir() + "orvane_args_settings";
+    // ctest runs each case in its own process, in parallel: one file per process.
+    settings_path_ = testing::TempDir() + "orvane_args_settings." + std::to_string(getpid());
     std::remove(settings_path_.c_str());
   }
   void TearDown() override {

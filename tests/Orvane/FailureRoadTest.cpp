@@ -293,7 +293,7 @@ TEST_F(FailureRoad, Addr2lineGivesLocationsAndFunctions) {
   ASSERT_GT(probe, end) << o.output;
   EXPECT_TRUE(std::regex_search(lines[probe], std::regex(R"(\]   \S*failure_probe\.cpp:\d+.* - .*ProbeFailingFunction\(int\))")))
       << lines[probe];
-  int main_line = Find(lines, "main", probe);
+  int main_line = Find(lines, " - main", probe + 1);
   EXPECT_GT(main_line, probe);
   for (int i = end + 1; i + 1 < static_cast<int>(lines.size()); ++i) {
     EXPECT_NE(lines[i].find(" - "), std::string::npos) << lines[i];

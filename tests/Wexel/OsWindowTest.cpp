@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Wexel/Base.h"
+#include "Wexel/Image.h"
 #include "Wexel/Os.h"
 #include "tests/Wexel/XDisplay.h"
 
@@ -75,6 +76,30 @@ TEST(OsWindow, ResizableWindowIsNotFixed) {
   Os::GetWindowSize(data, &width, &height);
   EXPECT_EQ(width, 400);
   EXPECT_EQ(height, 250);
+  Os::DestroyWindow(data);
+}
+
+TEST(OsWindow, IconIsScaledToThirtyTwoWithAllOrNothingAlpha) {
+  REQUIRE_DISPLAY();
+  // 2x2: opaque red top left, half-transparent green top right, clear below.
+  const unsigned char pixels[] = {255, 0, 0, 255, 0, 255, 0, 128,  //
+                                  0, 0, 255, 0,   9, 9, 9, 0};
+  Image picture(pixels, 2, 2, 32);
+  std::string title = UniqueTitle("icon");
+  OsWindowData* data = Os::CreateWindow(title, -1, -1, 64, 64, false, 0, &picture, false);
+  ASSERT_NE(data, nullptr);
+  XDisplay x;
+  Window w = x.FindByTitle(title);
+  ASSERT_NE(w, 0u);
+  std::vector<unsigned long> icon = x.Icon(w);
+  ASSERT_EQ(icon.size(), 2u + 32 * 32);
+  EXPECT_EQ(icon[0], 32u);
+  EXPECT_EQ(icon[1], 32u);
+  auto at = [&](int px, int py) { return icon[2 + py * 32 + px] & 0xFFFFFFFFu; };
+  EXPECT_EQ(at(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(at(31, 0), 0xFF00FF00u);
+  EXPECT_EQ(at(0, 31), 0u);
+  EXPECT_EQ(at(31, 31), 0u);
   Os::DestroyWindow(data);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,18 +20,18 @@ void FatalToStderr(const std::string& message) { fprintf(stderr, "FATAL<%s>", me
 // Time stands still unless the loop sleeps or the test moves it.
 class FakeClock : public SystemClock {
  public:
-  int GetTime() override { return now; }
+  int GetTime() override { return int(now); }
   int64_t GetTimeMicro() override { return int64_t(now) * 1000; }
   void Sleep(int ms) override {
     sleeps.push_back(ms);
-    now += ms;
+    now += uint32_t(ms);
   }
   int GetRefreshRate() override {
     ++rate_reads;
     return refresh_rate;
   }
 
-  int now = 5000;
+  uint32_t now = 5000;  // wraps like the OS clock
   int refresh_rate = 0;
   int rate_reads = 0;
   std::vector<int> sleeps;
@@ -123,6 +124,18 @@ TEST_F(SystemTest, TimeCountsFromCreation) {
   clock_.now += 1234;
   EXPECT_EQ(system()->GetTime(), 1234);
   EXPECT_EQ(system()->GetTimeMicro(), 1234000);
+}
+
+TEST_F(SystemTest, TimeAndPacingCarryOnAcrossTheClocksWrap) {
+  clock_.now = INT32_MAX - 10;
+  clock_.refresh_rate = 50;
+  system()->SetClockForTesting(&clock_);
+  window()->SetVSync(true);
+  EXPECT_EQ(system()->Think(), 20);  // its target lies past the wrap
+  clock_.now += 50;
+  EXPECT_EQ(system()->Think(), 50);
+  EXPECT_EQ(system()->GetTime(), 70);
+  EXPECT_FLOAT_EQ(system()->GetFrameRate(), 20);
 }
 
 TEST_F(SystemTest, LogLineShapesFollowTheSystemsLife) {

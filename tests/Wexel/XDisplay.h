@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 class XDisplay {
  public:
@@ -44,6 +45,25 @@ class XDisplay {
     if (!XGetWMNormalHints(display_, w, &hints, &supplied)) return false;
     return (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
            hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+  }
+
+  // The window's _NET_WM_ICON: width, height, then ARGB pixels row by row.
+  std::vector<unsigned long> Icon(Window w) {
+    XSync(display_, False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_ICON", False), 0, 1 << 16,
+                           False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+      const unsigned long* longs = reinterpret_cast<const unsigned long*>(data);
+      values.assign(longs, longs + count);
+    }
+    if (data) XFree(data);
+    return values;
   }
 
   // What a window manager sends when the user clicks the close button.

@@ -1,0 +1,281 @@
+#include "Wexel/OpenGl.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "Wexel/GlObjects.h"
+#include "Wexel/Image.h"
+#include "Wexel/Os.h"
+#include "Wexel/WexelWindow.h"
+
+namespace {
+
+const char kUnit[] = "Wexel/OpenGl";
+const char kHeaderUnit[] = "Wexel/OpenGl.h";
+
+struct TextureFormat {
+  int bpp;
+  GLenum format;
+};
+
+const TextureFormat kTextureFormats[] = {
+    {8, GL_ALPHA},
+    {16, GL_LUMINANCE_ALPHA},
+    {24, GL_RGB},
+    {32, GL_RGBA},
+};
+
+GLenum FormatForBpp(int bpp) {
+  GLenum format = 0;
+  for (const TextureFormat& f : kTextureFormats)
+    if (f.bpp == bpp) format = f.format;
+  WX_ASSERT(kUnit, format != 0);
+  return format;
+}
+
+// A window in the tests' headless mode counts as created but has no
+// context; uploads wait for a real one.
+bool HasCurrentContext() {
+  const WexelWindow* w = window();
+  return w && w->IsCreated() && w->GetOsData() && Os::HasGlContext(w->GetOsData());
+}
+
+struct SortedRect {
+  int left, top, right, bottom;
+};
+
+SortedRect Sort(int x1, int y1, int x2, int y2) {
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+void SetTextureWrap(GLint mode) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+}
+
+}  // namespace
+
+// ---- WexelTexture ----
+
+WexelTexture::WexelTexture(Image* image, int mag_filter, int min_filter)
+    : gl_id_(0),
+      image_(image),
+      owns_image_(false),
+      mag_filter_(mag_filter),
+      min_filter_(min_filter),
+      registry_id_(0) {
+  WX_ASSERT_AT(kUnit, 33, image != 0);
+  registry_id_ = gTextureRegistry.push_back(this);
+  if (HasCurrentContext()) GlInit();
+}
+
+WexelTexture::~WexelTexture() {
+  GlShutDown();
+  gTextureRegistry.erase(registry_id_);
+  if (owns_image_) delete image_;
+}
+
+WexelTexture* WexelTexture::Load(InputStream stream, int mag_filter, int min_filter) {
+  Image* image = Image::Load(stream);
+  if (!image) return nullptr;
+  WexelTexture* texture = new WexelTexture(image, mag_filter, min_filter);
+  texture->owns_image_ = true;
+  return texture;
+}
+
+WexelTexture* WexelTexture::LoadWithColorKey(InputStream stream, const Color& key, int tolerance,
+                                             int mag_filter, int min_filter) {
+  Image* image = Image::LoadWithColorKey(stream, key, tolerance);
+  if (!image) return nullptr;
+  WexelTexture* texture = new WexelTexture(image, mag_filter, min_filter);
+  texture->owns_image_ = true;
+  return texture;
+}
+
+void WexelTexture::GlInit() {
+  WX_ASSERT_AT(kUnit, 48, gl_id_ == 0);
+  GLenum format = FormatForBpp(image_->GetBpp());
+  glEnable(GL_TEXTURE_2D);
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  gl_id_ = id;
+  glBindTexture(GL_TEXTURE_2D, gl_id_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter_);
+  // The whole padded block with its full mipmap chain, whatever the
+  // minification filter, so a filter change later never lacks levels.
+  gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
+                    image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  glDisable(GL_TEXTURE_2D);
+}
+
+void WexelTexture::GlShutDown() {
+  if (gl_id_ != 0) {
+    GLuint id = gl_id_;
+    glDeleteTextures(1, &id);
+  }
+  gl_id_ = 0;
+}
+
+void GlBindTexture(const WexelTexture* texture) {
+  WX_ASSERT_AT(kHeaderUnit, 126, texture->gl_id_);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture->gl_id_);
+}
+
+// ---- DisplayList ----
+
+DisplayList::DisplayList() : list_id_(0), registry_id_(gDisplayListRegistry.push_back(this)) {}
+
+DisplayList::~DisplayList() {
+  GlShutDown();
+  gDisplayListRegistry.erase(registry_id_);
+}
+
+void DisplayList::Call() {
+  if (list_id_ != 0) {
+    glCallList(list_id_);
+    return;
+  }
+  list_id_ = glGenLists(1);
+  // Without a list name the commands can still be drawn directly.
+  if (list_id_ == 0) {
+    Render();
+    return;
+  }
+  glNewList(list_id_, GL_COMPILE_AND_EXECUTE);
+  Render();
+  glEndList();
+}
+
+void DisplayList::GlShutDown() {
+  if (list_id_ != 0) glDeleteLists(list_id_, 1);
+  list_id_ = 0;
+}
+
+// ---- DisplayLists ----
+
+DisplayLists::DisplayLists(int num_lists)
+    : num_lists_(num_lists), base_id_(0), registry_id_(gDisplayListsRegistry.push_back(this)) {}
+
+DisplayLists::~DisplayLists() {
+  GlShutDown();
+  gDisplayListsRegistry.erase(registry_id_);
+}
+
+void DisplayLists::Call(int n, unsigned type, const void* lists) {
+  if (base_id_ == 0) {
+    if (num_lists_ <= 0) return;
+    base_id_ = glGenLists(num_lists_);
+    if (base_id_ == 0) return;
+    for (int i = 0; i < num_lists_; ++i) {
+      glNewList(base_id_ + i, GL_COMPILE);
+      Render(i);
+      glEndList();
+    }
+  }
+  glListBase(base_id_);
+  glCallLists(n, type, lists);
+}
+
+void DisplayLists::GlShutDown() {
+  if (base_id_ != 0) glDeleteLists(base_id_, num_lists_);
+  base_id_ = 0;
+}
+
+// ---- 2D drawing ----
+
+void DrawRectangle(int x1, int y1, int x2, int y2) {
+  glBegin(GL_LINE_LOOP);
+  glVertex2f(x1 + 0.5f, y1 + 0.5f);
+  glVertex2f(x2 + 0.5f, y1 + 0.5f);
+  glVertex2f(x2 + 0.5f, y2 + 0.5f);
+  glVertex2f(x1 + 0.5f, y2 + 0.5f);
+  glEnd();
+}
+
+void DrawLine(int x1, int y1, int x2, int y2) {
+  // A line's last pixel is left out by GL's diamond rule; the points light
+  // both ends whatever the direction.
+  glBegin(GL_LINES);
+  glVertex2f(x1 + 0.5f, y1 + 0.5f);
+  glVertex2f(x2 + 0.5f, y2 + 0.5f);
+  glEnd();
+  glBegin(GL_POINTS);
+  glVertex2f(x1 + 0.5f, y1 + 0.5f);
+  glVertex2f(x2 + 0.5f, y2 + 0.5f);
+  glEnd();
+}
+
+void FillRectangle(int x1, int y1, int x2, int y2) {
+  SortedRect r = Sort(x1, y1, x2, y2);
+  glBegin(GL_QUADS);
+  glVertex2i(r.left, r.top);
+  glVertex2i(r.right + 1, r.top);
+  glVertex2i(r.right + 1, r.bottom + 1);
+  glVertex2i(r.left, r.bottom + 1);
+  glEnd();
+}
+
+void DrawTexturedRectangle(int x1, int y1, int x2, int y2, float tu1, float tv1, float tu2,
+                           float tv2, bool clamp, const WexelTexture* texture, const Color& color) {
+  glColor4fv(color.data());
+  GlBindTexture(texture);
+  if (clamp) SetTextureWrap(GL_CLAMP);
+  SortedRect r = Sort(x1, y1, x2, y2);
+  glBegin(GL_QUADS);
+  glTexCoord2f(tu1, tv1);
+  glVertex2i(r.left, r.top);
+  glTexCoord2f(tu2, tv1);
+  glVertex2i(r.right + 1, r.top);
+  glTexCoord2f(tu2, tv2);
+  glVertex2i(r.right + 1, r.bottom + 1);
+  glTexCoord2f(tu1, tv2);
+  glVertex2i(r.left, r.bottom + 1);
+  glEnd();
+  if (clamp) SetTextureWrap(GL_REPEAT);
+  glDisable(GL_TEXTURE_2D);
+}
+
+void DrawRotatedTexturedRectangle(int x1, int y1, int x2, int y2, float degrees, bool mirror,
+                                  const WexelTexture* texture, const Color& color) {
+  float theta = degrees * 3.1415927f / 180.0f;
+  float s = std::sin(theta);
+  float c = std::cos(theta);
+  glColor4fv(color.data());
+  GlBindTexture(texture);
+  SetTextureWrap(GL_CLAMP);
+
+  // The square is as wide as the rectangle; its height only moves the centre.
+  float cx = (x1 + x2 + 1) * 0.5f;
+  float cy = (y1 + y2 + 1) * 0.5f;
+  float h = (std::abs(x2 - x1) + 1) * 0.5f;
+  const Image* image = texture->GetImage();
+  float umax = float(image->GetWidth()) / float(image->GetInternalWidth());
+  float vmax = float(image->GetHeight()) / float(image->GetInternalHeight());
+
+  struct Corner {
+    float dx, dy, u, v;
+  };
+  const float u_left = mirror ? umax : 0.0f;
+  const float u_right = mirror ? 0.0f : umax;
+  const Corner corners[4] = {
+      {-h, -h, u_left, 0.0f},
+      {h, -h, u_right, 0.0f},
+      {h, h, u_right, vmax},
+      {-h, h, u_left, vmax},
+  };
+  glBegin(GL_QUADS);
+  for (const Corner& k : corners) {
+    glTexCoord2f(k.u, k.v);
+    glVertex2f(cx + k.dx * c - k.dy * s, cy + k.dx * s + k.dy * c);
+  }
+  glEnd();
+
+  SetTextureWrap(GL_REPEAT);
+  glDisable(GL_TEXTURE_2D);
+}

@@ -1,0 +1,101 @@
+// Textures, display lists and the 2D drawing helpers, in window pixels
+// (x to the right, y down) as set up by the window's projection.
+#pragma once
+
+#include "Wexel/Base.h"
+#include "Wexel/InputStream.h"
+#include "Wexel/List.h"
+
+class Image;
+
+// An image uploaded as a mipmapped texture. It keeps its image so that it can
+// be uploaded again whenever the window gets a new GL context; while no
+// window exists its GL name is 0.
+class WexelTexture {
+ public:
+  WexelTexture(Image* image, int mag_filter, int min_filter);
+  ~WexelTexture();
+  WexelTexture(const WexelTexture&) = delete;
+  WexelTexture& operator=(const WexelTexture&) = delete;
+
+  // Null when the picture cannot be loaded; the texture owns its image.
+  static WexelTexture* Load(InputStream stream, int mag_filter, int min_filter);
+  static WexelTexture* LoadWithColorKey(InputStream stream, const Color& key, int tolerance,
+                                        int mag_filter, int min_filter);
+
+  void GlInit();
+  void GlShutDown();
+
+  Image* GetImage() { return image_; }
+  const Image* GetImage() const { return image_; }
+  unsigned GetGlId() const { return gl_id_; }
+
+ private:
+  friend void GlBindTexture(const WexelTexture* texture);
+
+  unsigned gl_id_;
+  Image* image_;
+  bool owns_image_;
+  int mag_filter_;
+  int min_filter_;
+  ListId registry_id_;
+};
+
+// Enables 2D texturing and binds the texture; the caller disables it.
+void GlBindTexture(const WexelTexture* texture);
+
+// One display list, compiled from Render on its first Call after creation or
+// after the window lost its context.
+class DisplayList {
+ public:
+  DisplayList();
+  virtual ~DisplayList();
+  DisplayList(const DisplayList&) = delete;
+  DisplayList& operator=(const DisplayList&) = delete;
+
+  // The first call draws while it compiles; later calls replay.
+  void Call();
+  void GlShutDown();
+
+  virtual void Render() = 0;
+
+ private:
+  unsigned list_id_;
+  ListId registry_id_;
+};
+
+// A block of consecutive display lists, list i compiled from Render(i).
+class DisplayLists {
+ public:
+  explicit DisplayLists(int num_lists);
+  virtual ~DisplayLists();
+  DisplayLists(const DisplayLists&) = delete;
+  DisplayLists& operator=(const DisplayLists&) = delete;
+
+  // glCallLists(n, type, lists) relative to the block: each entry of lists
+  // selects a list by its index.
+  void Call(int n, unsigned type, const void* lists);
+  void GlShutDown();
+  int GetNumLists() const { return num_lists_; }
+
+  virtual void Render(int index) = 0;
+
+ private:
+  int num_lists_;
+  unsigned base_id_;
+  ListId registry_id_;
+};
+
+// ---- 2D drawing: corners are inclusive pixels ----
+// Outline and line in the current colour, through the pixel centres.
+void DrawRectangle(int x1, int y1, int x2, int y2);
+void DrawLine(int x1, int y1, int x2, int y2);
+// Covers both corner pixels, whichever way round the corners are given.
+void FillRectangle(int x1, int y1, int x2, int y2);
+void DrawTexturedRectangle(int x1, int y1, int x2, int y2, float tu1, float tv1, float tu2,
+                           float tv2, bool clamp, const WexelTexture* texture, const Color& color);
+// The visible image on a square the width of the rectangle, centred on the
+// rectangle, turned clockwise on screen by degrees; mirror flips it left to
+// right.
+void DrawRotatedTexturedRectangle(int x1, int y1, int x2, int y2, float degrees, bool mirror,
+                                  const WexelTexture* texture, const Color& color);

@@ -1,0 +1,522 @@
+#include "Wexel/OpenGl.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Wexel/GlObjects.h"
+#include "Wexel/Image.h"
+#include "Wexel/System.h"
+#include "Wexel/WexelWindow.h"
+
+namespace {
+
+#define REQUIRE_DISPLAY() \
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"
+
+void FatalToStderr(const std::string& message) { fprintf(stderr, "FATAL<%s>", message.c_str()); }
+
+constexpr int kSize = 128;
+
+// A picture whose pixel (x, y) is (x * 16 + y, 255 - x, y * 40 + 1, ...),
+// so every position of the padded block tells where it came from.
+std::vector<unsigned char> Gradient(int width, int height, int bpp) {
+  int bytes = bpp / 8;
+  std::vector<unsigned char> pixels(size_t(width) * height * bytes);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int b = 0; b < bytes; ++b)
+        pixels[(size_t(y) * width + x) * bytes + b] =
+            static_cast<unsigned char>(b == 0 ? x * 16 + y : b == 1 ? 255 - x : y * 40 + b);
+  return pixels;
+}
+
+Image* MakeImage(int width, int height, int bpp) {
+  std::vector<unsigned char> pixels = Gradient(width, height, bpp);
+  return new Image(pixels.data(), width, height, bpp);
+}
+
+// 2 x 2 visible pixels, red green / blue white, in a 4 x 4 block.
+Image* MakeQuadrants() {
+  const unsigned char pixels[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  return new Image(pixels, 2, 2, 24);
+}
+
+class OpenGlTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetFatalErrorHandler(FatalToStderr, false);
+    InitSystem();
+  }
+  void TearDown() override { ShutDownSystem(); }
+
+  static bool OpenWindow() {
+    window()->SetTitle("opengl-test " + std::to_string(getpid()));
+    return window()->Create(kSize, kSize, false, WindowSettings());
+  }
+
+  // The window's own pixel projection on a black back buffer.
+  static void BeginDrawing() {
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glTranslatef(-1, 1, -1);
+    glScalef(2.0f / kSize, -2.0f / kSize, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(1, 1, 1, 1);
+  }
+
+  // Window pixel (x, y), y down.
+  static std::vector<unsigned char> Pixel(int x, int y) {
+    std::vector<unsigned char> rgb(3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+  }
+
+  // The top-left width x height pixels, '#' where anything is lit.
+  static std::vector<std::string> LitMask(int width, int height) {
+    glFinish();
+    std::vector<std::string> rows;
+    for (int y = 0; y < height; ++y) {
+      std::string row;
+      for (int x = 0; x < width; ++x) {
+        std::vector<unsigned char> p = Pixel(x, y);
+        row += (p[0] | p[1] | p[2]) > 64 ? '#' : '.';
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // Level 0 of the bound texture, read back as format.
+  static std::vector<unsigned char> TextureLevel0(const WexelTexture& texture, GLenum format,
+                                                  int bytes_per_pixel) {
+    const Image* image = texture.GetImage();
+    std::vector<unsigned char> pixels(size_t(image->GetInternalWidth()) *
+                                      image->GetInternalHeight() * bytes_per_pixel);
+    glBindTexture(GL_TEXTURE_2D, texture.GetGlId());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+
+  static std::vector<unsigned char> ImageBlock(const Image& image) {
+    size_t size = size_t(image.GetInternalWidth()) * image.GetInternalHeight() * image.GetBpp() / 8;
+    return std::vector<unsigned char>(image.GetPixels(), image.GetPixels() + size);
+  }
+};
+
+// ---- Textures ----
+
+TEST_F(OpenGlTest, UploadsThePaddedImageWithMipmapsInTheFormatOfItsDepth) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  struct Case {
+    int width, height, bpp;
+    GLenum format;
+    int bytes;
+    int internal_width, internal_height, last_level;
+  };
+  const Case cases[] = {
+      {3, 5, 24, GL_RGB, 3, 4, 8, 3},
+      {3, 5, 8, GL_ALPHA, 1, 4, 8, 3},
+      {9, 2, 16, GL_LUMINANCE_ALPHA, 2, 16, 4, 4},
+      {4, 4, 32, GL_RGBA, 4, 4, 4, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bpp);
+    std::unique_ptr<Image> image(MakeImage(c.width, c.height, c.bpp));
+    WexelTexture texture(image.get(), GL_NEAREST, GL_NEAREST);
+    ASSERT_NE(texture.GetGlId(), 0u);
+    glBindTexture(GL_TEXTURE_2D, texture.GetGlId());
+    GLint width = 0, height = 0, internal_format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal_format);
+    EXPECT_EQ(width, c.internal_width);
+    EXPECT_EQ(height, c.internal_height);
+    EXPECT_EQ(internal_format, GLint(c.format));
+    // The whole chain down to 1 x 1 exists even with a non-mipmap filter.
+    GLint last_width = 0, last_height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, c.last_level, GL_TEXTURE_WIDTH, &last_width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, c.last_level, GL_TEXTURE_HEIGHT, &last_height);
+    EXPECT_EQ(last_width, 1);
+    EXPECT_EQ(last_height, 1);
+    EXPECT_EQ(TextureLevel0(texture, c.format, c.bytes), ImageBlock(*image));
+    GLint mag = 0, min = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+    EXPECT_EQ(mag, GL_NEAREST);
+    EXPECT_EQ(min, GL_NEAREST);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  }
+}
+
+TEST_F(OpenGlTest, TextureWaitsForTheWindowAndComesBackWithEveryNewContext) {
+  REQUIRE_DISPLAY();
+  std::unique_ptr<Image> image(MakeImage(3, 5, 24));
+  WexelTexture texture(image.get(), GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+  EXPECT_EQ(texture.GetGlId(), 0u);
+
+  ASSERT_TRUE(OpenWindow());
+  unsigned first = texture.GetGlId();
+  ASSERT_NE(first, 0u);
+  EXPECT_TRUE(glIsTexture(first));
+  EXPECT_EQ(TextureLevel0(texture, GL_RGB, 3), ImageBlock(*image));
+
+  window()->Destroy();
+  EXPECT_EQ(texture.GetGlId(), 0u);
+
+  ASSERT_TRUE(OpenWindow());
+  ASSERT_NE(texture.GetGlId(), 0u);
+  EXPECT_TRUE(glIsTexture(texture.GetGlId()));
+  EXPECT_EQ(TextureLevel0(texture, GL_RGB, 3), ImageBlock(*image));
+}
+
+TEST_F(OpenGlTest, DeletingATextureFreesItsNameAndOwnedImage) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  // A 1 x 1 24-bit bitmap of (30, 20, 10), stored blue first.
+  static const unsigned char kBmp[] = {
+      'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                               // file
+      40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0,  // info
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 30, 0};
+  auto stream = [](const unsigned char* data, int size) {
+    return InputStream(new MemoryInputStreamController(data, size, false));
+  };
+  // A loaded texture owns its image; deleting it must free both.
+  WexelTexture* texture = WexelTexture::Load(stream(kBmp, sizeof(kBmp)), GL_NEAREST, GL_NEAREST);
+  ASSERT_NE(texture, nullptr);
+  unsigned id = texture->GetGlId();
+  ASSERT_NE(id, 0u);
+  std::vector<unsigned char> texel = TextureLevel0(*texture, GL_RGB, 3);
+  EXPECT_EQ(texel[0], 30);
+  EXPECT_EQ(texel[2], 10);
+  delete texture;
+  EXPECT_FALSE(glIsTexture(id));
+
+  EXPECT_EQ(WexelTexture::Load(stream(kBmp, 20), GL_NEAREST, GL_NEAREST), nullptr);
+  // The key turns the picture 32-bit; here its one pixel is keyed out.
+  texture = WexelTexture::LoadWithColorKey(stream(kBmp, sizeof(kBmp)),
+                                           Color(30 / 255.0f, 20 / 255.0f, 10 / 255.0f), 3,
+                                           GL_NEAREST, GL_NEAREST);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->GetImage()->GetBpp(), 32);
+  EXPECT_EQ(TextureLevel0(*texture, GL_RGBA, 4)[3], 0);
+  delete texture;
+}
+
+// ---- Display lists ----
+
+// Fills pixel (index * 2, 0) for each list, counting how often it compiles.
+class CountingLists : public DisplayLists {
+ public:
+  explicit CountingLists(int n) : DisplayLists(n) {}
+  void Render(int index) override {
+    ++renders;
+    FillRectangle(index * 2, 0, index * 2, 0);
+  }
+  int renders = 0;
+};
+
+class CountingList : public DisplayList {
+ public:
+  void Render() override {
+    ++renders;
+    FillRectangle(1, 1, 2, 2);
+  }
+  int renders = 0;
+};
+
+TEST_F(OpenGlTest, DisplayListDrawsWhileCompilingAndReplaysUntilTheContextGoes) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  CountingList list;
+  const std::vector<std::string> drawn = {"....", ".##.", ".##.", "...."};
+
+  BeginDrawing();
+  list.Call();
+  EXPECT_EQ(list.renders, 1);
+  EXPECT_EQ(LitMask(4, 4), drawn);
+
+  BeginDrawing();
+  list.Call();
+  EXPECT_EQ(list.renders, 1);
+  EXPECT_EQ(LitMask(4, 4), drawn);
+
+  window()->Destroy();
+  ASSERT_TRUE(OpenWindow());
+  BeginDrawing();
+  list.Call();
+  EXPECT_EQ(list.renders, 2);
+  EXPECT_EQ(LitMask(4, 4), drawn);
+}
+
+TEST_F(OpenGlTest, DisplayListBlockSelectsListsByIndexAndCompilesOnce) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  CountingLists lists(4);
+  const unsigned char pick[] = {0, 3};
+  BeginDrawing();
+  lists.Call(2, GL_UNSIGNED_BYTE, pick);
+  EXPECT_EQ(lists.renders, 4);
+  EXPECT_EQ(LitMask(8, 1), std::vector<std::string>{"#.....#."});
+
+  const unsigned char other[] = {1};
+  BeginDrawing();
+  lists.Call(1, GL_UNSIGNED_BYTE, other);
+  EXPECT_EQ(lists.renders, 4);
+  EXPECT_EQ(LitMask(8, 1), std::vector<std::string>{"..#....."});
+
+  DeleteGlObjects();
+  BeginDrawing();
+  lists.Call(1, GL_UNSIGNED_BYTE, other);
+  EXPECT_EQ(lists.renders, 8);
+}
+
+TEST_F(OpenGlTest, DestroyedListsGiveTheirNamesBack) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  BeginDrawing();
+  auto* list = new CountingList;
+  list->Call();
+  auto* lists = new CountingLists(3);
+  const unsigned char pick[] = {0};
+  lists->Call(1, GL_UNSIGNED_BYTE, pick);
+  GLint base = 0;
+  glGetIntegerv(GL_LIST_BASE, &base);
+  ASSERT_NE(base, 0);
+  EXPECT_TRUE(glIsList(base + 2));
+  delete list;
+  delete lists;
+  EXPECT_FALSE(glIsList(base));
+  EXPECT_FALSE(glIsList(base + 2));
+}
+
+// ---- 2D drawing ----
+
+TEST_F(OpenGlTest, ShapesCoverExactlyTheirPixels) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  struct Case {
+    const char* name;
+    void (*draw)();
+    std::vector<std::string> lit;
+  };
+  const Case cases[] = {
+      {"fill with corners swapped", [] { FillRectangle(5, 5, 2, 3); },
+       {"........", "........", "........", "..####..", "..####..", "..####..", "........",
+        "........"}},
+      {"fill of one pixel", [] { FillRectangle(3, 2, 3, 2); },
+       {"........", "........", "...#....", "........", "........", "........", "........",
+        "........"}},
+      {"outline", [] { DrawRectangle(1, 1, 6, 5); },
+       {"........", ".######.", ".#....#.", ".#....#.", ".#....#.", ".######.", "........",
+        "........"}},
+      {"line of one pixel", [] { DrawLine(0, 0, 0, 0); },
+       {"#.......", "........", "........", "........", "........", "........", "........",
+        "........"}},
+      {"line lights both ends", [] { DrawLine(6, 4, 1, 4); },
+       {"........", "........", "........", "........", ".######.", "........", "........",
+        "........"}},
+  };
+  for (const Case& c : cases) {
+    BeginDrawing();
+    c.draw();
+    EXPECT_EQ(LitMask(8, 8), c.lit) << c.name;
+  }
+}
+
+TEST_F(OpenGlTest, TexturedRectangleMapsTheCoordinatesAndRestoresState) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  std::unique_ptr<Image> image(MakeQuadrants());
+  WexelTexture texture(image.get(), GL_NEAREST, GL_NEAREST);
+  for (bool clamp : {false, true}) {
+    BeginDrawing();
+    // The visible 2 x 2 of the 4 x 4 block, corners given bottom-right first.
+    DrawTexturedRectangle(7, 7, 0, 0, 0, 0, 0.5f, 0.5f, clamp, &texture, kWhite);
+    glFinish();
+    EXPECT_EQ(Pixel(1, 1), (std::vector<unsigned char>{255, 0, 0})) << clamp;
+    EXPECT_EQ(Pixel(6, 1), (std::vector<unsigned char>{0, 255, 0})) << clamp;
+    EXPECT_EQ(Pixel(1, 6), (std::vector<unsigned char>{0, 0, 255})) << clamp;
+    EXPECT_EQ(Pixel(6, 6), (std::vector<unsigned char>{255, 255, 255})) << clamp;
+    EXPECT_EQ(Pixel(8, 8), (std::vector<unsigned char>{0, 0, 0})) << clamp;
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    GLint wrap_s = 0, wrap_t = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap_s);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap_t);
+    EXPECT_EQ(wrap_s, GL_REPEAT);
+    EXPECT_EQ(wrap_t, GL_REPEAT);
+  }
+  // The colour tints the texture.
+  BeginDrawing();
+  DrawTexturedRectangle(0, 0, 7, 7, 0, 0, 0.5f, 0.5f, false, &texture, Color(0, 1, 1, 1));
+  glFinish();
+  EXPECT_EQ(Pixel(6, 6), (std::vector<unsigned char>{0, 255, 255}));
+}
+
+TEST_F(OpenGlTest, RotatedRectangleTurnsClockwiseMirrorsAndStaysSquare) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  std::unique_ptr<Image> image(MakeQuadrants());
+  WexelTexture texture(image.get(), GL_NEAREST, GL_NEAREST);
+  const char R = 'R', G = 'G', B = 'B', W = 'W';
+  struct Case {
+    int x1, y1, x2, y2;
+    float degrees;
+    bool mirror;
+    int top;       // the square's top row on screen
+    char quads[4];  // top-left, top-right, bottom-left, bottom-right
+  };
+  const Case cases[] = {
+      {0, 0, 9, 9, 0, false, 0, {R, G, B, W}},
+      {0, 0, 9, 9, 90, false, 0, {B, R, W, G}},
+      {0, 0, 9, 9, 0, true, 0, {G, R, W, B}},
+      {0, 0, 9, 9, -90, false, 0, {G, W, R, B}},
+      // Only the width sets the side; the height moves the centre down.
+      {0, 0, 9, 19, 0, false, 5, {R, G, B, W}},
+  };
+  auto colour = [](int x, int y) {
+    std::vector<unsigned char> p = Pixel(x, y);
+    if (p == std::vector<unsigned char>{255, 0, 0}) return 'R';
+    if (p == std::vector<unsigned char>{0, 255, 0}) return 'G';
+    if (p == std::vector<unsigned char>{0, 0, 255}) return 'B';
+    if (p == std::vector<unsigned char>{255, 255, 255}) return 'W';
+    if (p == std::vector<unsigned char>{0, 0, 0}) return '.';
+    return '?';
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.degrees << (c.mirror ? " mirrored" : "") << " over "
+                                    << c.x2 + 1 << "x" << c.y2 + 1);
+    BeginDrawing();
+    DrawRotatedTexturedRectangle(c.x1, c.y1, c.x2, c.y2, c.degrees, c.mirror, &texture, kWhite);
+    glFinish();
+    EXPECT_EQ(colour(2, c.top + 2), c.quads[0]);
+    EXPECT_EQ(colour(7, c.top + 2), c.quads[1]);
+    EXPECT_EQ(colour(2, c.top + 7), c.quads[2]);
+    EXPECT_EQ(colour(7, c.top + 7), c.quads[3]);
+    // Nothing outside the square.
+    EXPECT_EQ(colour(10, c.top + 2), '.');
+    EXPECT_EQ(colour(2, c.top + 10), '.');
+    if (c.top > 0) {
+      EXPECT_EQ(colour(2, c.top - 1), '.');
+    }
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    GLint wrap_s = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap_s);
+    EXPECT_EQ(wrap_s, GL_REPEAT);
+  }
+}
+
+// ---- Registries ----
+
+TEST_F(OpenGlTest, RegistriesFollowTheLivesOfTheirObjects) {
+  std::unique_ptr<Image> image(MakeImage(2, 2, 32));
+  int textures = gTextureRegistry.size();
+  int lists_before = gDisplayListRegistry.size();
+  int blocks_before = gDisplayListsRegistry.size();
+  {
+    WexelTexture a(image.get(), GL_NEAREST, GL_NEAREST);
+    WexelTexture b(image.get(), GL_NEAREST, GL_NEAREST);
+    EXPECT_EQ(gTextureRegistry.size(), textures + 2);
+    EXPECT_EQ(gTextureRegistry[gTextureRegistry.last()], &b);
+    CountingList list;
+    CountingLists lists(2);
+    EXPECT_EQ(gDisplayListRegistry.size(), lists_before + 1);
+    EXPECT_EQ(gDisplayListsRegistry.size(), blocks_before + 1);
+    // With no window nothing holds a name, so there is nothing to delete.
+    DeleteGlObjects();
+    EXPECT_EQ(a.GetGlId(), 0u);
+  }
+  EXPECT_EQ(gTextureRegistry.size(), textures);
+  EXPECT_EQ(gDisplayListRegistry.size(), lists_before);
+  EXPECT_EQ(gDisplayListsRegistry.size(), blocks_before);
+}
+
+TEST_F(OpenGlTest, HeadlessWindowLeavesTexturesUnuploaded) {
+  std::unique_ptr<Image> image(MakeImage(2, 2, 24));
+  window()->CreateHeadlessForTesting(kSize, kSize);
+  WexelTexture texture(image.get(), GL_NEAREST, GL_NEAREST);
+  EXPECT_EQ(texture.GetGlId(), 0u);
+}
+
+// ---- Failures ----
+
+using OpenGlDeathTest = OpenGlTest;
+
+TEST_F(OpenGlDeathTest, MisuseEndsTheProcessWithTheAssertion) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(WexelTexture(nullptr, GL_NEAREST, GL_NEAREST),
+               "Assertion failed on line #33 of file Wexel/OpenGl:\n\nimage != 0\\.");
+  EXPECT_DEATH(
+      {
+        Image image(4, 4, 24);
+        WexelTexture texture(&image, GL_NEAREST, GL_NEAREST);
+        DrawTexturedRectangle(0, 0, 3, 3, 0, 0, 1, 1, false, &texture, kWhite);
+      },
+      "Assertion failed on line #126 of file Wexel/OpenGl.h:\n\ntexture->gl_id_\\.");
+  if (getenv("DISPLAY") && *getenv("DISPLAY")) {
+    EXPECT_DEATH(
+        {
+          OpenWindow();
+          Image image(4, 4, 24);
+          WexelTexture texture(&image, GL_NEAREST, GL_NEAREST);
+          texture.GlInit();
+        },
+        "Assertion failed on line #48 of file Wexel/OpenGl:\n\ngl_id_ == 0\\.");
+  }
+}
+
+// ---- FreeType ----
+
+std::vector<unsigned char> ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(FreeTypeLibrary, SharedUntilReleasedAndNeverReleasedUnderAnOpenFace) {
+  FT_Library library = GetFreeTypeLibrary();
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(GetFreeTypeLibrary(), library);
+  ReleaseFreeTypeLibrary();
+  ReleaseFreeTypeLibrary();  // a second release does nothing
+  ASSERT_NE(GetFreeTypeLibrary(), nullptr);
+
+  std::vector<unsigned char> font = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (font.empty()) GTEST_SKIP() << "needs DejaVu Sans";
+  FT_Face face = nullptr;
+  ASSERT_EQ(OpenFreeTypeFace(font.data(), FT_Long(font.size()), &face), 0);
+  ASSERT_NE(face, nullptr);
+
+  // The release waits for the face: it still renders afterwards.
+  ReleaseFreeTypeLibrary();
+  ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 20), 0);
+  ASSERT_EQ(FT_Load_Char(face, 'A', FT_LOAD_RENDER), 0);
+  EXPECT_GT(face->glyph->bitmap.rows, 0u);
+  CloseFreeTypeFace(face);
+
+  // Closing the last face finished the release; a new library starts.
+  ASSERT_NE(GetFreeTypeLibrary(), nullptr);
+  const unsigned char garbage[16] = {};
+  EXPECT_NE(OpenFreeTypeFace(garbage, sizeof(garbage), &face), 0);
+  EXPECT_EQ(face, nullptr);
+  ASSERT_EQ(OpenFreeTypeFace(font.data(), FT_Long(font.size()), &face), 0);
+  CloseFreeTypeFace(face);
+  ReleaseFreeTypeLibrary();
+}
+
+}  // namespace
