@@ -149,6 +149,20 @@ FocusFrame* ChooseFocus(FocusFrame* current, const std::vector<FocusFrame*>& can
 // ---------------------------------------------------------------------------
 // WexelWindow: focus layers
 
+// Ring surgery, kept in one place.
+void WexelWindow::UnlinkFocusFrame(FocusFrame* frame) {
+  frame->prev_->next_ = frame->next_;
+  frame->next_->prev_ = frame->prev_;
+  frame->next_ = frame->prev_ = frame;
+}
+
+void WexelWindow::LinkFocusFrameBefore(FocusFrame* base, FocusFrame* frame) {
+  frame->next_ = base;
+  frame->prev_ = base->prev_;
+  base->prev_->next_ = frame;
+  base->prev_ = frame;
+}
+
 FocusFrame* WexelWindow::GetFocusFrame() const { return focus_stack_.back(); }
 
 void WexelWindow::SetFocusFrame(FocusFrame* frame, bool ping) {
@@ -175,10 +189,7 @@ int WexelWindow::AddFocusFrame(FocusFrame* frame) {
   frame->layer_ = layer;
   FocusFrame* focus = focus_stack_[layer];
   if (focus != nullptr) {
-    frame->next_ = focus;
-    frame->prev_ = focus->prev_;
-    focus->prev_->next_ = frame;
-    focus->prev_ = frame;
+    LinkFocusFrameBefore(focus, frame);
   } else {
     frame->next_ = frame->prev_ = frame;
     focus_stack_[layer] = frame;
@@ -194,29 +205,20 @@ void WexelWindow::RemoveFocusFrame(FocusFrame* frame) {
     focus_stack_[frame->layer_] = successor;
     AnnounceFocusChange(frame, successor, false);
   }
-  frame->prev_->next_ = frame->next_;
-  frame->next_->prev_ = frame->prev_;
+  UnlinkFocusFrame(frame);
   frame->next_ = frame->prev_ = nullptr;
 }
 
 void WexelWindow::SetFocusPredecessor(FocusFrame* base, FocusFrame* predecessor) {
   WX_ASSERT_AT(kWindowUnit, 188, base != predecessor && base->layer_ == predecessor->layer_);
-  predecessor->prev_->next_ = predecessor->next_;
-  predecessor->next_->prev_ = predecessor->prev_;
-  predecessor->next_ = base;
-  predecessor->prev_ = base->prev_;
-  base->prev_->next_ = predecessor;
-  base->prev_ = predecessor;
+  UnlinkFocusFrame(predecessor);
+  LinkFocusFrameBefore(base, predecessor);
 }
 
 void WexelWindow::SetFocusSuccessor(FocusFrame* base, FocusFrame* successor) {
   WX_ASSERT_AT(kWindowUnit, 204, base != successor && base->layer_ == successor->layer_);
-  successor->prev_->next_ = successor->next_;
-  successor->next_->prev_ = successor->prev_;
-  successor->prev_ = base;
-  successor->next_ = base->next_;
-  base->next_->prev_ = successor;
-  base->next_ = successor;
+  UnlinkFocusFrame(successor);
+  LinkFocusFrameBefore(base->next_, successor);
 }
 
 void WexelWindow::OnOsFocusChange() {

@@ -46,7 +46,8 @@ void KeyListener::StartListening() {
 
 void KeyListener::StopListening() {
   if (listener_id_ == 0) return;
-  input()->key_listeners_.erase(listener_id_);
+  // After shutdown the list went with its input object.
+  if (system() != nullptr) input()->key_listeners_.erase(listener_id_);
   listener_id_ = 0;
 }
 

@@ -123,6 +123,8 @@ class WexelWindow {
  private:
   void SetInitialGlState() const;
   void AnnounceFocusChange(FocusFrame* old_focus, FocusFrame* new_focus, bool ping);
+  static void UnlinkFocusFrame(FocusFrame* frame);
+  static void LinkFocusFrameBefore(FocusFrame* base, FocusFrame* frame);
 
   OsWindowData* os_data_ = nullptr;
   bool is_created_ = false;

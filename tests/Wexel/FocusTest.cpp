@@ -78,6 +78,16 @@ class FocusTest : public testing::Test {
     w()->AddFrame(frame, 0, 0, 0, 0, 0);
     return frame;
   }
+  // outer( mixed( leaf "outer", inner( leaf "inner" ) ) ), added to the window.
+  FocusFrame* AddNested(FocusFrame** inner) {
+    auto* mixed = new MultiParentFrame;
+    auto* outer = new FocusFrame(mixed);
+    mixed->AddChild(new Leaf("outer", &log_));
+    *inner = new FocusFrame(new Leaf("inner", &log_));
+    mixed->AddChild(*inner);
+    w()->AddFrame(outer, 0, 0, 0, 0, 0);
+    return outer;
+  }
   Leaf* LeafOf(FocusFrame* frame) { return static_cast<Leaf*>(frame->GetChild()); }
 
   void MoveMouse(int x, int y) {
@@ -156,13 +166,9 @@ TEST_F(FocusTest, SelectKeysMoveAlongTheRing) {
 }
 
 TEST_F(FocusTest, KeysGoUpTheChainUntilHandled) {
-  // outer( mixed( leaf, inner(leaf) ) ): the inner frame takes the focus.
-  auto* mixed = new MultiParentFrame;
-  auto* outer = new FocusFrame(mixed);
-  mixed->AddChild(new Leaf("outer", &log_));
-  auto* inner = new FocusFrame(new Leaf("inner", &log_));
-  mixed->AddChild(inner);
-  w()->AddFrame(outer, 0, 0, 0, 0, 0);
+  FocusFrame* inner;
+  FocusFrame* outer = AddNested(&inner);
+  // The inner frame took the focus as it joined inside the outer one.
   ASSERT_EQ(w()->GetFocusFrame(), inner);
   EXPECT_FALSE(outer->CanBePrimaryFocus());
   EXPECT_TRUE(inner->IsWithin(outer));
@@ -180,12 +186,8 @@ TEST_F(FocusTest, KeysGoUpTheChainUntilHandled) {
 
 TEST_F(FocusTest, ClicksChooseTheInnermostFrameUnderTheCursor) {
   FocusFrame* other = AddFocus("other");
-  auto* mixed = new MultiParentFrame;
-  auto* outer = new FocusFrame(mixed);
-  mixed->AddChild(new Leaf("outer", &log_));
-  auto* inner = new FocusFrame(new Leaf("inner", &log_));
-  mixed->AddChild(inner);
-  w()->AddFrame(outer, 0, 0, 0, 0, 0);
+  FocusFrame* inner;
+  FocusFrame* outer = AddNested(&inner);
   Place(other, 200, 0, 100, 100);
   Place(outer, 0, 0, 100, 100);
   Place(inner, 10, 10, 20, 20);
