@@ -1,0 +1,107 @@
+#include "Orvane/core.h"
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <map>
+
+#include "Orvane/args.h"
+#include "Orvane/debug.h"
+#include "Orvane/os.h"
+#include "Orvane/startup_hooks.h"
+#include "Wexel/Base.h"
+#include "Wexel/System.h"
+#include "Wexel/WexelWindow.h"
+
+#define ORVANE_UNIT "Orvane/core"
+
+int gScreenWidth = 0;
+int gScreenHeight = 0;
+bool gExitRequested = false;
+TableauFrame* gRootTableau = nullptr;
+
+namespace {
+
+bool help = false;
+int help_found = 0;
+const ArgLink gHelpFlag("help", &help, &help_found, false, "Get help");
+
+void PrintHelp() {
+  puts(
+      "note: CLI help does not really exist in any meaningful enduser fashion, sorry, but "
+      "that's OK 'cause there aren't really any usable enduser parameters");
+  for (const auto& entry : GetArgDescriptions()) {
+    WX_LOG(ORVANE_UNIT, "%s: %s\n", entry.first.c_str(), entry.second.c_str());
+    printf("%s: %s\n", entry.first.c_str(), entry.second.c_str());
+  }
+}
+
+}  // namespace
+
+void RecordLogLine(const std::string& line) {
+  WriteDebuggerOutput(line);
+  AddLogHistoryLine(line);
+}
+
+void OnFatalError(const std::string& message) {
+  WX_LOG(ORVANE_UNIT, "FATAL EXPLOSION OF FAILURE: %s", message.c_str());
+  fflush(stdout);
+  CHECK(0);
+  HardExit();  // CHECK(0) does not come back
+}
+
+void EngineMain(const std::string& title, const std::string& font_file, int width, int height,
+                int argc, char** argv) {
+  (void)font_file;
+  gScreenWidth = width;
+  gScreenHeight = height;
+  LogToCallback(RecordLogLine, false);
+  // Before InitSystem, which installs its own handler only over the default.
+  SetFatalErrorHandler(OnFatalError, false);
+  InitSystem();
+  SetArgSettingsFile("Orvane/settings");
+  RunInitHooks(&argc, &argv);  // leaves only the arguments that are not flags
+  if (help) {
+    PrintHelp();
+    return;
+  }
+
+  window()->SetTitle(title);
+  WindowSettings gws;
+  gws.stencil_bits = 0;
+  gws.is_resizable = false;
+  gws.min_width = 128;
+  gws.min_height = 128;
+  // Both limits at the requested shape: the window keeps exactly that shape.
+  gws.min_aspect_ratio = float(width) / float(height);
+  gws.min_inverse_aspect_ratio = float(height) / float(width);
+  CHECK(window()->Create(width, height, false, gws));
+  window()->SetVSync(true);
+
+  gRootTableau = new TableauFrame();
+  window()->AddFrame(gRootTableau, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+
+  InitLua(argc, argv);
+
+  int last_loop_time = system()->GetTime();
+  while (window()->IsCreated()) {
+    system()->Think();
+
+    int now = system()->GetTime();
+    // The clock wraps after 24 days; the difference stays right across it.
+    lua_pushnumber(L, static_cast<int>(static_cast<unsigned>(now) -
+                                       static_cast<unsigned>(last_loop_time)));
+    last_loop_time = now;
+    CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop);
+
+    CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop);
+
+    if (gExitRequested) window()->Destroy();
+  }
+
+  SnapshotLuaState();
+  CloseLua();
+  ShutDownSystem();  // the window's frame tree, gRootTableau with it
+  gRootTableau = nullptr;
+  WX_LOG(ORVANE_UNIT, "exiting");
+}
