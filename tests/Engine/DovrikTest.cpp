@@ -149,4 +149,23 @@ TEST_F(Dovrik, ErrorInStartUpScriptReportsTheCheckFirst) {
   EXPECT_THAT(run.err, testing::Not(HasSubstr("snapshot asked")));
 }
 
+TEST_F(Dovrik, SampleGameRunsAndItsErrorsCarryATraceback) {
+  REQUIRE_DISPLAY();
+  const char* source = getenv("ORVANE_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::string wrap = ReadFile(std::string(source) + "/demo/data/wrap.lua");
+  ASSERT_FALSE(wrap.empty());
+  game_.File("data/wrap.lua", wrap);
+  Outcome run = Start({"--noreport", "quit-after=5"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("Dovrik sample on cygwin, screen 1024x768\n"));
+  EXPECT_THAT(run.err, ContainsRegex("leaving after 5 frames\n.*exiting\n$"));
+
+  game_.File("data/wrap.lua", wrap + "function game:update() error('bad update') end\n");
+  run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, ContainsRegex("Crash\n.*bad update\nstack traceback:\n"
+                                     "(\t[^\n]*\n)*\t[^\n]*in function 'update' in frame \\(game\\)"));
+}
+
 }  // namespace
