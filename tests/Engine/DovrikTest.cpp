@@ -129,6 +129,19 @@ TEST_F(Dovrik, RunsTheGameUntilItAsksToExit) {
                                      ".*\\(sys uninit\\) .*exiting\n$"));
 }
 
+TEST_F(Dovrik, WindowCarriesTheProgramIcon) {
+  REQUIRE_DISPLAY();
+  // The game asks the X server about its own window; every dovrik window
+  // has the same title and the same icon.
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "function UI_Loop() os.execute('xprop -name Dovrik _NET_WM_ICON > icon.txt') "
+                 "TriggerExit() end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(ReadFile(game_.Path("icon.txt")), HasSubstr("Icon (32 x 32)"));
+}
+
 TEST_F(Dovrik, LuaErrorInTheFrameLoopEndsWithStatusOne) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
