@@ -10,7 +10,10 @@
 #include "Orvane/os.h"
 #include "Orvane/startup_hooks.h"
 #include "Wexel/Base.h"
+#include "Wexel/Font.h"
+#include "Wexel/FrameStyle.h"
 #include "Wexel/Image.h"
+#include "Wexel/InputStream.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 
@@ -74,7 +77,6 @@ void OnFatalError(const std::string& message) {
 
 void EngineMain(const std::string& title, const std::string& font_file, int width, int height,
                 int argc, char** argv) {
-  (void)font_file;
   gScreenWidth = width;
   gScreenHeight = height;
   LogToCallback(RecordLogLine, false);
@@ -101,6 +103,12 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   window()->SetVSync(true);
   // One icon serves both sizes: the window system scales it.
   window()->SetIcon(ProgramIcon());
+
+  // Kept for the whole run: every text style of the game refers to it.
+  Font* font = Font::Load(InputStream(font_file));
+  if (!font) font = Font::Load(InputStream("data/" + font_file));
+  CHECK(font);
+  InitDefaultFrameStyle(font);
 
   gRootTableau = new TableauFrame();
   window()->AddFrame(gRootTableau, 0.5f, 0.5f, 0.5f, 0.5f, 0);
