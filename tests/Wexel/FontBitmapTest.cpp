@@ -109,6 +109,23 @@ TEST(FontOutlineLoadTest, RefusesWhatItCannotOpen) {
   const char junk[] = "this is not a font file at all";
   EXPECT_EQ(LoadFontOutline(MemoryStream(junk, sizeof junk)), nullptr);
   EXPECT_EQ(LoadFontOutline(MemoryStream(junk, 0)), nullptr);
+
+  // FreeType reads this bitmap-only face, but it cannot be scaled.
+  const std::string bdf =
+      "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+      "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 8\n"
+      "FONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\n"
+      "DWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\nFF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n";
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bdf.data()),
+                               FT_Long(bdf.size()), 0, &face),
+            0);
+  EXPECT_FALSE(face->face_flags & FT_FACE_FLAG_SCALABLE);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  EXPECT_EQ(LoadFontOutline(MemoryStream(bdf.data(), int(bdf.size()))), nullptr);
 }
 
 class FontOutlineTest : public testing::Test {
