@@ -56,6 +56,8 @@ TEST(FontBitmapTest, PacksShelvesInCodeOrder) {
       {"empty cells take no room", {{' ', 0, 0, 0, 0}, {'a', 10, 10, 0, 0}}, 64, 16},
       {"no rows at all stops at height 4", {{' ', 0, 0, 0, 0}, {'!', 5, 0, 0, 0}}, 64, 4},
       {"two rows stop at height 4", {{'a', 10, 2, 0, 0}}, 64, 4},
+      // No texture is wider than 8192: such a glyph is left out.
+      {"wider than any atlas", {{'a', 9000, 1, -1, -1}, {'b', 10, 10, 0, 0}}, 8192, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +73,7 @@ TEST(FontBitmapTest, PacksShelvesInCodeOrder) {
       EXPECT_EQ(bitmap.GetY(cell.code), cell.y) << "code " << cell.code;
     }
     EXPECT_EQ(set.CountMismatchedPixels(bitmap), 0);
+    for (const Cell& cell : c.cells) EXPECT_EQ(bitmap.HasGlyph(cell.code), cell.x >= 0);
     EXPECT_FALSE(bitmap.HasGlyph('z'));
     EXPECT_EQ(bitmap.GetX('z'), -1);
   }
