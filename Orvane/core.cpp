@@ -10,6 +10,10 @@
 #include "Orvane/os.h"
 #include "Orvane/startup_hooks.h"
 #include "Wexel/Base.h"
+#include "Wexel/Font.h"
+#include "Wexel/FrameStyle.h"
+#include "Wexel/Image.h"
+#include "Wexel/InputStream.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 
@@ -25,6 +29,27 @@ namespace {
 bool help = false;
 int help_found = 0;
 const ArgLink gHelpFlag("help", &help, &help_found, false, "Get help");
+
+// The program's icon, drawn here rather than shipped as a file: a small red
+// and white board. Never freed: the window may use it until the very end.
+const Image* ProgramIcon() {
+  static const Image* const icon = [] {
+    constexpr int kSize = 32, kCell = 8;
+    unsigned char pixels[kSize * kSize * 4];
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        unsigned char* p = pixels + (y * kSize + x) * 4;
+        bool is_edge = x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1;
+        bool is_white = (x / kCell + y / kCell) % 2 == 0;
+        p[0] = is_edge ? 64 : 255;
+        p[1] = p[2] = is_edge ? 0 : (is_white ? 255 : 0);
+        p[3] = 255;
+      }
+    }
+    return new Image(pixels, kSize, kSize, 32);
+  }();
+  return icon;
+}
 
 void PrintHelp() {
   puts(
@@ -52,7 +77,6 @@ void OnFatalError(const std::string& message) {
 
 void EngineMain(const std::string& title, const std::string& font_file, int width, int height,
                 int argc, char** argv) {
-  (void)font_file;
   gScreenWidth = width;
   gScreenHeight = height;
   LogToCallback(RecordLogLine, false);
@@ -77,6 +101,14 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   gws.min_inverse_aspect_ratio = float(height) / float(width);
   CHECK(window()->Create(width, height, false, gws));
   window()->SetVSync(true);
+  // One icon serves both sizes: the window system scales it.
+  window()->SetIcon(ProgramIcon());
+
+  // Kept for the whole run: every text style of the game refers to it.
+  Font* font = Font::Load(InputStream(font_file));
+  if (!font) font = Font::Load(InputStream("data/" + font_file));
+  CHECK(font);
+  InitDefaultFrameStyle(font);
 
   gRootTableau = new TableauFrame();
   window()->AddFrame(gRootTableau, 0.5f, 0.5f, 0.5f, 0.5f, 0);

@@ -43,6 +43,9 @@ constexpr char kGame[] =
     "function gcstep() end\n"
     "function render() end\n";
 
+// Any TrueType font serves as the game's GUI font.
+constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 class Dovrik : public testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +53,7 @@ class Dovrik : public testing::Test {
     game_.Dir("data");
     game_.Dir("Orvane");
     game_.Dir("tmp");
+    game_.File("data/Zuror.ttf", ReadFile(kFontFile));
   }
 
   // Runs dovrik with these arguments in the game's folder; the window, if
@@ -127,6 +131,34 @@ TEST_F(Dovrik, RunsTheGameUntilItAsksToExit) {
   EXPECT_THAT(run.err, HasSubstr("init cygwin " DOVRIK_PATH " extra --not-a-flag\n"));
   EXPECT_THAT(run.err, ContainsRegex("snapshot asked\n.*lua closing\n.*lua closed\n"
                                      ".*\\(sys uninit\\) .*exiting\n$"));
+}
+
+TEST_F(Dovrik, GuiFontFromTheWorkingFolderElseFromData) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", kGame);
+  remove(game_.Path("data/Zuror.ttf").c_str());
+  game_.File("Zuror.ttf", ReadFile(kFontFile));
+  EXPECT_EQ(Start({"--noreport"}).status, 0);
+
+  remove(game_.Path("Zuror.ttf").c_str());
+  game_.File("data/Zuror.ttf", "not a font");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, ContainsRegex("Error at Orvane/core:[0-9]+ - font\n"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("init cygwin")));
+}
+
+TEST_F(Dovrik, WindowCarriesTheProgramIcon) {
+  REQUIRE_DISPLAY();
+  // The game asks the X server about its own window; every dovrik window
+  // has the same title and the same icon.
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "function UI_Loop() os.execute('xprop -name Dovrik _NET_WM_ICON > icon.txt') "
+                 "TriggerExit() end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(ReadFile(game_.Path("icon.txt")), HasSubstr("Icon (32 x 32)"));
 }
 
 TEST_F(Dovrik, LuaErrorInTheFrameLoopEndsWithStatusOne) {
