@@ -1,6 +1,7 @@
 // The window's side of input polling: starting and stopping the thread, the
 // joystick list and the hand-off of the queued records to the main thread.
 #include "Wexel/InputPollingThread.h"
+#include "Wexel/Base.h"
 #include "Wexel/Os.h"
 #include "Wexel/System.h"
 
@@ -43,10 +44,14 @@ int GetNumJoysticks(OsWindowData* data) {
 
 bool StartInputPolling(OsWindowData* data, unsigned long x_window) {
   std::unique_ptr<KeyboardMouse> devices = OpenXKeyboardMouse(x_window);
-  if (!devices) return false;
+  if (!devices) {
+    WX_LOG("Wexel/OsWin32", "Keyboard and mouse unavailable\n");
+    return false;
+  }
   RefreshJoysticks(data);
   auto* thread = new InputPollingThread(data, std::move(devices), SystemTime);
   if (!thread->Start()) {
+    WX_LOG("Wexel/OsWin32", "Input polling thread not started\n");
     delete thread;
     return false;
   }
