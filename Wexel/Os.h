@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "Wexel/InputPollingThread.h"
 #include "Wexel/Thread.h"
 
 class Image;
-class InputPollingThread;
 struct SDL_Window;
 
 // The OS side of one open window. Created by Os::CreateWindow, freed by
@@ -21,6 +21,14 @@ struct OsWindowData {
   void* gl_context = nullptr;
   InputPollingThread* polling_thread = nullptr;
   Mutex lock;  // guards what the polling thread shares with the main thread
+  // Input, guarded by lock: the records queued since the last frame, the
+  // joysticks (joystick n is entry n), and the cursor and lock keys as the
+  // last poll saw them.
+  std::vector<OsKeyEvent> input_events;
+  JoystickList joysticks;
+  JoystickFinder find_joysticks;  // empty: the evdev devices; tests put fakes here
+  int cursor_x = 0, cursor_y = 0;
+  bool is_num_lock_set = false, is_caps_lock_set = false;
   bool is_full_screen_mode_set = false;
   int x = 0, y = 0;  // screen position of the client area
   int width = 0, height = 0;
@@ -66,6 +74,19 @@ void SetVSync(bool on);
 void SetMousePosition(int x, int y);
 void ShowMouseCursor(bool show);
 OsWindowData* GetWindowHandle();  // the first open window; asserts there is one
+
+// ---- Input (InputPollingThread.cpp) ----
+// Opens the keyboard and mouse for the X window, finds the joysticks and
+// starts the polling thread; false when the devices cannot be opened.
+bool StartInputPolling(OsWindowData* data, unsigned long x_window);
+// Stops and joins the thread, then lets the devices go.
+void StopInputPolling(OsWindowData* data);
+// The records queued since the last call, closed by one for the present
+// moment; never empty.
+std::vector<OsKeyEvent> GetInputEvents(OsWindowData* data);
+// Keeps the current joysticks (and their numbering) unless their number changed.
+void RefreshJoysticks(OsWindowData* data);
+int GetNumJoysticks(OsWindowData* data);
 
 // A record with no OS window behind it, so the frame logic can run without a
 // display. The fields stand for what the OS would report; tests change them.

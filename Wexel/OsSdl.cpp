@@ -2,6 +2,7 @@
 // message box, on SDL2 with the x11 video driver. Main thread only.
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -224,11 +225,20 @@ OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, in
   SDL_RaiseWindow(data->window);
   SDL_SetWindowInputFocus(data->window);
   data->is_in_focus = true;
+
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(data->window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+      !StartInputPolling(data, info.info.x11.window)) {
+    DestroyWindow(data);
+    return nullptr;
+  }
   return data;
 }
 
 void DestroyWindow(OsWindowData* data) {
   if (!data) return;
+  StopInputPolling(data);
   if (data->window && data->is_full_screen_mode_set && !data->is_minimized)
     SDL_SetWindowFullscreen(data->window, 0);
   if (data->gl_context) {

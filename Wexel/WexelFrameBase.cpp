@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Wexel/Base.h"
+#include "Wexel/FocusFrame.h"
 #include "Wexel/Ping.h"
 #include "Wexel/WexelWindow.h"
 
@@ -122,18 +123,20 @@ bool WexelFrame::IsPointVisible(int x, int y) const {
   return left <= x && x <= right && top <= y && y <= bottom;
 }
 
-bool WexelFrame::IsInFocus() const {
-  // Only a FocusFrame can be a frame's focus frame, and its focus state
-  // lives there; until one is set no frame is in focus.
-  return false;
+bool WexelFrame::IsPointVisibleInFocusFrame(int x, int y) const {
+  const WexelFrame* frame = focus_frame_ != nullptr ? focus_frame_ : this;
+  return frame->IsPointVisible(x, y);
 }
 
-bool WexelFrame::IsOwnFocusFrame() const {
-  // Compared as addresses: FocusFrame is only declared here, and its
-  // WexelFrame part starts at the object's address (single inheritance).
-  return focus_frame_ != nullptr &&
-         static_cast<const void*>(focus_frame_) == static_cast<const void*>(this);
+bool WexelFrame::IsInFocus() const { return focus_frame_ != nullptr && focus_frame_->is_in_focus(); }
+
+bool WexelFrame::HasPrimaryFocus() const {
+  return IsInFocus() && focus_frame_->CanBePrimaryFocus() && x_ == focus_frame_->GetX() &&
+         y_ == focus_frame_->GetY() && width_ == focus_frame_->GetWidth() &&
+         height_ == focus_frame_->GetHeight();
 }
+
+bool WexelFrame::IsOwnFocusFrame() const { return focus_frame_ == this; }
 
 void WexelFrame::SetParent(WexelFrame* parent) {
   bool was_in_focus = IsInFocus();

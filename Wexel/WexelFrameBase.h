@@ -72,7 +72,12 @@ class WexelFrame {
   // Recomputes only when the request changed or the size was marked dirty.
   void UpdateSize(int rec_width, int rec_height);
   bool IsPointVisible(int x, int y) const;
+  // IsPointVisible of the focus frame, or of this frame outside any.
+  bool IsPointVisibleInFocusFrame(int x, int y) const;
   bool IsInFocus() const;
+  // In focus, and covering exactly a focus frame that may hold the focus:
+  // views draw their focus marker only then.
+  bool HasPrimaryFocus() const;
   // For containers only: moves this frame (and its subtree) under parent.
   void SetParent(WexelFrame* parent);
   // Queues a ping; the ping's own frame decides where it goes.

@@ -209,9 +209,6 @@ WexelFrame* WexelWindow::RemoveFrameNoDelete(ListId id) { return frame_->RemoveC
 
 void WexelWindow::ClearFrames() { frame_->ClearChildren(); }
 
-// Focus frames do not exist yet, so no layer ever holds a focus to tell.
-void WexelWindow::OnOsFocusChange() {}
-
 void WexelWindow::CreateHeadlessForTesting(int width, int height) {
   Destroy();
   os_data_ = Os::CreateHeadlessWindowData(width, height);

@@ -83,8 +83,24 @@ class WexelWindow {
   WexelFrame* RemoveFrameNoDelete(ListId id);
   void ClearFrames();
 
-  // ---- Focus ----
-  FocusFrame* GetFocusFrame() const { return focus_stack_.back(); }
+  // ---- Focus layers (FocusFrame.cpp) ----
+  // The focus of the top layer, or null.
+  FocusFrame* GetFocusFrame() const;
+  // Makes frame the focus of its layer; ping scrolls it into view.
+  void SetFocusFrame(FocusFrame* frame, bool ping);
+  // A new empty top layer takes the keys (modal dialogs); PopFocus gives
+  // them back once that layer is empty again.
+  void PushFocus();
+  void PopFocus();
+  // The ring operations of FocusFrame's attach and detach.
+  int AddFocusFrame(FocusFrame* frame);
+  void RemoveFocusFrame(FocusFrame* frame);
+  // Change the order of selection only, never the focus.
+  void SetFocusPredecessor(FocusFrame* base, FocusFrame* predecessor);
+  void SetFocusSuccessor(FocusFrame* base, FocusFrame* successor);
+  // Offers the event to the focus chain; unhandled, a click, a focus magnet
+  // or a select key may move the focus.
+  void OnKeyEvent(const KeyEvent& event);
   void OnOsFocusChange();
 
   // ---- Pings (Ping.cpp) ----
@@ -106,6 +122,9 @@ class WexelWindow {
 
  private:
   void SetInitialGlState() const;
+  void AnnounceFocusChange(FocusFrame* old_focus, FocusFrame* new_focus, bool ping);
+  static void UnlinkFocusFrame(FocusFrame* frame);
+  static void LinkFocusFrameBefore(FocusFrame* base, FocusFrame* frame);
 
   OsWindowData* os_data_ = nullptr;
   bool is_created_ = false;

@@ -16,6 +16,7 @@
 #include "Wexel/Image.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+#include "tests/Wexel/GlTestSupport.h"
 
 namespace {
 
@@ -65,16 +66,7 @@ class OpenGlTest : public testing::Test {
 
   // The window's own pixel projection on a black back buffer.
   static void BeginDrawing() {
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glTranslatef(-1, 1, -1);
-    glScalef(2.0f / kSize, -2.0f / kSize, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    BeginPixelDrawing(kSize, kSize);
     glColor4f(1, 1, 1, 1);
   }
 

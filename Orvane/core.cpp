@@ -1,0 +1,139 @@
+#include "Orvane/core.h"
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <map>
+
+#include "Orvane/args.h"
+#include "Orvane/debug.h"
+#include "Orvane/os.h"
+#include "Orvane/startup_hooks.h"
+#include "Wexel/Base.h"
+#include "Wexel/Font.h"
+#include "Wexel/FrameStyle.h"
+#include "Wexel/Image.h"
+#include "Wexel/InputStream.h"
+#include "Wexel/System.h"
+#include "Wexel/WexelWindow.h"
+
+#define ORVANE_UNIT "Orvane/core"
+
+int gScreenWidth = 0;
+int gScreenHeight = 0;
+bool gExitRequested = false;
+TableauFrame* gRootTableau = nullptr;
+
+namespace {
+
+bool help = false;
+int help_found = 0;
+const ArgLink gHelpFlag("help", &help, &help_found, false, "Get help");
+
+// The program's icon, drawn here rather than shipped as a file: a small red
+// and white board. Never freed: the window may use it until the very end.
+const Image* ProgramIcon() {
+  static const Image* const icon = [] {
+    constexpr int kSize = 32, kCell = 8;
+    unsigned char pixels[kSize * kSize * 4];
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        unsigned char* p = pixels + (y * kSize + x) * 4;
+        bool is_edge = x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1;
+        bool is_white = (x / kCell + y / kCell) % 2 == 0;
+        p[0] = is_edge ? 64 : 255;
+        p[1] = p[2] = is_edge ? 0 : (is_white ? 255 : 0);
+        p[3] = 255;
+      }
+    }
+    return new Image(pixels, kSize, kSize, 32);
+  }();
+  return icon;
+}
+
+void PrintHelp() {
+  puts(
+      "note: CLI help does not really exist in any meaningful enduser fashion, sorry, but "
+      "that's OK 'cause there aren't really any usable enduser parameters");
+  for (const auto& entry : GetArgDescriptions()) {
+    WX_LOG(ORVANE_UNIT, "%s: %s\n", entry.first.c_str(), entry.second.c_str());
+    printf("%s: %s\n", entry.first.c_str(), entry.second.c_str());
+  }
+}
+
+}  // namespace
+
+void RecordLogLine(const std::string& line) {
+  WriteDebuggerOutput(line);
+  AddLogHistoryLine(line);
+}
+
+void OnFatalError(const std::string& message) {
+  WX_LOG(ORVANE_UNIT, "FATAL EXPLOSION OF FAILURE: %s", message.c_str());
+  fflush(stdout);
+  CHECK(0);
+  HardExit();  // CHECK(0) does not come back
+}
+
+void EngineMain(const std::string& title, const std::string& font_file, int width, int height,
+                int argc, char** argv) {
+  gScreenWidth = width;
+  gScreenHeight = height;
+  LogToCallback(RecordLogLine, false);
+  // Before InitSystem, which installs its own handler only over the default.
+  SetFatalErrorHandler(OnFatalError, false);
+  InitSystem();
+  SetArgSettingsFile("Orvane/settings");
+  RunInitHooks(&argc, &argv);  // leaves only the arguments that are not flags
+  if (help) {
+    PrintHelp();
+    return;
+  }
+
+  window()->SetTitle(title);
+  WindowSettings gws;
+  gws.stencil_bits = 0;
+  gws.is_resizable = false;
+  gws.min_width = 128;
+  gws.min_height = 128;
+  // Both limits at the requested shape: the window keeps exactly that shape.
+  gws.min_aspect_ratio = float(width) / float(height);
+  gws.min_inverse_aspect_ratio = float(height) / float(width);
+  CHECK(window()->Create(width, height, false, gws));
+  window()->SetVSync(true);
+  // One icon serves both sizes: the window system scales it.
+  window()->SetIcon(ProgramIcon());
+
+  // Kept for the whole run: every text style of the game refers to it.
+  Font* font = Font::Load(InputStream(font_file));
+  if (!font) font = Font::Load(InputStream("data/" + font_file));
+  CHECK(font);
+  InitDefaultFrameStyle(font);
+
+  gRootTableau = new TableauFrame();
+  window()->AddFrame(gRootTableau, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+
+  InitLua(argc, argv);
+
+  int last_loop_time = system()->GetTime();
+  while (window()->IsCreated()) {
+    system()->Think();
+
+    int now = system()->GetTime();
+    // The clock wraps after 24 days; the difference stays right across it.
+    lua_pushnumber(L, static_cast<int>(static_cast<unsigned>(now) -
+                                       static_cast<unsigned>(last_loop_time)));
+    last_loop_time = now;
+    CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop);
+
+    CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop);
+
+    if (gExitRequested) window()->Destroy();
+  }
+
+  SnapshotLuaState();
+  CloseLua();
+  ShutDownSystem();  // the window's frame tree, gRootTableau with it
+  gRootTableau = nullptr;
+  WX_LOG(ORVANE_UNIT, "exiting");
+}

@@ -1,0 +1,87 @@
+// The engine's spine: program start-up, the frame loop, the one Lua state
+// and the calls into the game's script.
+#pragma once
+
+#include <string>
+
+#include "Wexel/List.h"
+#include "Wexel/WexelFrameBase.h"
+
+struct lua_State;
+
+// The window size EngineMain was given; the script sees these even after the
+// user resized the window.
+extern int gScreenWidth;
+extern int gScreenHeight;
+// Set by the script's TriggerExit; the frame loop ends after the iteration.
+extern bool gExitRequested;
+// Holds the frame-time bars and the current Lua state's Layer.
+extern TableauFrame* gRootTableau;
+// The current Lua state; null while none exists.
+extern lua_State* L;
+// What the script handed over at its last snapshot; outlives every state.
+extern std::string gLuaSnapshot;
+
+// ---- Entry ----
+void EngineMain(const std::string& title, const std::string& font_file, int width, int height,
+                int argc, char** argv);
+void RecordLogLine(const std::string& line);
+[[noreturn]] void OnFatalError(const std::string& message);
+
+// ---- Lua host ----
+// A new state with the engine's script interface, wrap.lua run, wrap_init
+// called and the last snapshot restored; ends the process on a Lua error.
+void InitLua(int argc, char** argv);
+// Writes the profiler report if the script runs one, then closes the state.
+void CloseLua();
+// Asks the script for its snapshot; keeps the old one unless it gives text.
+void SnapshotLuaState();
+// Runs name from "data/", else from "Orvane/"; ends the process when both fail.
+void RunLuaFile(const std::string& name);
+
+// How a failed call into the script ends the process.
+enum class LuaFailure {
+  kStartUp,    // no snapshot: the state may not be usable yet
+  kFrameLoop,  // "Crash", the message, a last snapshot
+  kPerFrame,   // the message, a last snapshot
+};
+
+// Calls the script's global `function` through its `generic_wrap`, with the
+// nargs values on top of L's stack as arguments. Leaves nresults results;
+// a Lua error does not return.
+void CallScript(const char* function, int nargs, int nresults, LuaFailure failure);
+// Ends the process for the error value on top of state's stack.
+[[noreturn]] void FailLuaCall(lua_State* state, LuaFailure failure);
+
+// A frame that lives in gRootTableau for as long as it exists.
+template <class T>
+class Destroyable : public T {
+ public:
+  Destroyable() { id_ = gRootTableau->AddChild(this, 0.5f, 0.5f, 0.5f, 0.5f, 0); }
+  ~Destroyable() override { gRootTableau->RemoveChildNoDelete(id_); }
+
+  void Render() const override = 0;
+
+ private:
+  ListId id_;
+};
+
+// Where the window's rendering of the frame tree calls the script's render.
+class Layer : public Destroyable<WexelFrame> {
+ public:
+  void Render() const override;
+};
+
+// ---- Script functions of the host (not visible to the script) ----
+// Logs each value on L's stack.
+void DumpLuaStack(lua_State* L);
+// Calls the script's core__loadfile(path) directly.
+void CallLuaLoadfile(lua_State* L, const char* path);
+
+// print and toaddress, straight through the Lua API.
+void RegisterCoreOverrides(lua_State* L);
+// The engine's global functions and classes, through luabind.
+void RegisterCoreModule(lua_State* L);
+// Lua 5.1's traceback line for one level: "file:12: in function 'f'".
+std::string get_stack_entry(lua_State* L, int level);
+std::string debugstack_annotated(lua_State* L);

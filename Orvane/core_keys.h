@@ -1,0 +1,15 @@
+// Keys as the script names them: "arrow_up", "mouse_left", "a", ...
+#pragma once
+
+#include <string>
+
+#include "Wexel/InputKey.h"
+
+// The key a script name asks for: a name from the table, else the key whose
+// index is the name's first character. The empty name fails a CHECK.
+InputKey KeyFromName(const std::string& id);
+// The name UI_Key gets for the key of an event; empty when it has none. Not
+// the inverse of KeyFromName: "delete" names Delete here but D there.
+std::string ScriptKeyName(const InputKey& key);
+// "press", "release", ...; empty for an unknown type.
+const char* KeyEventTypeName(int type);

@@ -1,0 +1,165 @@
+// The script interface of the core: print and toaddress through the Lua
+// API, the global module through luabind, and tracebacks.
+#include <GL/glu.h>
+
+#include <lua.hpp>
+#include <luabind/luabind.hpp>
+
+#include <string>
+
+#include "Orvane/core.h"
+#include "Orvane/debug.h"
+#include "Orvane/os.h"
+#include "Wexel/Base.h"
+#include "Wexel/WexelWindow.h"
+
+#define ORVANE_UNIT "Orvane/core"
+
+namespace {
+
+int LuaPrint(lua_State* L) {
+  int n = lua_gettop(L);
+  std::string line;
+  lua_getglobal(L, "tostring");
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    const char* text = lua_tostring(L, -1);
+    if (!text) return luaL_error(L, "'tostring' must return a string to 'print'");
+    if (i > 1) line += '\t';
+    line += text;
+    lua_pop(L, 1);
+  }
+  WX_LOG(ORVANE_UNIT, "%s", line.c_str());
+  return 0;
+}
+
+int LuaToAddress(lua_State* L) {
+  CHECK(lua_gettop(L) == 1);
+  lua_pushfstring(L, "%p", lua_topointer(L, 1));
+  return 1;
+}
+
+// Lua 5.1's traceback keeps this many levels at the top and at the bottom.
+constexpr int kTracebackHead = 12;
+constexpr int kTracebackTail = 10;
+
+void DoGluPerspective(double fovy, double aspect, double z_near, double z_far) {
+  gluPerspective(fovy, aspect, z_near, z_far);
+}
+bool WindowInFocus() { return window()->IsInFocus(); }
+int GetScreenY() { return gScreenHeight; }
+int GetScreenX() { return gScreenWidth; }
+std::string GetMidName() { return "Dovrik"; }
+void TriggerExit() { gExitRequested = true; }
+
+std::string DescribeStackLevel(lua_State* L, lua_Debug* ar) {
+  lua_getinfo(L, "Snl", ar);
+  std::string text = std::string(ar->short_src) + ":";
+  if (ar->currentline > 0) text += std::to_string(ar->currentline) + ":";
+  if (*ar->namewhat != '\0') {
+    text += std::string(" in function '") + (ar->name ? ar->name : "?") + "'";
+  } else if (*ar->what == 'm') {
+    text += " in main chunk";
+  } else if (*ar->what == 'C' || *ar->what == 't') {
+    text += " ?";
+  } else {
+    text += std::string(" in function <") + ar->short_src + ":" +
+            std::to_string(ar->linedefined) + ">";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string get_stack_entry(lua_State* L, int level) {
+  lua_Debug ar;
+  CHECK(lua_getstack(L, level, &ar));
+  return DescribeStackLevel(L, &ar);
+}
+
+std::string debugstack_annotated(lua_State* L) {
+  std::string text = "stack traceback:";
+  lua_Debug ar;
+  int level = 1;
+  bool is_head = true;
+  while (lua_getstack(L, level++, &ar)) {
+    if (level > kTracebackHead && is_head) {
+      // Too deep: skip to the last kTracebackTail levels.
+      if (!lua_getstack(L, level + kTracebackTail, &ar)) {
+        level--;
+      } else {
+        text += "\n\t...";
+        while (lua_getstack(L, level + kTracebackTail, &ar)) level++;
+      }
+      is_head = false;
+      continue;
+    }
+    text += "\n\t" + DescribeStackLevel(L, &ar);
+    // A method's self table may name the object it runs on.
+    if (lua_getlocal(L, &ar, 1)) {
+      if (lua_istable(L, -1)) {
+        lua_pushstring(L, "__name");
+        lua_rawget(L, -2);
+        if (lua_isstring(L, -1)) text += std::string(" in frame (") + lua_tostring(L, -1) + ")";
+        lua_pop(L, 1);
+      }
+      lua_pop(L, 1);
+    }
+  }
+  return text;
+}
+
+void DumpLuaStack(lua_State* L) {
+  WX_LOG(ORVANE_UNIT, "stackdump");
+  int top = lua_gettop(L);
+  for (int i = 1; i <= top; ++i) {
+    switch (lua_type(L, i)) {
+      case LUA_TBOOLEAN:
+        WX_LOG(ORVANE_UNIT, "%s", lua_toboolean(L, i) ? "true" : "false");
+        break;
+      case LUA_TNUMBER:
+        WX_LOG(ORVANE_UNIT, "%g", lua_tonumber(L, i));
+        break;
+      case LUA_TSTRING:
+        WX_LOG(ORVANE_UNIT, "`%s'", lua_tostring(L, i));
+        break;
+      default:
+        WX_LOG(ORVANE_UNIT, "%s", lua_typename(L, lua_type(L, i)));
+        break;
+    }
+    WX_LOG(ORVANE_UNIT, "  ");
+  }
+  WX_LOG(ORVANE_UNIT, "\n");
+}
+
+void CallLuaLoadfile(lua_State* L, const char* path) {
+  lua_getglobal(L, "core__loadfile");
+  lua_pushstring(L, path);
+  if (lua_pcall(L, 1, 0, 0) != 0) FailLuaCall(L, LuaFailure::kStartUp);
+}
+
+void RegisterCoreOverrides(lua_State* L) {
+  lua_register(L, "print", LuaPrint);
+  lua_register(L, "toaddress", LuaToAddress);
+}
+
+void RegisterCoreModule(lua_State* L) {
+  using luabind::def;
+  // Only what the engine can back so far; the order is the script
+  // interface's own.
+  luabind::module(L)[
+    def("gluPerspective", &DoGluPerspective),
+    def("WindowInFocus", &WindowInFocus),
+    def("GetScreenY", &GetScreenY),
+    def("GetScreenX", &GetScreenX),
+    def("debugstack_annotated", &debugstack_annotated),
+    def("get_stack_entry", &get_stack_entry),
+    def("MakeConfigDirectory", &MakeConfigDirectory),
+    def("GetConfigDirectory", &GetConfigDirectory),
+    def("GetDesktopDirectory", &GetDesktopDirectory),
+    def("GetMidName", &GetMidName),
+    def("TriggerExit", &TriggerExit)
+  ];
+}

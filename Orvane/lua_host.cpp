@@ -1,0 +1,157 @@
+#include <GL/glew.h>
+
+#include <lua.hpp>
+#include <luabind/luabind.hpp>
+
+#include <ctime>
+
+#include "Orvane/core.h"
+#include "Orvane/debug.h"
+#include "Orvane/lua_random.h"
+#include "Orvane/util.h"
+#include "Wexel/Base.h"
+
+#define ORVANE_UNIT "Orvane/core"
+
+lua_State* L = nullptr;
+std::string gLuaSnapshot;
+
+namespace {
+
+Layer* gLayer = nullptr;
+
+// The error value as text; values without one get a description.
+std::string ErrorMessage(lua_State* state) {
+  if (const char* text = lua_tostring(state, -1)) return text;
+  return Format("(error object is a %s value)", luaL_typename(state, -1));
+}
+
+// Pushes the result of a call that must not fail; each engine call leaves
+// the stack as it found it, so a handful of slots is plenty.
+void EnsureStack(int slots) { CHECK(lua_checkstack(L, slots)); }
+
+}  // namespace
+
+void FailLuaCall(lua_State* state, LuaFailure failure) {
+  std::string message = ErrorMessage(state);
+  switch (failure) {
+    case LuaFailure::kStartUp: {
+      // The state may be half made: report without asking it for anything.
+      const int line = __LINE__;
+      LogF(LogLocation{ORVANE_UNIT, line}, "Error at %s:%d - %s\n", ORVANE_UNIT, line, "0");
+      WX_LOG(ORVANE_UNIT, "%s", message.c_str());
+      HandleFailure(ORVANE_UNIT, line);
+    }
+    case LuaFailure::kFrameLoop:
+      WX_LOG(ORVANE_UNIT, "Crash\n");
+      break;
+    case LuaFailure::kPerFrame:
+      break;
+  }
+  WX_LOG(ORVANE_UNIT, "%s", message.c_str());
+  // The script's last chance to save what it can.
+  SnapshotLuaState();
+  CHECK(0);
+}
+
+void CallScript(const char* function, int nargs, int nresults, LuaFailure failure) {
+  EnsureStack(2 + nresults);
+  lua_getglobal(L, "generic_wrap");
+  lua_insert(L, -(nargs + 1));
+  lua_getglobal(L, function);
+  lua_insert(L, -(nargs + 1));
+  if (lua_pcall(L, nargs + 1, nresults, 0) != 0) FailLuaCall(L, failure);
+}
+
+void RunLuaFile(const std::string& name) {
+  int top = lua_gettop(L);
+  for (const char* folder : {"data/", "Orvane/"}) {
+    std::string path = folder + name;
+    if (luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0) {
+      lua_settop(L, top);
+      return;
+    }
+    if (*folder == 'O') FailLuaCall(L, LuaFailure::kStartUp);
+    lua_settop(L, top);  // the first folder's error is not reported
+  }
+}
+
+void InitLua(int argc, char** argv) {
+  L = luaL_newstate();
+  CHECK(L);
+  luaL_openlibs(L);
+
+  RegisterCoreOverrides(L);
+  RegisterLuaRandom(L);
+  luabind::open(L);
+  RegisterCoreModule(L);
+
+  RunLuaFile("wrap.lua");
+
+  CHECK(argc >= 0);
+  EnsureStack(argc + 1);
+  lua_pushstring(L, "cygwin");
+  for (int i = 0; i < argc; ++i) lua_pushstring(L, argv[i]);
+  CallScript("wrap_init", argc + 1, 0, LuaFailure::kStartUp);
+
+  if (!gLuaSnapshot.empty()) {
+    lua_pushlstring(L, gLuaSnapshot.data(), gLuaSnapshot.size());
+    CallScript("de_fuckshit", 1, 0, LuaFailure::kStartUp);
+  }
+
+  // Last, so render never runs before the script is set up.
+  gLayer = new Layer();
+}
+
+void SnapshotLuaState() {
+  CallScript("fuckshit", 0, 1, LuaFailure::kStartUp);
+  if (lua_isstring(L, -1)) gLuaSnapshot = lua_tostring(L, -1);  // up to a zero byte
+  lua_pop(L, 1);
+}
+
+void CloseLua() {
+  static const char kProfilerReport[] =
+      "if pepperfish_profiler then\n"
+      "  pepperfish_profiler:stop()\n"
+      "  local outfile = io.open(\"profile_%d.txt\", \"w+\")\n"
+      "  pepperfish_profiler:report(outfile)\n"
+      "  outfile:close()\n"
+      "end\n";
+  std::string chunk = StringPrintf(kProfilerReport, static_cast<int>(time(nullptr)));
+  CHECK(luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0);
+
+  WX_LOG(ORVANE_UNIT, "lua closing");
+  lua_close(L);
+  WX_LOG(ORVANE_UNIT, "lua closed");
+  L = nullptr;
+
+  delete gLayer;
+  gLayer = nullptr;
+}
+
+void Layer::Render() const {
+  CallScript("render", 0, 1, LuaFailure::kPerFrame);
+  if (lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1)) {
+    // A 10 x 4 board around the centre, to show that render runs at all.
+    const int c = gScreenWidth / 20;
+    const int cx = gScreenWidth / 2, cy = gScreenHeight / 2;
+    glDisable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    for (int a = -5; a < 5; ++a) {
+      for (int b = -2; b < 2; ++b) {
+        if ((a + b) % 2 == 0) {
+          glColor3d(1, 1, 1);
+        } else {
+          glColor3d(1, 0, 0);
+        }
+        const int x0 = cx + a * c, y0 = cy + b * c;
+        glVertex2d(x0, y0);
+        glVertex2d(x0 + c, y0);
+        glVertex2d(x0 + c, y0 + c);
+        glVertex2d(x0, y0 + c);
+      }
+    }
+    glEnd();
+  }
+  lua_pop(L, 1);
+}

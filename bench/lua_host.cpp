@@ -1,0 +1,54 @@
+// What the script pays for the engine's Lua services: the random generator
+// and one call through generic_wrap, as the frame loop makes it.
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include "Orvane/core.h"
+#include "Orvane/lua_random.h"
+
+namespace {
+
+void BM_LaggedFibonacciNext(benchmark::State& state) {
+  LaggedFibonacci generator(1);
+  for (auto _ : state) benchmark::DoNotOptimize(generator.Next());
+}
+BENCHMARK(BM_LaggedFibonacciNext);
+
+// A state with just enough script for the calls below.
+struct ScriptState {
+  explicit ScriptState(const char* script) {
+    L = luaL_newstate();
+    luaL_openlibs(L);
+    RegisterLuaRandom(L);
+    luaL_dostring(L, script);
+  }
+  ~ScriptState() {
+    lua_close(L);
+    L = nullptr;
+  }
+};
+
+void BM_MathRandomFromScript(benchmark::State& state) {
+  ScriptState script("function draw(n) local r = math.random for i = 1, n do r(1, 6) end end");
+  for (auto _ : state) {
+    lua_getglobal(L, "draw");
+    lua_pushnumber(L, 1000);
+    lua_call(L, 1, 0);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_MathRandomFromScript);
+
+void BM_CallThroughGenericWrap(benchmark::State& state) {
+  ScriptState script(
+      "function generic_wrap(f, ...) return f(...) end\n"
+      "frames = 0 function UI_Loop(ms) frames = frames + 1 end");
+  for (auto _ : state) {
+    lua_pushnumber(L, 16);
+    CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop);
+  }
+}
+BENCHMARK(BM_CallThroughGenericWrap);
+
+}  // namespace

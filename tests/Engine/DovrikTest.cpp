@@ -1,0 +1,203 @@
+// The dovrik executable run as a player would run it: from a folder that
+// holds a small game in data/, written by each test.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Wexel/TempTree.h"
+
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+
+struct Outcome {
+  int status = -1;  // exit status; -1 when killed or not exited
+  std::string out, err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The smallest game: every function the engine calls, counting frames.
+constexpr char kGame[] =
+    "function generic_wrap(f, ...) return f(...) end\n"
+    "function wrap_init(...) print('init ' .. table.concat({...}, ' ')) end\n"
+    "function fuckshit() print('snapshot asked') return 'state' end\n"
+    "frames = 0\n"
+    "function UI_Loop(ms) frames = frames + 1 if frames == 3 then TriggerExit() end end\n"
+    "function gcstep() end\n"
+    "function render() end\n";
+
+// Any TrueType font serves as the game's GUI font.
+constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class Dovrik : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(game_.path().empty());
+    game_.Dir("data");
+    game_.Dir("Orvane");
+    game_.Dir("tmp");
+    game_.File("data/Zuror.ttf", ReadFile(kFontFile));
+  }
+
+  // Runs dovrik with these arguments in the game's folder; the window, if
+  // any, goes to the display the test runner provides.
+  Outcome Start(const std::vector<std::string>& args, bool with_display = true) {
+    std::vector<std::string> all = {DOVRIK_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    std::string out = game_.Path("stdout.txt"), err = game_.Path("stderr.txt");
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(game_.path().c_str()) != 0) _exit(120);
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, 1);
+      dup2(e, 2);
+      setenv("TMPDIR", game_.Path("tmp").c_str(), 1);
+      setenv("ALSOFT_DRIVERS", "null", 1);
+      if (!with_display) unsetenv("DISPLAY");
+      execv(argv[0], argv.data());
+      _exit(121);
+    }
+    Outcome run;
+    int status = 0;
+    // A stuck game is a failure, not a hung test run.
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+      if (waited > 20000) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "dovrik did not end";
+        break;
+      }
+      usleep(10000);
+    }
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+  }
+
+  TempTree game_;
+};
+
+#define REQUIRE_DISPLAY() \
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"
+
+TEST_F(Dovrik, HelpListsTheFlagsWithoutOpeningAWindow) {
+  const char kHelp[] =
+      "note: CLI help does not really exist in any meaningful enduser fashion, sorry, but that's "
+      "OK 'cause there aren't really any usable enduser parameters\n"
+      "addrline: Call addr2line for stack traces\n"
+      "help: Get help\n"
+      "report: Attempt to report errors\n";
+  Outcome from_command_line = Start({"--help"}, false);
+  EXPECT_EQ(from_command_line.status, 0);
+  EXPECT_EQ(from_command_line.out, kHelp);
+  EXPECT_THAT(from_command_line.err, HasSubstr("] help: Get help\n"));
+
+  game_.File("Orvane/settings", "# from the settings file\nhelp\n");
+  Outcome from_settings = Start({}, false);
+  EXPECT_EQ(from_settings.status, 0);
+  EXPECT_EQ(from_settings.out, kHelp);
+}
+
+TEST_F(Dovrik, RunsTheGameUntilItAsksToExit) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", kGame);
+  Outcome run = Start({"--noreport", "extra", "--not-a-flag"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  // Flags are gone; what follows the first plain argument stays.
+  EXPECT_THAT(run.err, HasSubstr("init cygwin " DOVRIK_PATH " extra --not-a-flag\n"));
+  EXPECT_THAT(run.err, ContainsRegex("snapshot asked\n.*lua closing\n.*lua closed\n"
+                                     ".*\\(sys uninit\\) .*exiting\n$"));
+}
+
+TEST_F(Dovrik, GuiFontFromTheWorkingFolderElseFromData) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", kGame);
+  remove(game_.Path("data/Zuror.ttf").c_str());
+  game_.File("Zuror.ttf", ReadFile(kFontFile));
+  EXPECT_EQ(Start({"--noreport"}).status, 0);
+
+  remove(game_.Path("Zuror.ttf").c_str());
+  game_.File("data/Zuror.ttf", "not a font");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, ContainsRegex("Error at Orvane/core:[0-9]+ - font\n"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("init cygwin")));
+}
+
+TEST_F(Dovrik, WindowCarriesTheProgramIcon) {
+  REQUIRE_DISPLAY();
+  // The game asks the X server about its own window; every dovrik window
+  // has the same title and the same icon.
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "function UI_Loop() os.execute('xprop -name Dovrik _NET_WM_ICON > icon.txt') "
+                 "TriggerExit() end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(ReadFile(game_.Path("icon.txt")), HasSubstr("Icon (32 x 32)"));
+}
+
+TEST_F(Dovrik, LuaErrorInTheFrameLoopEndsWithStatusOne) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kGame) + "function UI_Loop(ms) error('loop broke') end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, ContainsRegex("core: *[0-9]+\\] Crash\n.*wrap.lua:8: loop broke\n"
+                                     ".*snapshot asked\n.*Error at Orvane/core:[0-9]+ - 0\n"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("lua closing")));
+}
+
+TEST_F(Dovrik, ErrorInStartUpScriptReportsTheCheckFirst) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", std::string(kGame) + "function wrap_init() error('no init') end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, ContainsRegex("Error at Orvane/core:[0-9]+ - 0\n.*wrap.lua:8: no init\n"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("snapshot asked")));
+}
+
+TEST_F(Dovrik, SampleGameRunsAndItsErrorsCarryATraceback) {
+  REQUIRE_DISPLAY();
+  const char* source = getenv("ORVANE_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::string wrap = ReadFile(std::string(source) + "/demo/data/wrap.lua");
+  ASSERT_FALSE(wrap.empty());
+  game_.File("data/wrap.lua", wrap);
+  Outcome run = Start({"--noreport", "quit-after=5"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("Dovrik sample on cygwin, screen 1024x768\n"));
+  EXPECT_THAT(run.err, ContainsRegex("leaving after 5 frames\n.*exiting\n$"));
+
+  game_.File("data/wrap.lua", wrap + "function game:update() error('bad update') end\n");
+  run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, ContainsRegex("Crash\n.*bad update\nstack traceback:\n"
+                                     "(\t[^\n]*\n)*\t[^\n]*in function 'update' in frame \\(game\\)"));
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The Lua host: start and close of a state, wrap.lua's two folders, the
+// snapshot carried across states, the profiler report and the three ways a
+// failed call into the script ends the process.
+#include <GL/glew.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "LuaFixture.h"
+#include "Wexel/System.h"
+#include "Wexel/WexelWindow.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using testing::AllOf;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+using LuaHost = LuaFixture;
+using LuaHostDeathTest = LuaFixture;
+
+TEST_F(LuaHost, StartsWithWrapInitArgumentsAndALayerThatGoesWithTheState) {
+  Start(kPlainWrap, {"dovrik", "plain"});
+  EXPECT_EQ(Run("return table.concat(init_args, ',')"), "cygwin,dovrik,plain");
+  EXPECT_EQ(gRootTableau->GetNumChildren(), 1);
+  EXPECT_EQ(Run("return restored"), "nil");  // no snapshot yet: no restore
+
+  CloseLua();
+  EXPECT_EQ(L, nullptr);
+  EXPECT_EQ(gRootTableau->GetNumChildren(), 0);
+  EXPECT_TRUE(Logged("lua closing"));
+  EXPECT_TRUE(Logged("lua closed"));
+}
+
+TEST_F(LuaHost, WrapFallsBackToTheSettingsFolderSilently) {
+  struct Case {
+    const char* name;
+    const char* data_wrap;  // null: no file
+  };
+  const Case cases[] = {
+      {"missing", nullptr},
+      {"syntax error", "this is not lua"},
+      {"run-time error", "error('first folder fails')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove("data/wrap.lua");
+    if (c.data_wrap) tree_.File("data/wrap.lua", c.data_wrap);
+    tree_.File("Orvane/wrap.lua", std::string(kPlainWrap) + "from = 'Orvane'\n");
+    messages_.clear();
+    L = nullptr;
+    char name[] = "dovrik";
+    char* argv[] = {name, nullptr};
+    InitLua(1, argv);
+    EXPECT_EQ(Run("return from"), "Orvane");
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    CloseLua();
+  }
+}
+
+TEST_F(LuaHost, SnapshotKeepsTextAndIgnoresOtherResults) {
+  Start();
+  struct Case {
+    const char* script_value;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"'first'", "first"},
+      {"nil", "first"},  // not text: the earlier snapshot stays
+      {"true", "first"},
+      {"{}", "first"},
+      {"12", "12"},
+      {"'a\\0b'", "a"},  // text ends at a zero byte
+      {"''", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script_value);
+    Run(std::string("snapshot = ") + c.script_value);
+    SnapshotLuaState();
+    EXPECT_EQ(gLuaSnapshot, c.kept);
+    EXPECT_EQ(lua_gettop(L), 0);
+  }
+}
+
+TEST_F(LuaHost, ReloadHandsTheSnapshotToTheNewState) {
+  Start();
+  Run("snapshot = 12");
+  SnapshotLuaState();
+  CloseLua();
+  Start();
+  EXPECT_EQ(Run("return type(restored) .. ' ' .. restored"), "string 12");
+
+  Run("snapshot = ''");
+  SnapshotLuaState();
+  CloseLua();
+  Start();
+  EXPECT_EQ(Run("return restored"), "nil");  // empty snapshot: nothing to restore
+}
+
+TEST_F(LuaHost, CloseWritesTheProfilerReportOnlyWhenTheScriptRunsAProfiler) {
+  Start();
+  CloseLua();
+  Start(std::string(kPlainWrap) +
+        "pepperfish_profiler = { stop = function(self) stopped = true end,\n"
+        "  report = function(self, f) f:write('report of ', tostring(stopped)) end }\n");
+  time_t before = time(nullptr);
+  CloseLua();
+  time_t after = time(nullptr);
+  std::string text;
+  for (time_t t = before; t <= after && text.empty(); ++t) {
+    std::ifstream in("profile_" + std::to_string(t) + ".txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+  }
+  EXPECT_EQ(text, "report of true");
+}
+
+TEST_F(LuaHost, CloseWithoutAProfilerWritesNoFile) {
+  Start();
+  CloseLua();
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_NE(entry.path().filename().string().rfind("profile_", 0), 0u) << entry.path();
+}
+
+TEST_F(LuaHostDeathTest, ProfilerThatCannotWriteEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        Start(std::string(kPlainWrap) +
+              "pepperfish_profiler = { stop = function() end,\n"
+              "  report = function() error('no report') end }\n");
+        CloseLua();
+      },
+      testing::ExitedWithCode(1), "Error at Orvane/core:[0-9]+ - luaL_loadstring");
+}
+
+// What each road logs, in order, on standard error.
+TEST_F(LuaHostDeathTest, ErrorsInStartUpCallsReportTheCheckFirstAndTakeNoSnapshot) {
+  const std::string wrap = std::string(kPlainWrap) +
+                           "function fuckshit() print('snapshot taken') end\n"
+                           "function wrap_init() error('bad init') end\n";
+  EXPECT_EXIT(Start(wrap), testing::ExitedWithCode(1),
+              AllOf(ContainsRegex("Error at Orvane/core:[0-9]+ - 0\n.*wrap.lua:[0-9]+: bad init\n"),
+                    Not(HasSubstr("snapshot taken"))));
+}
+
+TEST_F(LuaHostDeathTest, WrapMissingInBothFoldersReportsTheSecondAttempt) {
+  auto start_without_wrap = [] {
+    char name[] = "dovrik";
+    char* argv[] = {name, nullptr};
+    InitLua(1, argv);
+  };
+  EXPECT_EXIT(start_without_wrap(), testing::ExitedWithCode(1),
+              "Error at Orvane/core:[0-9]+ - 0\n.*cannot open Orvane/wrap.lua");
+}
+
+TEST_F(LuaHostDeathTest, FrameLoopErrorLogsCrashThenTakesASnapshotThenFails) {
+  const std::string wrap = std::string(kPlainWrap) +
+                           "function fuckshit() print('snapshot taken') return 'saved' end\n"
+                           "function UI_Loop(ms) error('loop broke') end\n";
+  Start(wrap);
+  lua_pushnumber(L, 16);
+  EXPECT_EXIT(CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop), testing::ExitedWithCode(1),
+              " Crash\n.*loop broke\n.*snapshot taken\n.*Error at Orvane/core:[0-9]+ - 0\n");
+}
+
+TEST_F(LuaHostDeathTest, RenderErrorLogsTheMessageThenTakesASnapshot) {
+  const std::string wrap = std::string(kPlainWrap) +
+                           "function fuckshit() print('snapshot taken') end\n"
+                           "function render() error('draw broke') end\n";
+  Start(wrap);
+  const WexelFrame* layer = gRootTableau->GetChild(gRootTableau->ChildrenBegin().id());
+  EXPECT_EXIT(layer->Render(), testing::ExitedWithCode(1),
+              AllOf(ContainsRegex("draw broke\n.*snapshot taken\n.*Error at Orvane/core:[0-9]+ - 0\n"),
+                    Not(HasSubstr("Crash"))));
+}
+
+TEST_F(LuaHostDeathTest, ErrorValuesWithoutTextAreDescribed) {
+  Start(std::string(kPlainWrap) + "function gcstep() error({}) end\n");
+  EXPECT_EXIT(CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop), testing::ExitedWithCode(1),
+              "\\(error object is a table value\\)");
+}
+
+TEST_F(LuaHostDeathTest, FailedSnapshotDuringAFailureIsTheOneReported) {
+  Start(std::string(kPlainWrap) + "function fuckshit() error('cannot save') end\n" +
+        "function UI_Key() error('key broke') end\n");
+  EXPECT_EXIT(CallScript("UI_Key", 0, 0, LuaFailure::kPerFrame), testing::ExitedWithCode(1),
+              "key broke\n.*Error at Orvane/core:[0-9]+ - 0\n.*cannot save\n");
+}
+
+TEST_F(LuaHostDeathTest, MissingScriptFunctionFailsTheCallLikeAnError) {
+  Start();
+  EXPECT_EXIT(CallScript("no_such_function", 0, 0, LuaFailure::kPerFrame),
+              testing::ExitedWithCode(1), "attempt to call");
+}
+
+// The Layer in a real window: the board is drawn only for the boolean true.
+class LayerInWindow : public LuaFixture {
+ protected:
+  void SetUp() override {
+    LuaFixture::SetUp();
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    InitSystem();
+    delete gRootTableau;
+    gRootTableau = new TableauFrame();
+    window()->AddFrame(gRootTableau, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+  }
+  void TearDown() override {
+    if (L) CloseLua();
+    ShutDownSystem();
+    gRootTableau = nullptr;
+    LuaFixture::TearDown();
+  }
+
+  // Red, green and blue of a window pixel, y down.
+  static std::string Pixel(int x, int y) {
+    unsigned char p[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, 768 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+  }
+};
+
+TEST_F(LayerInWindow, RenderDrawsTheBoardWhenTheScriptReturnsTrue) {
+  ASSERT_TRUE(window()->Create(1024, 768, false, WindowSettings()));
+  Start();
+  struct Case {
+    const char* board;
+    bool drawn;
+  };
+  for (const Case& c : {Case{"true", true}, Case{"1", false}, Case{"'yes'", false}}) {
+    SCOPED_TRACE(c.board);
+    Run(std::string("board = ") + c.board);
+    system()->Think();
+    // Cells of 51 pixels from (257, 282); the first is red, then they alternate.
+    EXPECT_EQ(Pixel(258, 283), c.drawn ? "255,0,0" : "0,0,0");
+    EXPECT_EQ(Pixel(310, 283), c.drawn ? "255,255,255" : "0,0,0");
+    EXPECT_EQ(Pixel(310, 334), c.drawn ? "255,0,0" : "0,0,0");
+    EXPECT_EQ(Pixel(766, 485), c.drawn ? "255,0,0" : "0,0,0");
+    EXPECT_EQ(Pixel(255, 283), "0,0,0");
+    EXPECT_EQ(Pixel(769, 485), "0,0,0");
+    EXPECT_EQ(Pixel(766, 488), "0,0,0");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Glyph atlases without a display: textures wait for a window, so everything
+// here is FreeType and packing.
+#include "Wexel/FontBitmap.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Wexel/FrameStyle.h"
+#include "Wexel/Image.h"
+#include "Wexel/InputStream.h"
+#include "tests/Wexel/FontTestSupport.h"
+
+namespace {
+
+// ---- Synthetic glyph sets ----
+
+TEST(FontBitmapTest, UnderlineFollowsDescent) {
+  struct Case {
+    int descent, pos, thickness;
+  } cases[] = {{0, 0, 1}, {5, 1, 1}, {12, 4, 2}, {1, 0, 1}, {30, 10, 5}};
+  for (const Case& c : cases) {
+    GlyphSet set;
+    set.Add('a', 4, 4 + c.descent, -3);  // 3 rows above the baseline
+    FontBitmap bitmap = set.Build();
+    EXPECT_EQ(bitmap.GetDescent(), c.descent);
+    EXPECT_EQ(bitmap.GetAscent(), 3);
+    EXPECT_EQ(bitmap.GetUnderlinePos(), c.pos) << "descent " << c.descent;
+    EXPECT_EQ(bitmap.GetUnderlineThickness(), c.thickness) << "descent " << c.descent;
+  }
+}
+
+TEST(FontBitmapTest, PacksShelvesInCodeOrder) {
+  struct Cell {
+    int code, w, h, x, y;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Cell> cells;
+    int width, height;
+  } cases[] = {
+      {"fits 64x64 using 20 rows", {{'a', 30, 20, 0, 0}, {'b', 30, 10, 30, 0}}, 64, 32},
+      {"row break at the width",
+       {{'a', 40, 10, 0, 0}, {'b', 30, 12, 0, 10}, {'c', 34, 5, 30, 10}}, 64, 32},
+      // Five 30x30 cells overflow 64x64; at 128 four fit a row, the fifth
+      // opens a second row, and 60 used rows cut the height to 64.
+      {"doubling",
+       {{'a', 30, 30, 0, 0}, {'b', 30, 30, 30, 0}, {'c', 30, 30, 60, 0}, {'d', 30, 30, 90, 0},
+        {'e', 30, 30, 0, 30}},
+       128, 64},
+      {"wider than the atlas on an empty row", {{'a', 100, 10, 0, 0}}, 128, 16},
+      {"empty cells take no room", {{' ', 0, 0, 0, 0}, {'a', 10, 10, 0, 0}}, 64, 16},
+      {"no rows at all stops at height 4", {{' ', 0, 0, 0, 0}, {'!', 5, 0, 0, 0}}, 64, 4},
+      {"two rows stop at height 4", {{'a', 10, 2, 0, 0}}, 64, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlyphSet set;
+    for (const Cell& cell : c.cells) set.Add(cell.code, cell.w, cell.h, -cell.h);
+    FontBitmap bitmap = set.Build();
+    EXPECT_EQ(bitmap.GetWidth(), c.width);
+    EXPECT_EQ(bitmap.GetHeight(), c.height);
+    EXPECT_EQ(bitmap.GetImage()->GetInternalWidth(), c.width);
+    EXPECT_EQ(bitmap.GetImage()->GetInternalHeight(), c.height);
+    for (const Cell& cell : c.cells) {
+      EXPECT_EQ(bitmap.GetX(cell.code), cell.x) << "code " << cell.code;
+      EXPECT_EQ(bitmap.GetY(cell.code), cell.y) << "code " << cell.code;
+    }
+    EXPECT_EQ(set.CountMismatchedPixels(bitmap), 0);
+    EXPECT_FALSE(bitmap.HasGlyph('z'));
+    EXPECT_EQ(bitmap.GetX('z'), -1);
+  }
+}
+
+TEST(FontBitmapTest, TexCoordsCoverTheCell) {
+  GlyphSet set;
+  set.Add('a', 30, 20, -20);
+  set.Add(' ', 0, 0, 0);
+  set.Add('b', 10, 4, -2);
+  FontBitmap bitmap = set.Build();  // 64 x 32
+  float tu1, tv1, tu2, tv2;
+  bitmap.GetTexCoords('b', &tu1, &tv1, &tu2, &tv2);
+  EXPECT_FLOAT_EQ(tu1, 30.0f / 64);
+  EXPECT_FLOAT_EQ(tv1, 0);
+  EXPECT_FLOAT_EQ(tu2, 40.0f / 64);
+  EXPECT_FLOAT_EQ(tv2, 4.0f / 32);
+  bitmap.GetTexCoords(' ', &tu1, &tv1, &tu2, &tv2);
+  EXPECT_EQ(tu1, tu2);
+  EXPECT_EQ(tv1, tv2);
+}
+
+TEST(FontBitmapTest, BoldSmearsRowsToTheRight) {
+  const unsigned char row[] = {200, 200};
+  EXPECT_EQ(SmearGlyphRows(row, 2, 1, 1), (std::vector<unsigned char>{200, 255, 200}));
+  const unsigned char rows[] = {10, 0, 0, 20, 30, 40};
+  EXPECT_EQ(SmearGlyphRows(rows, 3, 2, 2),
+            (std::vector<unsigned char>{10, 10, 10, 0, 0, 20, 50, 90, 70, 40}));
+  EXPECT_TRUE(SmearGlyphRows(nullptr, 0, 0, 1).empty());
+}
+
+// ---- A real face ----
+
+TEST(FontOutlineLoadTest, RefusesWhatItCannotOpen) {
+  EXPECT_EQ(LoadFontOutline(InputStream("/nonexistent/font.ttf")), nullptr);
+  const char junk[] = "this is not a font file at all";
+  EXPECT_EQ(LoadFontOutline(MemoryStream(junk, sizeof junk)), nullptr);
+  EXPECT_EQ(LoadFontOutline(MemoryStream(junk, 0)), nullptr);
+}
+
+class FontOutlineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    outline_ = LoadFontOutline(InputStream(kDejaVuSans));
+    ASSERT_NE(outline_, nullptr);
+  }
+  void TearDown() override { delete outline_; }
+
+  FontOutline* outline_ = nullptr;
+};
+
+TEST_F(FontOutlineTest, AtlasesAreSharedByKeyWithoutUnderline) {
+  FontBitmap* plain = outline_->AddRefBitmap(20, 0);
+  FontBitmap* underlined = outline_->AddRefBitmap(20, kFontUnderline);
+  FontBitmap* bold = outline_->AddRefBitmap(20, kFontBold);
+  EXPECT_EQ(plain, underlined);
+  EXPECT_EQ(plain->GetRefCount(), 2);
+  EXPECT_NE(bold, plain);
+  EXPECT_EQ(bold->GetRefCount(), 1);
+  EXPECT_EQ(outline_->GetNumBitmaps(), 2);
+
+  outline_->ReleaseBitmap(20, kFontUnderline);
+  EXPECT_EQ(plain->GetRefCount(), 1);
+  outline_->ReleaseBitmap(20, 0);
+  outline_->ReleaseBitmap(20, kFontBold);
+  EXPECT_EQ(outline_->GetNumBitmaps(), 0);
+}
+
+TEST_F(FontOutlineTest, MetricsAndPixelsAreFreeTypesOwn) {
+  for (unsigned flags : {0u, unsigned(kFontItalic)}) {
+    SCOPED_TRACE(flags);
+    FontBitmap* bitmap = outline_->AddRefBitmap(20, flags);
+    FT_Face face = ReferenceFace();
+    ASSERT_EQ(FT_Set_Char_Size(face, 0, 20 * 80, 0, 0), 0);
+    int ascent = 0, descent = 0;
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      ReferenceGlyph g = RenderReferenceGlyph(face, c, flags & kFontItalic);
+      ASSERT_TRUE(bitmap->HasGlyph(c)) << c;
+      EXPECT_EQ(bitmap->GetLeft(c), g.left) << c;
+      EXPECT_EQ(bitmap->GetTop(c), g.top) << c;
+      EXPECT_EQ(bitmap->GetRight(c), g.left + g.width - 1) << c;
+      EXPECT_EQ(bitmap->GetBottom(c), g.top + g.rows - 1) << c;
+      EXPECT_EQ(bitmap->GetAdvance(c), g.advance) << c;
+      EXPECT_EQ(AtlasCell(*bitmap, c), g.pixels) << c;
+      ascent = std::max(ascent, -g.top);
+      descent = std::max(descent, g.top + g.rows - 1);
+    }
+    EXPECT_EQ(bitmap->GetAscent(), ascent);
+    EXPECT_EQ(bitmap->GetDescent(), descent);
+    EXPECT_GT(ascent, 10);
+    FT_Done_Face(face);
+    outline_->ReleaseBitmap(20, flags);
+  }
+}
+
+TEST_F(FontOutlineTest, CellsStayInsideTheAtlasWithoutOverlap) {
+  for (int size : {8, 20, 64}) {
+    SCOPED_TRACE(size);
+    FontBitmap* bitmap = outline_->AddRefBitmap(size, kFontBold | kFontItalic);
+    int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    EXPECT_GE(w, 64);
+    EXPECT_EQ(w & (w - 1), 0);
+    EXPECT_EQ(h & (h - 1), 0);
+    std::vector<int> owner(size_t(w) * h, -1);
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      ASSERT_TRUE(bitmap->HasGlyph(c));
+      int x = bitmap->GetX(c), y = bitmap->GetY(c);
+      int cw = bitmap->GetRight(c) - bitmap->GetLeft(c) + 1;
+      int ch = bitmap->GetBottom(c) - bitmap->GetTop(c) + 1;
+      ASSERT_TRUE(x >= 0 && y >= 0 && x + cw <= w && y + ch <= h) << c;
+      for (int yy = y; yy < y + ch; ++yy) {
+        for (int xx = x; xx < x + cw; ++xx) {
+          ASSERT_EQ(owner[size_t(yy) * w + xx], -1) << c << " overlaps";
+          owner[size_t(yy) * w + xx] = c;
+        }
+      }
+    }
+    outline_->ReleaseBitmap(size, kFontBold | kFontItalic);
+  }
+}
+
+TEST_F(FontOutlineTest, BoldWidensEveryGlyphByOneSmear) {
+  // At 12 pixels no glyph reaches 31 rows, so every glyph grows by 1.
+  FontBitmap* plain = outline_->AddRefBitmap(12, 0);
+  FontBitmap* bold = outline_->AddRefBitmap(12, kFontBold);
+  for (int c = 0; c < kFontBitmapChars; ++c) {
+    ASSERT_LE(plain->GetBottom(c) - plain->GetTop(c), 30);
+    EXPECT_EQ(bold->GetLeft(c), plain->GetLeft(c)) << c;
+    EXPECT_EQ(bold->GetRight(c), plain->GetRight(c) + 1) << c;
+    EXPECT_EQ(bold->GetAdvance(c), plain->GetAdvance(c) + 1) << c;
+    std::vector<unsigned char> cell = AtlasCell(*plain, c);
+    int w = plain->GetRight(c) - plain->GetLeft(c) + 1;
+    int h = plain->GetBottom(c) - plain->GetTop(c) + 1;
+    EXPECT_EQ(AtlasCell(*bold, c), SmearGlyphRows(cell.data(), w, h, 1)) << c;
+  }
+  outline_->ReleaseBitmap(12, 0);
+  outline_->ReleaseBitmap(12, kFontBold);
+}
+
+TEST_F(FontOutlineTest, OversizedRequestsShareTheLargestAtlas) {
+  EXPECT_EQ(ClampFontPixelSize(-5), 0);
+  EXPECT_EQ(ClampFontPixelSize(40), 40);
+  EXPECT_EQ(ClampFontPixelSize(1 << 30), kMaxFontPixelSize);
+  FontBitmap* largest = outline_->AddRefBitmap(kMaxFontPixelSize, 0);
+  EXPECT_EQ(outline_->AddRefBitmap(1 << 30, 0), largest);
+  EXPECT_EQ(largest->GetRefCount(), 2);
+  outline_->ReleaseBitmap(1 << 30, 0);
+  outline_->ReleaseBitmap(kMaxFontPixelSize, 0);
+  FontBitmap* zero = outline_->AddRefBitmap(0, 0);
+  EXPECT_GE(zero->GetWidth(), 64);
+  outline_->ReleaseBitmap(0, 0);
+  EXPECT_EQ(outline_->GetNumBitmaps(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// Shared by the font tests: synthetic glyph sets, the reference face read
+// straight through FreeType, and memory streams.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Wexel/Font.h"
+#include "Wexel/FontBitmap.h"
+#include "Wexel/FrameStyle.h"
+#include "Wexel/Image.h"
+#include "Wexel/InputStream.h"
+#include "Wexel/System.h"
+#include "Wexel/WexelWindow.h"
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+inline InputStream MemoryStream(const void* data, int length) {
+  void* copy = malloc(length > 0 ? length : 1);
+  if (length > 0) memcpy(copy, data, length);
+  return InputStream(new MemoryInputStreamController(copy, length, true));
+}
+
+// The rows of code c's cell, copied out of the atlas.
+inline std::vector<unsigned char> AtlasCell(const FontBitmap& bitmap, int c) {
+  int w = bitmap.GetRight(c) - bitmap.GetLeft(c) + 1;
+  int h = bitmap.GetBottom(c) - bitmap.GetTop(c) + 1;
+  std::vector<unsigned char> cell;
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = bitmap.GetImage()->GetPixel(bitmap.GetX(c), bitmap.GetY(c) + y);
+    cell.insert(cell.end(), row, row + w);
+  }
+  return cell;
+}
+
+// Glyphs of chosen cell sizes with distinct, non-zero coverage.
+class GlyphSet {
+ public:
+  GlyphSet() {
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      left_[c] = top_[c] = advance_[c] = 0;
+      right_[c] = bottom_[c] = -1;
+    }
+  }
+
+  // A w x h cell whose top row is `top` (negative: above the baseline).
+  void Add(int c, int w, int h, int top) {
+    left_[c] = 1;
+    right_[c] = w;
+    top_[c] = top;
+    bottom_[c] = top + h - 1;
+    advance_[c] = w + 2;
+    pixels_[c].resize(size_t(w) * h);
+    for (size_t i = 0; i < pixels_[c].size(); ++i) pixels_[c][i] = (c * 7 + i) % 251 + 1;
+    present_[c] = true;
+  }
+
+  FontBitmap Build() const {
+    const unsigned char* glyphs[kFontBitmapChars];
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      glyphs[c] = present_[c] ? pixels_[c].data() : nullptr;
+      // An empty glyph still has a buffer: it is a glyph.
+      static const unsigned char kNone = 0;
+      if (present_[c] && pixels_[c].empty()) glyphs[c] = &kNone;
+    }
+    return FontBitmap(glyphs, left_, top_, right_, bottom_, advance_);
+  }
+
+  // Pixels of the atlas that differ from the glyphs placed in it, counting
+  // non-zero pixels outside every cell.
+  int CountMismatchedPixels(const FontBitmap& bitmap) const {
+    const Image* image = bitmap.GetImage();
+    std::vector<bool> covered(size_t(bitmap.GetWidth()) * bitmap.GetHeight(), false);
+    int wrong = 0;
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      if (!present_[c]) continue;
+      if (AtlasCell(bitmap, c) != pixels_[c]) ++wrong;
+      int w = right_[c] - left_[c] + 1, h = bottom_[c] - top_[c] + 1;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          covered[size_t(bitmap.GetY(c) + y) * bitmap.GetWidth() + bitmap.GetX(c) + x] = true;
+        }
+      }
+    }
+    for (int y = 0; y < bitmap.GetHeight(); ++y) {
+      for (int x = 0; x < bitmap.GetWidth(); ++x) {
+        if (!covered[size_t(y) * bitmap.GetWidth() + x] && *image->GetPixel(x, y) != 0) ++wrong;
+      }
+    }
+    return wrong;
+  }
+
+ private:
+  int left_[kFontBitmapChars], top_[kFontBitmapChars], right_[kFontBitmapChars];
+  int bottom_[kFontBitmapChars], advance_[kFontBitmapChars];
+  std::vector<unsigned char> pixels_[kFontBitmapChars];
+  bool present_[kFontBitmapChars] = {};
+};
+
+// The reference: what FreeType itself makes of a code.
+struct ReferenceGlyph {
+  int left, top, width, rows, advance;
+  std::vector<unsigned char> pixels;
+};
+
+inline FT_Face ReferenceFace() {
+  static FT_Library library = nullptr;
+  if (!library) FT_Init_FreeType(&library);
+  FT_Face face = nullptr;
+  FT_New_Face(library, kDejaVuSans, 0, &face);
+  return face;
+}
+
+inline ReferenceGlyph RenderReferenceGlyph(FT_Face face, int c, bool italic) {
+  ReferenceGlyph g{};
+  FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_DEFAULT);
+  if (italic) {
+    FT_Matrix shear = {0x10000, 0x4ccc, 0, 0x10000};
+    FT_Outline_Transform(&face->glyph->outline, &shear);
+  }
+  FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+  const FT_Bitmap& b = face->glyph->bitmap;
+  g.left = face->glyph->bitmap_left;
+  g.top = -face->glyph->bitmap_top;
+  g.width = static_cast<int>(b.width);
+  g.rows = static_cast<int>(b.rows);
+  g.advance = static_cast<int>(face->glyph->advance.x / 64);
+  for (int y = 0; y < g.rows; ++y) {
+    g.pixels.insert(g.pixels.end(), b.buffer + y * b.pitch, b.buffer + y * b.pitch + g.width);
+  }
+  return g;
+}
+
+// A 1024x768 window (no display needed) and the reference font, for frames
+// that size text by the window height.
+class FontWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitSystem();
+    window()->CreateHeadlessForTesting(1024, 768);
+    font_.reset(Font::Load(InputStream(kDejaVuSans)));
+    ASSERT_NE(font_, nullptr);
+  }
+  void TearDown() override {
+    font_.reset();
+    ShutDownSystem();
+  }
+
+  // Size 0.025: 19 pixels.
+  GuiTextStyle Style(int flags = 0) const {
+    GuiTextStyle style(kBlack, 0.025f, font_.get());
+    style.flags = flags;
+    return style;
+  }
+
+  std::unique_ptr<Font> font_;
+};

@@ -1,0 +1,179 @@
+// Keys and buttons injected into the X server (xdotool, through XTEST) on
+// their whole way: polling thread, replay, listener. These tests share the
+// one server's focus and pointer, so they never run beside other tests.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Wexel/Base.h"
+#include "Wexel/Input.h"
+#include "Wexel/Os.h"
+#include "Wexel/System.h"
+#include "Wexel/WexelWindow.h"
+
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+const char kTitle[] = "input end to end";
+
+// Runs xdotool with args and waits for it.
+bool Xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Seen {
+  KeyEvent::Type type;
+  InputKey key;
+  char ascii;  // what the key typed at that moment
+};
+
+class Recorder : public KeyListener {
+ public:
+  void OnKeyEvent(const KeyEvent& event) override {
+    if (event.keys.empty()) return;
+    seen.push_back({event.type, event.keys[0], input()->GetAsciiValue(event.keys[0])});
+  }
+  bool Has(KeyEvent::Type type, InputKey key) const {
+    for (const Seen& s : seen)
+      if (s.type == type && s.key == key) return true;
+    return false;
+  }
+  std::vector<Seen> seen;
+};
+
+class InputEndToEndTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetFatalErrorHandler([](const std::string& message) { fprintf(stderr, "FATAL<%s>", message.c_str()); },
+                         false);
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+    InitSystem();
+    window()->SetTitle(kTitle);
+    ASSERT_TRUE(window()->Create(320, 240, false, WindowSettings()));
+    ours_ = FindWindow(DefaultRootWindow(display_), 0);
+    ASSERT_NE(ours_, 0u);
+    recorder_.StartListening();
+    Focus(ours_);
+  }
+  void TearDown() override {
+    recorder_.StopListening();
+    ShutDownSystem();
+    if (other_) XDestroyWindow(display_, other_);
+    if (display_) XCloseDisplay(display_);
+  }
+
+  Window FindWindow(Window w, int depth) {
+    char* name = nullptr;
+    if (XFetchName(display_, w, &name) && name) {
+      bool match = std::string(name) == kTitle;
+      XFree(name);
+      if (match) return w;
+    }
+    Window root, parent, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (depth < 3 && XQueryTree(display_, w, &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(children[i], depth + 1);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // Runs frames until pred holds; false after a generous bound.
+  template <typename Pred>
+  bool FramesUntil(Pred pred) {
+    int start = Os::GetTime();
+    while (Os::GetTime() - start < 5000) {
+      system()->Think();
+      if (pred()) return true;
+      Os::Sleep(2);
+    }
+    return false;
+  }
+
+  void Focus(Window w) {
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(w)}));
+    bool ours = w == ours_;
+    ASSERT_TRUE(FramesUntil([ours] { return window()->IsInFocus() == ours; }));
+    // The frame that saw the change drops its input; start after it.
+    for (int i = 0; i < 3; ++i) system()->Think();
+    recorder_.seen.clear();
+  }
+
+  Display* display_ = nullptr;
+  Window ours_ = 0;
+  Window other_ = 0;
+  Recorder recorder_;
+};
+
+TEST_F(InputEndToEndTest, TypedKeysReachTheListener) {
+  ASSERT_TRUE(Xdotool({"key", "a"}));
+  EXPECT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Release, InputKey('a')); }));
+  EXPECT_TRUE(recorder_.Has(KeyEvent::Press, InputKey('a')));
+
+  ASSERT_TRUE(Xdotool({"key", "shift+1"}));
+  ASSERT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Press, InputKey('1')); }));
+  for (const Seen& s : recorder_.seen) {
+    if (s.type == KeyEvent::Press && s.key == InputKey('1')) {
+      EXPECT_EQ(s.ascii, '!');
+    }
+  }
+}
+
+TEST_F(InputEndToEndTest, WheelButtonsAndMotionReachTheListener) {
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(ours_), "20", "20"}));
+  ASSERT_TRUE(Xdotool({"click", "5"}));
+  EXPECT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Press, kMouseWheelDown); }));
+
+  // Held across several polls: the mouse is sampled, not buffered.
+  ASSERT_TRUE(Xdotool({"mousedown", "1", "sleep", "0.05", "mouseup", "1"}));
+  EXPECT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Release, kMouseLButton); }));
+  EXPECT_TRUE(recorder_.Has(KeyEvent::Press, kMouseLButton));
+
+  ASSERT_TRUE(Xdotool({"mousemove_relative", "--", "-30", "0"}));
+  EXPECT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Press, kMouseLeft); }));
+}
+
+TEST_F(InputEndToEndTest, KeysMeantForAnotherWindowGiveNothing) {
+  other_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 400, 0, 100, 100, 0, 0, 0);
+  XMapWindow(display_, other_);
+  XSync(display_, False);
+  Focus(other_);
+  ASSERT_TRUE(Xdotool({"key", "x"}));
+  // No frames from here on: the poller's queue keeps whatever it took.
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(ours_)}));
+  ASSERT_TRUE(Xdotool({"key", "b"}));
+  auto queued = [](InputKey key) {
+    OsWindowData* data = window()->GetOsData();
+    MutexLock lock(&data->lock);
+    for (const OsKeyEvent& record : data->input_events)
+      if (record.key == key) return true;
+    return false;
+  };
+  // Once a later key is queued, the earlier one would have been too.
+  bool b_queued = false;
+  for (int waited = 0; waited < 5000 && !b_queued; waited += 2) {
+    b_queued = queued(InputKey('b'));
+    if (!b_queued) Os::Sleep(2);
+  }
+  ASSERT_TRUE(b_queued);
+  EXPECT_FALSE(queued(InputKey('x')));
+}
+
+}  // namespace
