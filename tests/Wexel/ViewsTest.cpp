@@ -1,29 +1,30 @@
+#include "Wexel/FrameStyle.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Wexel/Font.h"
-#include "Wexel/FrameStyle.h"
 #include "Wexel/InputStream.h"
 #include "Wexel/LayoutFrames.h"
 #include "Wexel/OpenGl.h"
 #include "Wexel/System.h"
 #include "Wexel/TextFrame.h"
 #include "Wexel/WexelWindow.h"
+#include "tests/Wexel/FontTestSupport.h"
 #include "tests/Wexel/LayoutLeaf.h"
 
 namespace {
 
 #define REQUIRE_DISPLAY() \
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"
-
-constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Never dereferenced by the views: they only hand it on in their styles.
 Font* const kSomeFont = reinterpret_cast<Font*>(0x1000);
@@ -200,6 +201,15 @@ bool Near(const Rgb& a, const Rgb& b) {
   return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
 }
 
+// Window pixel (x, y), y down.
+Rgb ReadPixel(int x, int y) {
+  unsigned char rgb[3];
+  glFinish();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, kWindowSize - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+  return {rgb[0], rgb[1], rgb[2]};
+}
+
 class ViewsGlTest : public ViewsTest {
  protected:
   void SetUp() override {
@@ -223,22 +233,13 @@ class ViewsGlTest : public ViewsTest {
     glLoadIdentity();
   }
 
-  // Window pixel (x, y), y down.
-  static Rgb Pixel(int x, int y) {
-    unsigned char rgb[3];
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, kWindowSize - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-    return {rgb[0], rgb[1], rgb[2]};
-  }
-
   // The block from (x1, y1) to (x2, y2), '#' where anything is lit.
   static std::vector<std::string> LitMask(int x1, int y1, int x2, int y2) {
     std::vector<std::string> rows;
     for (int y = y1; y <= y2; ++y) {
       std::string row;
       for (int x = x1; x <= x2; ++x) {
-        Rgb p = Pixel(x, y);
+        Rgb p = ReadPixel(x, y);
         row += std::max({p.r, p.g, p.b}) > 64 ? '#' : '.';
       }
       rows.push_back(row);
@@ -248,6 +249,27 @@ class ViewsGlTest : public ViewsTest {
 
   bool created_ = false;
 };
+
+// A leaf of a fixed size placed at (x, y).
+LayoutLeaf* PlacedLeaf(int x, int y, int width, int height) {
+  auto* leaf = new LayoutLeaf(width, height);
+  leaf->UpdateSize(width, height);
+  leaf->SetPosition(x, y, 0, 0, kWindowSize - 1, kWindowSize - 1);
+  return leaf;
+}
+
+struct Probe {
+  int x, y;
+  Rgb color;
+};
+
+void ExpectProbes(const std::vector<Probe>& probes, const std::string& what) {
+  for (const Probe& p : probes) {
+    Rgb got = ReadPixel(p.x, p.y);
+    EXPECT_TRUE(Near(got, p.color))
+        << what << " at " << p.x << "," << p.y << ": " << got << " wanted " << p.color;
+  }
+}
 
 #define REQUIRE_WINDOW() \
   REQUIRE_DISPLAY();     \
@@ -260,10 +282,6 @@ TEST_F(ViewsGlTest, ButtonFacesBevelsAndFocus) {
   const Rgb border{51, 51, 51}, highlight{255, 255, 255}, shadow{128, 128, 128},
       face{230, 230, 230}, down_face{191, 191, 196}, focus{0, 0, 255};
   // Button from (10, 10) to (49, 29); up padding 2, 2, 3, 3 and down 3, 3, 2, 2.
-  struct Probe {
-    int x, y;
-    Rgb color;
-  };
   struct Case {
     bool is_down, is_focus;
     std::vector<Probe> probes;
@@ -289,11 +307,16 @@ TEST_F(ViewsGlTest, ButtonFacesBevelsAndFocus) {
     int renders = leaf->renders;
     gDefaultButtonView->Render(10, 10, 49, 29, c.is_down, c.is_focus, &content);
     EXPECT_EQ(leaf->renders, renders + 1);
-    for (const Probe& p : c.probes)
-      EXPECT_TRUE(Near(Pixel(p.x, p.y), p.color))
-          << "down " << c.is_down << " focus " << c.is_focus << " at " << p.x << "," << p.y
-          << ": " << Pixel(p.x, p.y) << " wanted " << p.color;
+    ExpectProbes(c.probes, std::string(c.is_down ? "down" : "up") + (c.is_focus ? " focus" : ""));
   }
+  // The focus also dots the face's edge, and leaves the stipple off.
+  int dots = 0;
+  for (int x = 20; x < 28; ++x) dots += Near(ReadPixel(x, 11), focus);
+  EXPECT_EQ(dots, 4);
+  EXPECT_FALSE(glIsEnabled(GL_LINE_STIPPLE));
+  GLint pattern = 0;
+  glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
+  EXPECT_EQ(pattern, 0xFFFF);
 }
 
 TEST_F(ViewsGlTest, ArrowsPointTheirWayWithTheRadiusOfTheirWidth) {
@@ -333,6 +356,79 @@ TEST_F(ViewsGlTest, ArrowsPointTheirWayWithTheRadiusOfTheirWidth) {
   }
 }
 
+TEST_F(ViewsGlTest, SliderBarRunsBetweenItsButtonsUnderABevelledTab) {
+  REQUIRE_WINDOW();
+  const Rgb black{0, 0, 0}, bar{179, 179, 179}, line{51, 51, 51}, highlight{255, 255, 255},
+      shadow{128, 128, 128}, face{230, 230, 230};
+  std::unique_ptr<LayoutLeaf> dec(PlacedLeaf(0, 0, 20, 20)), inc(PlacedLeaf(0, 0, 20, 20));
+
+  // Horizontal, (10, 100) to (209, 119), tab (80, 100) to (119, 119): the
+  // tab grows a pixel each way and its bevel is 1 + 2.
+  BeginDrawing();
+  gDefaultSliderView->Render(10, 100, 209, 119, true, false, 80, 100, 119, 119, dec.get(),
+                             inc.get());
+  EXPECT_EQ(dec->renders, 1);
+  EXPECT_EQ(inc->renders, 1);
+  ExpectProbes({{29, 110, black}, {30, 110, bar}, {189, 110, bar}, {190, 110, black},
+                {50, 100, line}, {50, 119, line}, {79, 110, line}, {120, 110, line},
+                {80, 101, highlight}, {81, 110, highlight}, {82, 110, face}, {117, 110, face},
+                {100, 103, face}, {100, 116, face}, {100, 117, shadow}, {118, 110, shadow},
+                {119, 110, shadow}},
+               "horizontal");
+
+  // Vertical, (300, 10) to (319, 209), tab rows 80 to 119.
+  BeginDrawing();
+  gDefaultSliderView->Render(300, 10, 319, 209, false, false, 300, 80, 319, 119, dec.get(),
+                             inc.get());
+  ExpectProbes({{310, 29, black}, {310, 30, bar}, {310, 189, bar}, {310, 190, black},
+                {300, 50, line}, {319, 50, line}, {310, 79, line}, {310, 120, line},
+                {310, 100, face}, {310, 118, shadow}},
+               "vertical");
+}
+
+TEST_F(ViewsGlTest, WindowFrameInsetsBelowItsTitleBar) {
+  REQUIRE_WINDOW();
+  const Rgb light{230, 230, 242}, dark{153, 153, 179}, fill{204, 204, 204};
+  std::unique_ptr<LayoutLeaf> title(PlacedLeaf(12, 12, 50, 20)), inner(PlacedLeaf(0, 0, 5, 5));
+
+  // (10, 10) to (109, 89) with a title 20 high: frame rings start below it.
+  BeginDrawing();
+  gDefaultWindowView->Render(10, 10, 109, 89, title.get(), inner.get());
+  EXPECT_EQ(title->renders, 1);
+  EXPECT_EQ(inner->renders, 1);
+  ExpectProbes({{10, 50, dark}, {109, 20, dark}, {11, 50, light}, {50, 31, light},
+                {12, 50, dark}, {50, 32, dark}, {13, 50, fill}, {50, 33, fill}, {106, 86, fill}},
+               "with title");
+  // The title bar darkens to a quarter of its height, then lightens again.
+  Rgb top = ReadPixel(50, 11), quarter = ReadPixel(50, 15),
+      bottom = ReadPixel(50, 30);
+  EXPECT_LT(quarter.b, top.b - 10);
+  EXPECT_LT(quarter.b, bottom.b - 10);
+  EXPECT_LE(std::abs(quarter.b - dark.b), 6) << quarter;
+
+  BeginDrawing();
+  gDefaultWindowView->Render(10, 10, 109, 89, nullptr, inner.get());
+  EXPECT_EQ(inner->renders, 2);
+  ExpectProbes({{11, 11, light}, {12, 12, dark}, {13, 13, fill}}, "without title");
+}
+
+TEST_F(ViewsGlTest, MenuSelectionShowsTheFocusAndEveryItemDraws) {
+  REQUIRE_WINDOW();
+  List<WexelFrame*> items;
+  std::unique_ptr<LayoutLeaf> a(PlacedLeaf(0, 0, 5, 5)), b(PlacedLeaf(0, 0, 5, 5));
+  items.push_back(a.get());
+  items.push_back(b.get());
+  for (bool in_focus : {true, false}) {
+    BeginDrawing();
+    gDefaultMenuView->Render(0, 0, 99, 99, 20, 30, 39, 34, in_focus, items);
+    Rgb want = in_focus ? Rgb{140, 140, 230} : Rgb{179, 179, 242};
+    ExpectProbes({{20, 30, want}, {39, 34, want}, {40, 34, {0, 0, 0}}, {39, 35, {0, 0, 0}}},
+                 in_focus ? "in focus" : "out of focus");
+  }
+  EXPECT_EQ(a->renders, 2);
+  EXPECT_EQ(b->renders, 2);
+}
+
 // The prompt's text frame in the dialog prompt style, sized and placed with
 // the view's padding at (x1, y1).
 class TextPromptViewTest : public ViewsGlTest {
@@ -368,7 +464,7 @@ class TextPromptViewTest : public ViewsGlTest {
   static std::pair<int, int> BrightestBlue(const std::vector<int>& rect) {
     std::pair<int, int> best{0, -1};
     for (int y = rect[1]; y <= rect[3]; ++y)
-      for (int x = rect[0]; x <= rect[2]; ++x) best = std::max(best, {Pixel(x, y).b, x});
+      for (int x = rect[0]; x <= rect[2]; ++x) best = std::max(best, {ReadPixel(x, y).b, x});
     return best;
   }
 
@@ -420,14 +516,14 @@ TEST_F(TextPromptViewTest, SelectionCoversItsCharactersFromTheTextsEdge) {
 
   int timer = 0;
   Render(rect, 0, &timer, 1, 2, false, &text);
-  EXPECT_TRUE(Near(Pixel(end1 - 1, y), black)) << Pixel(end1 - 1, y);
-  EXPECT_TRUE(Near(Pixel(end1, y), selected)) << Pixel(end1, y);
-  EXPECT_TRUE(Near(Pixel(end2 - 1, y), selected)) << Pixel(end2 - 1, y);
-  EXPECT_TRUE(Near(Pixel(end2, y), black)) << Pixel(end2, y);
-  EXPECT_TRUE(Near(Pixel(end1, rect[3]), selected)) << "to the bottom row";
+  EXPECT_TRUE(Near(ReadPixel(end1 - 1, y), black)) << ReadPixel(end1 - 1, y);
+  EXPECT_TRUE(Near(ReadPixel(end1, y), selected)) << ReadPixel(end1, y);
+  EXPECT_TRUE(Near(ReadPixel(end2 - 1, y), selected)) << ReadPixel(end2 - 1, y);
+  EXPECT_TRUE(Near(ReadPixel(end2, y), black)) << ReadPixel(end2, y);
+  EXPECT_TRUE(Near(ReadPixel(end1, rect[3]), selected)) << "to the bottom row";
 
   Render(rect, 0, &timer, 2, 2, false, &text);
-  EXPECT_TRUE(Near(Pixel(end1, y), black)) << "an empty selection draws nothing";
+  EXPECT_TRUE(Near(ReadPixel(end1, y), black)) << "an empty selection draws nothing";
 
   // A cursor past the end stays at the end.
   std::vector<int> right = {end2, rect[1], rect[2] + 2, rect[3]};
