@@ -19,6 +19,7 @@
 #include "Wexel/TextFrame.h"
 #include "Wexel/WexelWindow.h"
 #include "tests/Wexel/FontTestSupport.h"
+#include "tests/Wexel/GlTestSupport.h"
 #include "tests/Wexel/LayoutLeaf.h"
 
 namespace {
@@ -219,19 +220,7 @@ class ViewsGlTest : public ViewsTest {
     created_ = window()->Create(kWindowSize, kWindowSize, false, WindowSettings());
   }
 
-  // The window's own pixel projection and GL state, on a black back buffer.
-  static void BeginDrawing() {
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glTranslatef(-1, 1, -1);
-    glScalef(2.0f / kWindowSize, -2.0f / kWindowSize, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-  }
+  static void BeginDrawing() { BeginPixelDrawing(kWindowSize, kWindowSize); }
 
   // The block from (x1, y1) to (x2, y2), '#' where anything is lit.
   static std::vector<std::string> LitMask(int x1, int y1, int x2, int y2) {
