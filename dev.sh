@@ -88,6 +88,32 @@ run_tests() {
     ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
 }
 
+# The picture readers' fuzz target: its own clang build (libFuzzer with
+# address and undefined-behaviour checks), started from the files the image
+# tests decode, for a bounded time.
+FUZZ_BUILD="${ORVANE_FUZZ_BUILD_DIR:-$BUILD-fuzz}"
+FUZZ_SECONDS="${ORVANE_FUZZ_SECONDS:-60}"
+
+run_image_fuzz() {
+  CC=clang CXX=clang++ cmake -S "$ROOT/tests/fuzz" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$FUZZ_BUILD" -j "$JOBS" >/dev/null
+  local seeds="$FUZZ_BUILD/seeds" corpus="$FUZZ_BUILD/corpus" findings="$FUZZ_BUILD/findings"
+  rm -rf "$seeds" "$findings"
+  mkdir -p "$seeds" "$corpus" "$findings"
+  ORVANE_IMAGE_CORPUS="$seeds" "$BUILD/tests/wexel_tests" \
+    --gtest_filter='Image*:Bmp*:Tga*:Gif*:Png*:Jpeg*:-*DeathTest*' >/dev/null 2>&1
+  log "fuzzing the image readers for ${FUZZ_SECONDS}s"
+  # libpng reports every broken input on stderr: keep that out of the log
+  # unless something is found.
+  if ! "$FUZZ_BUILD/image_fuzz" -max_total_time="$FUZZ_SECONDS" -max_len=65536 -timeout=60 \
+      -rss_limit_mb=2560 -artifact_prefix="$findings/" "$corpus" "$seeds" 2>"$FUZZ_BUILD/fuzz.log"; then
+    grep -v '^libpng ' "$FUZZ_BUILD/fuzz.log" | tail -n 60 >&2
+    echo "image fuzzing found a fault; the input is in $findings" >&2
+    return 1
+  fi
+  grep -E '^Done [0-9]+ runs' "$FUZZ_BUILD/fuzz.log" >&2 || true
+}
+
 run_game() {
   local game="$BUILD/game"
   if [[ ! -x "$game/dovrik" ]]; then
@@ -110,7 +136,7 @@ run_game() {
 
 case "${1:-}" in
   run) setup; build; run_game ;;
-  test) setup; build; run_tests ;;
+  test) setup; build; run_tests; run_image_fuzz ;;
   setup) setup ;;
   build) setup; build ;;
   *) echo "usage: $0 run|test" >&2; exit 2 ;;

@@ -4,15 +4,19 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "Orvane/args.h"
+#include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
 #include "Orvane/startup_hooks.h"
 #include "Wexel/Base.h"
+#include "Wexel/FocusFrame.h"
 #include "Wexel/Font.h"
 #include "Wexel/FrameStyle.h"
 #include "Wexel/Image.h"
+#include "Wexel/Input.h"
 #include "Wexel/InputStream.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
@@ -111,11 +115,16 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   InitDefaultFrameStyle(font);
 
   gRootTableau = new TableauFrame();
-  window()->AddFrame(gRootTableau, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+  window()->AddFrame(new FocusFrame(gRootTableau), 0.5f, 0.5f, 0.5f, 0.5f, 0);
 
   InitLua(argc, argv);
 
+  // Outlives every Lua state: it always calls the current one.
+  auto keys = std::make_unique<KeyList>();
+  keys->StartListening();
+
   int last_loop_time = system()->GetTime();
+  bool was_f12_down = false;
   while (window()->IsCreated()) {
     system()->Think();
 
@@ -126,11 +135,22 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
     last_loop_time = now;
     CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop);
 
+    // F12 reloads the script once per press, keeping its snapshot.
+    const KeyState* f12 = input()->GetKeyState(kKeyF12);
+    bool is_f12_down = f12 && f12->is_down_frame();
+    if (is_f12_down && !was_f12_down) {
+      SnapshotLuaState();
+      CloseLua();
+      InitLua(argc, argv);
+    }
+    was_f12_down = is_f12_down;
+
     CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop);
 
     if (gExitRequested) window()->Destroy();
   }
 
+  keys.reset();
   SnapshotLuaState();
   CloseLua();
   ShutDownSystem();  // the window's frame tree, gRootTableau with it

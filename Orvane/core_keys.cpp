@@ -1,5 +1,8 @@
 #include "Orvane/core_keys.h"
 
+#include <lua.hpp>
+
+#include "Orvane/core.h"
 #include "Orvane/debug.h"
 
 #define ORVANE_UNIT "Orvane/core"
@@ -35,6 +38,14 @@ const NamedKey kEventKeyNames[] = {
     {"enter", kKeyEnter},              {"escape", kKeyEscape},
 };
 
+// Null for a name that cannot be a key: one whose first byte is above 127
+// gives a negative index, outside every key numbering.
+const KeyState* StateOfNamedKey(const std::string& name) {
+  InputKey key = KeyFromName(name);
+  if (key.index < 0) return nullptr;
+  return input()->GetKeyState(key);
+}
+
 const char* const kEventTypeNames[] = {"nothing", "release", "press", "press_repeat",
                                        "press_double"};
 
@@ -66,4 +77,36 @@ const char* KeyEventTypeName(int type) {
     return "";
   }
   return kEventTypeNames[type];
+}
+
+bool IsKeyDownFrame(const std::string& name) {
+  const KeyState* state = StateOfNamedKey(name);
+  return state && state->is_down_frame();
+}
+
+bool WasKeyPressed_Frame(const std::string& name) {
+  const KeyState* state = StateOfNamedKey(name);
+  return state && state->is_newly_pressed_frame();
+}
+
+KeyList::~KeyList() { StopListening(); }
+
+void KeyList::OnKeyEvent(const KeyEvent& event) {
+  InputKey key = event.keys.empty() ? kNoKey : event.keys.front();
+  std::string name = ScriptKeyName(key);
+  // The key's character, not the event's: a release types it too.
+  char character = input()->GetAsciiValue(key);
+  if (name.empty() && character == 0) return;
+  if (name.empty()) {
+    lua_pushnil(L);
+  } else {
+    lua_pushstring(L, name.c_str());
+  }
+  if (character == 0) {
+    lua_pushnil(L);
+  } else {
+    lua_pushlstring(L, &character, 1);
+  }
+  lua_pushstring(L, KeyEventTypeName(event.type));
+  CallScript("UI_Key", 3, 0, LuaFailure::kPerFrame);
 }

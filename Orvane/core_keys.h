@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Wexel/Input.h"
 #include "Wexel/InputKey.h"
 
 // The key a script name asks for: a name from the table, else the key whose
@@ -13,3 +14,16 @@ InputKey KeyFromName(const std::string& id);
 std::string ScriptKeyName(const InputKey& key);
 // "press", "release", ...; empty for an unknown type.
 const char* KeyEventTypeName(int type);
+
+// Whether the named key was down at some moment of this frame.
+bool IsKeyDownFrame(const std::string& name);
+// Whether the named key was freshly pressed this frame.
+bool WasKeyPressed_Frame(const std::string& name);
+
+// Hands every named or typing key event to the script's UI_Key.
+class KeyList : public KeyListener {
+ public:
+  KeyList() = default;
+  ~KeyList() override;
+  void OnKeyEvent(const KeyEvent& event) override;
+};

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "Orvane/core.h"
+#include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
 #include "Wexel/Base.h"
+#include "Wexel/Input.h"
 #include "Wexel/WexelWindow.h"
 
 #define ORVANE_UNIT "Orvane/core"
@@ -52,6 +54,9 @@ bool WindowInFocus() { return window()->IsInFocus(); }
 int GetScreenY() { return gScreenHeight; }
 int GetScreenX() { return gScreenWidth; }
 std::string GetMidName() { return "Dovrik"; }
+void ShowMouseCursor(bool visible) { input()->SetMouseCursorVisible(visible); }
+int GetMouseY() { return input()->GetMouseY(); }
+int GetMouseX() { return input()->GetMouseX(); }
 void TriggerExit() { gExitRequested = true; }
 
 std::string DescribeStackLevel(lua_State* L, lua_Debug* ar) {
@@ -160,6 +165,11 @@ void RegisterCoreModule(lua_State* L) {
     def("GetConfigDirectory", &GetConfigDirectory),
     def("GetDesktopDirectory", &GetDesktopDirectory),
     def("GetMidName", &GetMidName),
-    def("TriggerExit", &TriggerExit)
+    def("ShowMouseCursor", &ShowMouseCursor),
+    def("GetMouseY", &GetMouseY),
+    def("GetMouseX", &GetMouseX),
+    def("TriggerExit", &TriggerExit),
+    def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
+    def("IsKeyDownFrame", &IsKeyDownFrame)
   ];
 }

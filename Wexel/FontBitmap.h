@@ -16,7 +16,7 @@ struct FT_FaceRec_;
 constexpr int kFontBitmapChars = 128;
 
 // Larger text sizes are drawn at this pixel size: beyond it an atlas of 128
-// glyphs would no longer fit a texture.
+// glyphs grows to many megabytes.
 constexpr int kMaxFontPixelSize = 256;
 int ClampFontPixelSize(int pixel_size);
 

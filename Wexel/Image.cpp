@@ -42,7 +42,9 @@ Image::Image(const unsigned char* pixels, int width, int height, int bpp)
   bpp_ = bpp;
   WX_ASSERT_AT(kUnit, 33, bpp_ > 0 && bpp_ <= 32 && bpp%8 == 0);
   const size_t row_bytes = size_t(width_) * (bpp_ / 8);
-  if (width_ == internal_width_) {
+  if (row_bytes == 0 || height_ == 0) {
+    // Nothing to copy; an empty picture may come with no buffer at all.
+  } else if (width_ == internal_width_) {
     memcpy(pixels_.get(), pixels, row_bytes * height_);
   } else {
     for (int y = 0; y < height_; ++y) memcpy(GetRow(y), pixels + row_bytes * y, row_bytes);
@@ -117,7 +119,10 @@ void WriteRgba(const Rgba& c, int bpp, unsigned char* p) {
 }  // namespace
 
 Image* Image::Convert(const Image* source, int width, int height, int bpp) {
-  WX_ASSERT(kUnit, bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
+  // Checked before the packed buffer is filled, which a bad depth would overrun.
+  if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
+    ReportAssertionFailure(kUnit, 33, "bpp_ > 0 && bpp_ <= 32 && bpp%8 == 0");
+  }
   if (!IsSizeAllowed(width, height)) return nullptr;
   const int out_bytes = bpp / 8;
   std::vector<unsigned char> packed(size_t(width) * height * out_bytes);
@@ -142,18 +147,18 @@ void Image::BleedTransparentPixels() {
   const int w = internal_width_;
   const int h = internal_height_;
   for (int y = 0; y < h; ++y) {
-    unsigned char* rows[3] = {GetRow((y + h - 1) % h), GetRow(y), GetRow((y + 1) % h)};
+    const unsigned char* above = GetRow(y == 0 ? h - 1 : y - 1);
+    unsigned char* row = GetRow(y);
+    const unsigned char* below = GetRow(y == h - 1 ? 0 : y + 1);
     for (int x = 0; x < w; ++x) {
-      unsigned char* pixel = rows[1] + x * pixel_bytes;
-      if (pixel[alpha] != 0) continue;
-      const int columns[3] = {((x + w - 1) % w) * pixel_bytes, x * pixel_bytes,
-                              ((x + 1) % w) * pixel_bytes};
+      const int mid = x * pixel_bytes;
+      if (row[mid + alpha] != 0) continue;
+      const int left = (x == 0 ? w - 1 : x - 1) * pixel_bytes;
+      const int right = (x == w - 1 ? 0 : x + 1) * pixel_bytes;
       for (int c = 0; c < alpha; ++c) {
-        int sum = 0;
-        for (unsigned char* row : rows) {
-          for (int column : columns) sum += row[column + c];
-        }
-        pixel[c] = static_cast<unsigned char>(sum / 9);
+        const int sum = above[left + c] + above[mid + c] + above[right + c] + row[left + c] + row[mid + c] +
+                        row[right + c] + below[left + c] + below[mid + c] + below[right + c];
+        row[mid + c] = static_cast<unsigned char>(sum / 9);
       }
     }
   }
@@ -164,6 +169,7 @@ Image* Image::LoadWithColorKey(InputStream stream, const Color& key, int toleran
   if (!loaded || loaded->bpp_ != 24) return nullptr;
   Image* image = Convert(loaded.get(), loaded->width_, loaded->height_, 32);
   loaded.reset();
+  if (!image) return nullptr;
 
   const int kr = static_cast<int>(key.r * 255);
   const int kg = static_cast<int>(key.g * 255);

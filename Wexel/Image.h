@@ -13,8 +13,12 @@
 int64_t GetPaddedSize(int64_t n);
 
 // Upper bound on the stored (padded) pixel count of any image. Sizes come from
-// files, so everything beyond this is refused rather than allocated.
-constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
+// files, so everything beyond this is refused rather than allocated. The fuzz
+// build lowers it so that hostile headers stay quick to run.
+#ifndef WEXEL_MAX_IMAGE_PIXELS
+#define WEXEL_MAX_IMAGE_PIXELS (int64_t(1) << 26)
+#endif
+constexpr int64_t kMaxImagePixels = WEXEL_MAX_IMAGE_PIXELS;
 
 class Image {
  public:

@@ -44,68 +44,87 @@ class GifCodeReader {
   int end_bit_ = 0;
 };
 
-// Standard variable-length-code LZW. Streams that would index outside the
-// tables or build a cycle in them (a first code that is not a literal, a code
-// beyond the next free one) are refused rather than followed.
+// Standard variable-length-code LZW, writing each code's whole string at
+// once. Streams that would index outside the tables or build a cycle in them
+// (a first code that is not a literal, a code beyond the next free one) are
+// refused rather than followed.
 class LzwDecoder {
  public:
   LzwDecoder(const InputStream& stream, int min_code_size) : codes_(stream), min_code_size_(min_code_size) {}
 
-  // The next colour index, or -1 when the data is broken or ends early.
-  int Next() {
-    if (depth_ > 0) return stack_[--depth_];
-    int code = codes_.Read(code_size_);
-    if (code < 0 || code == end_) return -1;
-    if (code == clear_) return Restart();
-    if (code > next_) return -1;
-
-    const int incoming = code;
-    if (code == next_) {
-      stack_[depth_++] = first_;
-      code = old_;
+  // Fills out with the first count colour indices; false when the data is
+  // broken, ends early or holds an index above 255.
+  bool Decode(unsigned char* out, size_t count) {
+    size_t done = 0;
+    int code = Restart();
+    if (code < 0) return false;
+    out[done++] = static_cast<unsigned char>(code);
+    while (done < count) {
+      code = codes_.Read(code_size_);
+      if (code < 0 || code == end_ || code > next_) return false;
+      if (code == clear_) {
+        code = Restart();
+        if (code < 0) return false;
+        out[done++] = static_cast<unsigned char>(code);
+        continue;
+      }
+      // The string of a code not yet in the table is the previous string
+      // followed by its own first index.
+      const bool pending = code == next_;
+      const int string_code = pending ? old_ : code;
+      const size_t length = length_[string_code] + (pending ? 1 : 0);
+      size_t at = done + length_[string_code] - 1;
+      int c = string_code;
+      while (c >= clear_) {
+        if (at < count) out[at] = static_cast<unsigned char>(suffix_[c]);
+        --at;
+        c = prefix_[c];
+      }
+      // Every index of the string but the last is a root or a former first.
+      if (c > 255) return false;
+      out[done] = static_cast<unsigned char>(c);
+      if (pending && done + length - 1 < count) out[done + length - 1] = static_cast<unsigned char>(c);
+      if (next_ < kTableSize) {
+        prefix_[next_] = static_cast<uint16_t>(old_);
+        suffix_[next_] = static_cast<uint16_t>(c);
+        length_[next_] = static_cast<uint16_t>(length_[old_] + 1);
+        ++next_;
+        if (next_ >= (1 << code_size_) && code_size_ < kMaxCodeSize) ++code_size_;
+      }
+      old_ = code;
+      done += length;
     }
-    while (code >= clear_) {
-      if (depth_ >= kTableSize) return -1;
-      stack_[depth_++] = suffix_[code];
-      code = prefix_[code];
-    }
-    first_ = suffix_[code];
-    stack_[depth_++] = first_;
-    if (next_ < kTableSize) {
-      prefix_[next_] = static_cast<uint16_t>(old_);
-      suffix_[next_] = static_cast<uint16_t>(first_);
-      ++next_;
-      if (next_ >= (1 << code_size_) && code_size_ < kMaxCodeSize) ++code_size_;
-    }
-    old_ = incoming;
-    return stack_[--depth_];
+    return true;
   }
 
+ private:
+  // Resets the tables and returns the first code after any clear codes: a
+  // colour index, or -1.
   int Restart() {
     clear_ = 1 << min_code_size_;
     end_ = clear_ + 1;
     code_size_ = min_code_size_ + 1;
     next_ = clear_ + 2;
-    memset(prefix_, 0, sizeof prefix_);
-    for (int i = 0; i < kTableSize; ++i) suffix_[i] = static_cast<uint16_t>(i < clear_ ? i : 0);
-    depth_ = 0;
+    for (int i = 0; i < clear_; ++i) {
+      prefix_[i] = 0;
+      suffix_[i] = static_cast<uint16_t>(i);
+      length_[i] = 1;
+    }
     int code;
     do {
       code = codes_.Read(code_size_);
     } while (code == clear_);
-    if (code < 0 || code >= clear_) return -1;
-    first_ = old_ = code;
+    if (code < 0 || code >= clear_ || code > 255) return -1;
+    old_ = code;
     return code;
   }
 
- private:
   GifCodeReader codes_;
   const int min_code_size_;
-  int clear_ = 0, end_ = 0, code_size_ = 0, next_ = 0, first_ = 0, old_ = 0;
+  int clear_ = 0, end_ = 0, code_size_ = 0, next_ = 0, old_ = 0;
   uint16_t prefix_[kTableSize];
   uint16_t suffix_[kTableSize];
-  uint16_t stack_[kTableSize + 2];
-  int depth_ = 0;
+  uint16_t length_[kTableSize];
 };
 
 using Palette = unsigned char[256][3];
@@ -133,7 +152,12 @@ bool DecodePixels(const InputStream& stream, int min_code_size, bool interlaced,
                   const Palette& palette, Image* image) {
   const int width = image->GetWidth();
   const int height = image->GetHeight();
-  const int pixel_bytes = image->GetBpp() / 8;
+  const size_t count = size_t(width) * height;
+  if (count == 0) return true;
+  std::unique_ptr<unsigned char[]> indices(new unsigned char[count]);
+  std::unique_ptr<LzwDecoder> decoder(new LzwDecoder(stream, min_code_size));
+  if (!decoder->Decode(indices.get(), count)) return false;
+
   struct Pass {
     int start, step;
   };
@@ -141,20 +165,25 @@ bool DecodePixels(const InputStream& stream, int min_code_size, bool interlaced,
   static const Pass kInterlaced[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
   const Pass* passes = interlaced ? kInterlaced : kSequential;
   const int pass_count = interlaced ? 4 : 1;
-
-  std::unique_ptr<LzwDecoder> decoder(new LzwDecoder(stream, min_code_size));
-  bool started = false;
+  const unsigned char* in = indices.get();
   for (int p = 0; p < pass_count; ++p) {
     for (int y = passes[p].start; y < height; y += passes[p].step) {
       unsigned char* out = image->GetRow(y);
-      for (int x = 0; x < width; ++x, out += pixel_bytes) {
-        const int index = started ? decoder->Next() : decoder->Restart();
-        started = true;
-        if (index < 0 || index > 255) return false;
-        out[0] = palette[index][0];
-        out[1] = palette[index][1];
-        out[2] = palette[index][2];
-        if (pixel_bytes == 4) out[3] = index == transparent ? 0 : 255;
+      if (image->GetBpp() == 24) {
+        for (int x = 0; x < width; ++x, out += 3) {
+          const unsigned char* colour = palette[*in++];
+          out[0] = colour[0];
+          out[1] = colour[1];
+          out[2] = colour[2];
+        }
+      } else {
+        for (int x = 0; x < width; ++x, out += 4) {
+          const int index = *in++;
+          out[0] = palette[index][0];
+          out[1] = palette[index][1];
+          out[2] = palette[index][2];
+          out[3] = index == transparent ? 0 : 255;
+        }
       }
     }
   }

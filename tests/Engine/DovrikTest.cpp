@@ -161,6 +161,37 @@ TEST_F(Dovrik, WindowCarriesTheProgramIcon) {
   EXPECT_THAT(ReadFile(game_.Path("icon.txt")), HasSubstr("Icon (32 x 32)"));
 }
 
+TEST_F(Dovrik, KeysReachUIKeyAndF12ReloadsTheScriptOnce) {
+  REQUIRE_DISPLAY();
+  // The game focuses its own window (found by its process id) and types on
+  // it; it tries again a few times in case another test took the focus.
+  game_.File("data/wrap.lua",
+             "function generic_wrap(f, ...) return f(...) end\n"
+             "function wrap_init() print('state started') end\n"
+             "function gcstep() end\n"
+             "function render() end\n"
+             "function fuckshit() return 'frames=' .. frames end\n"
+             "function de_fuckshit(s) reloaded = true print('restored ' .. s) end\n"
+             "function UI_Key(k, c, e) print('key', k, c, e) end\n"
+             "frames = 0\n"
+             "function UI_Loop()\n"
+             "  frames = frames + 1\n"
+             "  if not reloaded and frames % 10 == 3 and frames < 60 then\n"
+             "    local pid = io.open('/proc/self/stat'):read('*n')\n"
+             "    os.execute('xdotool search --pid ' .. pid .. ' --name Dovrik windowfocus --sync '\n"
+             "      .. 'keydown a sleep 0.05 keyup a keydown F12 sleep 0.05 keyup F12')\n"
+             "  end\n"
+             "  if frames == 70 or (reloaded and frames == 5) then TriggerExit() end\n"
+             "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("key\ta\ta\tpress\n.*key\ta\ta\trelease\n"
+                                     ".*lua closing\n.*lua closed\n.*state started\n"
+                                     ".*restored frames=[0-9]+\n"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("key\tnil\tnil")));  // F12 has no name
+  EXPECT_THAT(run.err, testing::Not(ContainsRegex("restored.*restored")));
+}
+
 TEST_F(Dovrik, LuaErrorInTheFrameLoopEndsWithStatusOne) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",

@@ -193,7 +193,8 @@ TEST_F(CoreFunctions, ModuleFunctionsAreGlobalsCheckedByKind) {
   for (const char* name :
        {"gluPerspective", "WindowInFocus", "GetScreenY", "GetScreenX", "debugstack_annotated",
         "get_stack_entry", "MakeConfigDirectory", "GetConfigDirectory", "GetDesktopDirectory",
-        "GetMidName", "TriggerExit"}) {
+        "GetMidName", "ShowMouseCursor", "GetMouseY", "GetMouseX", "TriggerExit",
+        "WasKeyPressed_Frame", "IsKeyDownFrame"}) {
     EXPECT_EQ(Run(std::string("return type(") + name + ")"), "function") << name;
   }
   EXPECT_EQ(Run("return GetScreenX() .. 'x' .. GetScreenY()"), "1024x768");

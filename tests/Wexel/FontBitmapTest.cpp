@@ -56,6 +56,8 @@ TEST(FontBitmapTest, PacksShelvesInCodeOrder) {
       {"empty cells take no room", {{' ', 0, 0, 0, 0}, {'a', 10, 10, 0, 0}}, 64, 16},
       {"no rows at all stops at height 4", {{' ', 0, 0, 0, 0}, {'!', 5, 0, 0, 0}}, 64, 4},
       {"two rows stop at height 4", {{'a', 10, 2, 0, 0}}, 64, 4},
+      // No texture is wider than 8192: such a glyph is left out.
+      {"wider than any atlas", {{'a', 9000, 1, -1, -1}, {'b', 10, 10, 0, 0}}, 8192, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +73,7 @@ TEST(FontBitmapTest, PacksShelvesInCodeOrder) {
       EXPECT_EQ(bitmap.GetY(cell.code), cell.y) << "code " << cell.code;
     }
     EXPECT_EQ(set.CountMismatchedPixels(bitmap), 0);
+    for (const Cell& cell : c.cells) EXPECT_EQ(bitmap.HasGlyph(cell.code), cell.x >= 0);
     EXPECT_FALSE(bitmap.HasGlyph('z'));
     EXPECT_EQ(bitmap.GetX('z'), -1);
   }
@@ -109,6 +112,23 @@ TEST(FontOutlineLoadTest, RefusesWhatItCannotOpen) {
   const char junk[] = "this is not a font file at all";
   EXPECT_EQ(LoadFontOutline(MemoryStream(junk, sizeof junk)), nullptr);
   EXPECT_EQ(LoadFontOutline(MemoryStream(junk, 0)), nullptr);
+
+  // FreeType reads this bitmap-only face, but it cannot be scaled.
+  const std::string bdf =
+      "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+      "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 8\n"
+      "FONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\n"
+      "DWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\nFF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n";
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bdf.data()),
+                               FT_Long(bdf.size()), 0, &face),
+            0);
+  EXPECT_FALSE(face->face_flags & FT_FACE_FLAG_SCALABLE);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  EXPECT_EQ(LoadFontOutline(MemoryStream(bdf.data(), int(bdf.size()))), nullptr);
 }
 
 class FontOutlineTest : public testing::Test {

@@ -75,13 +75,13 @@ class GlyphSet {
   }
 
   // Pixels of the atlas that differ from the glyphs placed in it, counting
-  // non-zero pixels outside every cell.
+  // non-zero pixels outside every cell. Glyphs left out are not counted.
   int CountMismatchedPixels(const FontBitmap& bitmap) const {
     const Image* image = bitmap.GetImage();
     std::vector<bool> covered(size_t(bitmap.GetWidth()) * bitmap.GetHeight(), false);
     int wrong = 0;
     for (int c = 0; c < kFontBitmapChars; ++c) {
-      if (!present_[c]) continue;
+      if (!present_[c] || !bitmap.HasGlyph(c)) continue;
       if (AtlasCell(bitmap, c) != pixels_[c]) ++wrong;
       int w = right_[c] - left_[c] + 1, h = bottom_[c] - top_[c] + 1;
       for (int y = 0; y < h; ++y) {

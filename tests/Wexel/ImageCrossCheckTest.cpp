@@ -2,10 +2,6 @@
 // compares every pixel with ImageMagick's own decode of the same file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +10,7 @@
 #include <string>
 
 #include "ImageTestSupport.h"
+#include "tests/RunProgram.h"
 
 namespace {
 
@@ -22,25 +19,6 @@ using imagetest::LoadBytes;
 
 constexpr int kWidth = 37;
 constexpr int kHeight = 29;
-
-// Runs a program with an argument list (no shell), its output discarded.
-bool RunProgram(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

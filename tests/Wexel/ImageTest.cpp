@@ -69,6 +69,9 @@ TEST(ImageDeathTest, BadDepthsStopAtTheAssertion) {
               "line #33 of file Wexel/Image");
   EXPECT_EXIT({ dup2(2, 1); Image(2, 2, 24).BleedTransparentPixels(); }, testing::ExitedWithCode(255),
               "line #159 of file Wexel/Image:\n\nbpp_ == 16 \\|\\| bpp_ == 32");
+  const Image source(2, 2, 24);
+  EXPECT_EXIT({ dup2(2, 1); Image::Convert(&source, 2, 2, 8); }, testing::ExitedWithCode(255), "line #159 ");
+  EXPECT_EXIT({ dup2(2, 1); Image::Convert(&source, 2, 2, 12); }, testing::ExitedWithCode(255), "line #33 ");
 }
 
 TEST(ImageConvert, ScalesAndChangesDepth) {

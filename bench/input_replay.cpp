@@ -1,0 +1,70 @@
+// CPU cost of one frame of input replay: Input::Think over what the polling
+// thread queues in 16 ms (mouse samples every 10 ms, plus 60 records per
+// joystick per poll), headless and with a clock that moves 16 ms a frame.
+#include <benchmark/benchmark.h>
+
+#include "Wexel/Input.h"
+#include "Wexel/InputPollingThread.h"
+#include "Wexel/Os.h"
+#include "Wexel/System.h"
+#include "Wexel/WexelWindow.h"
+
+namespace {
+
+class FrameClock : public SystemClock {
+ public:
+  int GetTime() override { return now; }
+  int64_t GetTimeMicro() override { return int64_t(now) * 1000; }
+  void Sleep(int ms) override { now += ms; }
+  int GetRefreshRate() override { return 0; }
+  int now = 0;
+};
+
+class StillJoystick : public OsJoystick {
+ public:
+  bool ReadState(JoystickState* state) override {
+    *state = JoystickState();
+    return true;
+  }
+};
+
+class StillMouse : public KeyboardMouse {
+ public:
+  void Read(KeyboardMouseState* state) override {
+    state->has_focus = true;
+    state->has_mouse = true;
+  }
+};
+
+void BM_InputFrame(benchmark::State& state) {
+  int joysticks = int(state.range(0));
+  InitSystem();
+  FrameClock clock;
+  system()->SetClockForTesting(&clock);
+  window()->CreateHeadlessForTesting(1024, 768);
+  OsWindowData* data = window()->GetOsData();
+  data->find_joysticks = [joysticks] {
+    JoystickList list;
+    for (int i = 0; i < joysticks; ++i) list.push_back(std::make_unique<StillJoystick>());
+    return list;
+  };
+  Os::RefreshJoysticks(data);
+  InputPollingThread poller(data, std::make_unique<StillMouse>(), [&clock] { return clock.now; });
+  input()->Think(false, 16);  // finds the joysticks
+  for (auto _ : state) {
+    // The polls that fall in this frame, then the frame itself.
+    int next = clock.now + 16;
+    for (int t = (clock.now / 10 + 1) * 10; t <= next; t += 10) {
+      clock.now = t;
+      poller.Poll();
+    }
+    clock.now = next;
+    input()->Think(false, 16);
+  }
+  state.counters["joysticks"] = joysticks;
+  ShutDownSystem();
+}
+
+BENCHMARK(BM_InputFrame)->Arg(0)->Arg(2);
+
+}  // namespace
