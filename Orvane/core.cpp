@@ -10,6 +10,7 @@
 #include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
+#include "Orvane/sound_effects.h"
 #include "Orvane/startup_hooks.h"
 #include "Wexel/Base.h"
 #include "Wexel/FocusFrame.h"
@@ -153,6 +154,7 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   keys.reset();
   SnapshotLuaState();
   CloseLua();
+  ReleaseSoundEffects();
   ShutDownSystem();  // the window's frame tree, gRootTableau with it
   gRootTableau = nullptr;
   WX_LOG(ORVANE_UNIT, "exiting");

@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 
 #include <lua.hpp>
+#include <luabind/adopt_policy.hpp>
 #include <luabind/luabind.hpp>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
+#include "Orvane/sound_effects.h"
 #include "Wexel/Base.h"
 #include "Wexel/Input.h"
 #include "Wexel/WexelWindow.h"
@@ -169,7 +171,11 @@ void RegisterCoreModule(lua_State* L) {
     def("GetMouseY", &GetMouseY),
     def("GetMouseX", &GetMouseX),
     def("TriggerExit", &TriggerExit),
+    def("ControlSound_Core", &ControlSound_Core, luabind::adopt(luabind::result)),
+    def("PlaySound_Core", &PlaySound_Core),
     def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
-    def("IsKeyDownFrame", &IsKeyDownFrame)
+    def("IsKeyDownFrame", &IsKeyDownFrame),
+    luabind::class_<SoundSource>("SourceSource_Make")
+      .def("Stop", &SoundSource::Stop)
   ];
 }

@@ -1,0 +1,128 @@
+// Sound effects by name: the volume steps, the file search, the cache and
+// the script functions, with OpenAL's silent device or with no device.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "LuaFixture.h"
+#include "Orvane/sound_effects.h"
+#include "Wexel/SoundTestSupport.h"
+#include "Wexel/System.h"
+
+namespace {
+
+using sound_test::kNoDevice;
+using sound_test::kNullDevice;
+using sound_test::RunWithBackend;
+
+TEST(SoundEffects, VolumesRoundUpToSixteenths) {
+  struct Case {
+    float given, used;
+  };
+  const Case cases[] = {{0, 0},         {0.01f, 0.0625f}, {0.1f, 0.125f}, {0.5f, 0.5f},
+                        {0.51f, 0.5625f}, {1, 1},         {1.3f, 1.3125f}, {-0.01f, 0},
+                        {-0.3f, -0.25f}, {NAN, 0}};
+  for (const Case& c : cases) EXPECT_EQ(QuantizeVolume(c.given), c.used) << c.given;
+}
+
+class SoundEffectsTest : public LuaFixture {
+ protected:
+  void WriteSound(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  // How many files the sound service was asked to load since the last call.
+  static int LoadAttempts() {
+    int attempts = 0;
+    for (const std::string& m : messages_) attempts += m.rfind("SSLA", 0) == 0;
+    messages_.clear();
+    return attempts;
+  }
+  void StartWithSound() {
+    InitSystem();
+    Start();
+    messages_.clear();
+  }
+  void StopAll() {
+    CloseLua();
+    ReleaseSoundEffects();
+    ShutDownSystem();
+  }
+};
+
+TEST_F(SoundEffectsTest, EachNameAndVolumeStepIsLoadedOnce) {
+  WriteSound("data/beep.wav", sound_test::ShortWav());
+  RunWithBackend(kNullDevice, [&] {
+    StartWithSound();
+    Run("PlaySound_Core('beep', 0.5)");
+    EXPECT_EQ(LoadAttempts(), 3);  // .caf and .ogg first
+    Run("PlaySound_Core('beep', 0.51)");
+    EXPECT_EQ(LoadAttempts(), 3);
+    Run("PlaySound_Core('beep', 0.55) PlaySound_Core('beep', 0.5)");
+    EXPECT_EQ(LoadAttempts(), 0);
+    ReleaseSoundEffects();
+    Run("PlaySound_Core('beep', 0.5)");
+    EXPECT_EQ(LoadAttempts(), 3);  // the cache went with the release
+    StopAll();
+  });
+}
+
+TEST_F(SoundEffectsTest, ExtensionsAreTriedInOrderAndUnreadableFilesSkipped) {
+  WriteSound("data/both.ogg",
+             sound_test::EncodeTone(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 4410, 0.5));
+  WriteSound("data/both.wav", sound_test::ShortWav());
+  WriteSound("data/late.caf", {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
+  WriteSound("data/late.flac", sound_test::EncodeTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 441, 0.5));
+  RunWithBackend(kNullDevice, [&] {
+    StartWithSound();
+    Run("PlaySound_Core('both', 1)");
+    EXPECT_EQ(LoadAttempts(), 2);
+    Run("PlaySound_Core('late', 1)");
+    EXPECT_EQ(LoadAttempts(), 4);
+    StopAll();
+  });
+}
+
+TEST_F(SoundEffectsTest, ControlledSoundStopsOnRequestAndOutlivesItsObject) {
+  WriteSound("data/hum.wav", sound_test::ShortWav(44100));
+  RunWithBackend(kNullDevice, [&] {
+    StartWithSound();
+    SoundSource* looping = ControlSound_Core("hum", 1, true);
+    EXPECT_FALSE(looping->IsStopped());
+    delete looping;  // what the collector does: the sound goes on
+
+    EXPECT_EQ(Run("local s = ControlSound_Core('hum', 1, true) s:Stop() s:Stop() return 'ok'"),
+              "ok");
+    EXPECT_THAT(Run("return ControlSound_Core('hum', 1, 1)"),
+                testing::HasSubstr("No matching overload found, candidates:\n"));
+    StopAll();
+  });
+}
+
+TEST_F(SoundEffectsTest, WithoutSoundEveryCallLogsAndNothingFails) {
+  WriteSound("data/beep.wav", sound_test::ShortWav());
+  RunWithBackend(kNoDevice, [&] {
+    StartWithSound();
+    Run("PlaySound_Core('beep', 1) PlaySound_Core('beep', 1)");
+    EXPECT_EQ(std::count(messages_.begin(), messages_.end(), "Cannot find sound effect beep\n"),
+              2);
+    Run("PlaySound_Core('Beep', 1)");  // names are matched exactly
+    EXPECT_EQ(messages_.back(), "Cannot find sound effect Beep\n");
+    EXPECT_EQ(Run("local s = ControlSound_Core('beep', 1, false) s:Stop() return 'ok'"), "ok");
+    StopAll();
+  });
+}
+
+TEST_F(SoundEffectsTest, MissingSoundWithSoundOnEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto play_missing = [this] {
+    setenv("ALSOFT_DRIVERS", kNullDevice, 1);
+    StartWithSound();
+    Run("PlaySound_Core('nope', 1)");
+  };
+  EXPECT_EXIT(play_missing(), testing::ExitedWithCode(1),
+              "Cannot find sound effect nope\n.*Error at Orvane/core:[0-9]+ - 0\n");
+}
+
+}  // namespace
