@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Orvane/args.h"
+#include "Orvane/core_glutil.h"
 #include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
@@ -147,6 +148,7 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
     was_f12_down = is_f12_down;
 
     CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop);
+    FlushPendingGlDeletes();
 
     if (gExitRequested) window()->Destroy();
   }

@@ -6,8 +6,10 @@
 #include <ctime>
 
 #include "Orvane/core.h"
+#include "Orvane/core_glutil.h"
 #include "Orvane/debug.h"
 #include "Orvane/lua_random.h"
+#include "Orvane/pictures_lua.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"
 
@@ -85,6 +87,8 @@ void InitLua(int argc, char** argv) {
   RegisterLuaRandom(L);
   luabind::open(L);
   RegisterCoreModule(L);
+  RegisterPictureFunctions(L);
+  RegisterGlObjects(L);
 
   RunLuaFile("wrap.lua");
 
