@@ -148,6 +148,8 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
     was_f12_down = is_f12_down;
 
     CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop);
+
+    // GL names of what the script let go of, at one fixed point of the frame.
     FlushPendingGlDeletes();
 
     if (gExitRequested) window()->Destroy();

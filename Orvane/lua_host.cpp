@@ -9,7 +9,7 @@
 #include "Orvane/core_glutil.h"
 #include "Orvane/debug.h"
 #include "Orvane/lua_random.h"
-#include "Orvane/pictures_lua.h"
+#include "Orvane/screenshot.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"
 
@@ -87,7 +87,7 @@ void InitLua(int argc, char** argv) {
   RegisterLuaRandom(L);
   luabind::open(L);
   RegisterCoreModule(L);
-  RegisterPictureFunctions(L);
+  RegisterScreenshot(L);
   RegisterGlObjects(L);
 
   RunLuaFile("wrap.lua");

@@ -7,3 +7,6 @@
 // PNG, top row first. False, and no file touched, while the window has no
 // area; false when path cannot be opened for writing.
 bool ScreenshotTo(const std::string& path);
+
+struct lua_State;
+void RegisterScreenshot(lua_State* L);
