@@ -284,12 +284,20 @@ bool IsTga(InputStream stream) {
 
 namespace {
 
-void SwapRedAndBlue(unsigned char* pixels, size_t count, int pixel_bytes) {
-  for (size_t i = 0; i < count; ++i, pixels += pixel_bytes) {
+// Files hold blue, green, red(, alpha); pictures red first. The fixed pixel
+// size lets the compiler unroll and vectorise the loop.
+template <int kPixelBytes>
+void SwapRedAndBlue(unsigned char* pixels, size_t count) {
+  for (size_t i = 0; i < count; ++i, pixels += kPixelBytes) {
     const unsigned char blue = pixels[0];
     pixels[0] = pixels[2];
     pixels[2] = blue;
   }
+}
+
+void SwapRedAndBlue(unsigned char* pixels, size_t count, int pixel_bytes) {
+  if (pixel_bytes == 3) SwapRedAndBlue<3>(pixels, count);
+  if (pixel_bytes == 4) SwapRedAndBlue<4>(pixels, count);
 }
 
 bool ReadTgaPlain(const InputStream& stream, Image* image) {
@@ -299,7 +307,7 @@ bool ReadTgaPlain(const InputStream& stream, Image* image) {
   for (int y = 0; y < image->GetHeight(); ++y) {
     unsigned char* row = image->GetRow(y);
     if (stream->Read(1, row_bytes, row) != row_bytes) return false;
-    if (pixel_bytes >= 3) SwapRedAndBlue(row, image->GetWidth(), pixel_bytes);
+    SwapRedAndBlue(row, image->GetWidth(), pixel_bytes);
   }
   return true;
 }
@@ -309,39 +317,49 @@ bool ReadTgaPlain(const InputStream& stream, Image* image) {
 void ReadTgaRunLength(const InputStream& stream, Image* image) {
   const int pixel_bytes = image->GetBpp() / 8;
   const int width = image->GetWidth();
-  const int64_t total = int64_t(width) * image->GetHeight();
-  int64_t stored = 0;
+  const int height = image->GetHeight();
   int x = 0, y = 0;
-  unsigned char* out = total > 0 ? image->GetRow(0) : nullptr;
-  auto store = [&](const unsigned char* pixel) {
-    memcpy(out, pixel, pixel_bytes);
-    out += pixel_bytes;
-    ++stored;
-    if (++x == width && stored < total) {
-      x = 0;
-      out = image->GetRow(++y);
+  unsigned char* out = width > 0 && height > 0 ? image->GetRow(0) : nullptr;
+  // Fills the next n pixels, row by row, with what fill(destination, count)
+  // writes; n never reaches past the last pixel.
+  auto store = [&](int64_t n, auto fill) {
+    while (n > 0) {
+      const int run = static_cast<int>(n < width - x ? n : width - x);
+      fill(out, run);
+      out += run * pixel_bytes;
+      x += run;
+      n -= run;
+      if (x == width && ++y < height) {
+        x = 0;
+        out = image->GetRow(y);
+      }
     }
   };
 
   BufferedBytes in(stream);
-  unsigned char pixel[4];
-  while (stored < total) {
+  int64_t left = int64_t(width) * height;
+  while (left > 0) {
     unsigned char header;
     // Running out of packets ends the process, as every typed read does.
     if (!in.Get(&header)) header = static_cast<unsigned char>(stream.ReadChar());
+    const int64_t count = header >= 128 ? header - 127 : header + 1;
+    const int64_t stored = count < left ? count : left;
     if (header >= 128) {
-      memset(pixel, 0, sizeof pixel);
+      unsigned char pixel[4] = {0, 0, 0, 0};
       in.Read(pixel, pixel_bytes);
-      if (pixel_bytes >= 3) SwapRedAndBlue(pixel, 1, pixel_bytes);
-      for (int n = header - 127; n > 0 && stored < total; --n) store(pixel);
+      SwapRedAndBlue(pixel, 1, pixel_bytes);
+      store(stored, [&](unsigned char* to, int n) {
+        for (int i = 0; i < n; ++i, to += pixel_bytes) memcpy(to, pixel, pixel_bytes);
+      });
     } else {
-      for (int n = header + 1; n > 0 && stored < total; --n) {
-        memset(pixel, 0, sizeof pixel);
-        in.Read(pixel, pixel_bytes);
-        if (pixel_bytes >= 3) SwapRedAndBlue(pixel, 1, pixel_bytes);
-        store(pixel);
-      }
+      store(stored, [&](unsigned char* to, int n) {
+        const int bytes = n * pixel_bytes;
+        const int got = in.Read(to, bytes);
+        memset(to + got, 0, bytes - got);
+        SwapRedAndBlue(to, n, pixel_bytes);
+      });
     }
+    left -= stored;
   }
 }
 

@@ -54,6 +54,10 @@ class PaddedFrame : public SingleParentFrame {
   explicit PaddedFrame(WexelFrame* child);
 
   void SetPadding(int left, int top, int right, int bottom);
+  int GetLeftPadding() const { return left_; }
+  int GetTopPadding() const { return top_; }
+  int GetRightPadding() const { return right_; }
+  int GetBottomPadding() const { return bottom_; }
 
   std::string GetType() const override;
   void SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override;
