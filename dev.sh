@@ -105,7 +105,9 @@ run_image_fuzz() {
   log "fuzzing the image readers for ${FUZZ_SECONDS}s"
   # libpng reports every broken input on stderr: keep that out of the log
   # unless something is found.
-  if ! "$FUZZ_BUILD/image_fuzz" -max_total_time="$FUZZ_SECONDS" -max_len=65536 -timeout=60 \
+  # A fixed seed keeps CI repeatable; ORVANE_FUZZ_SEED explores further by hand.
+  if ! "$FUZZ_BUILD/image_fuzz" -seed="${ORVANE_FUZZ_SEED:-1}" \
+      -max_total_time="$FUZZ_SECONDS" -max_len=65536 -timeout=60 \
       -rss_limit_mb=2560 -artifact_prefix="$findings/" "$corpus" "$seeds" 2>"$FUZZ_BUILD/fuzz.log"; then
     grep -v '^libpng ' "$FUZZ_BUILD/fuzz.log" | tail -n 60 >&2
     echo "image fuzzing found a fault; the input is in $findings" >&2
@@ -136,7 +138,7 @@ run_game() {
 
 case "${1:-}" in
   run) setup; build; run_game ;;
-  test) setup; build; run_tests; run_image_fuzz ;;
+  test) setup; build; run_image_fuzz; run_tests ;;
   setup) setup ;;
   build) setup; build ;;
   *) echo "usage: $0 run|test" >&2; exit 2 ;;

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 #include <luabind/adopt_policy.hpp>
 #include <luabind/luabind.hpp>
+#include <luabind/operator.hpp>
 
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
+#include "Orvane/script_textures.h"
 #include "Orvane/sound_effects.h"
 #include "Wexel/Base.h"
 #include "Wexel/Input.h"
@@ -175,7 +177,17 @@ void RegisterCoreModule(lua_State* L) {
     def("PlaySound_Core", &PlaySound_Core),
     def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
     def("IsKeyDownFrame", &IsKeyDownFrame),
+    def("SetNoTexture", &SetNoTexture),
+    def("Texture", &Texture, luabind::adopt(luabind::result)),
     luabind::class_<SoundSource>("SourceSource_Make")
-      .def("Stop", &SoundSource::Stop)
+      .def("Stop", &SoundSource::Stop),
+    luabind::class_<WrappedTex>("WrappedTex_Internal")
+      .def("GetWidth", &WrappedTex::GetWidth)
+      .def("GetHeight", &WrappedTex::GetHeight)
+      .def("GetInternalWidth", &WrappedTex::GetInternalWidth)
+      .def("GetInternalHeight", &WrappedTex::GetInternalHeight)
+      .def("SetTexture", &WrappedTex::SetTexture)
+      .def("GetPixel", &WrappedTex::GetPixel)
+      .def(luabind::tostring(luabind::const_self))
   ];
 }

@@ -178,8 +178,9 @@ TEST_F(Dovrik, KeysReachUIKeyAndF12ReloadsTheScriptOnce) {
              "  frames = frames + 1\n"
              "  if not reloaded and frames % 10 == 3 and frames < 60 then\n"
              "    local pid = io.open('/proc/self/stat'):read('*n')\n"
-             "    os.execute('xdotool search --pid ' .. pid .. ' --name Dovrik windowfocus --sync '\n"
-             "      .. 'keydown a sleep 0.05 keyup a keydown F12 sleep 0.05 keyup F12')\n"
+             "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && '\n"
+             "      .. 'xdotool windowfocus --sync $w keydown a sleep 0.05 keyup a '\n"
+             "      .. 'keydown F12 sleep 0.05 keyup F12')\n"
              "  end\n"
              "  if frames == 70 or (reloaded and frames == 5) then TriggerExit() end\n"
              "end\n");

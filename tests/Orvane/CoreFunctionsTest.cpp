@@ -194,7 +194,7 @@ TEST_F(CoreFunctions, ModuleFunctionsAreGlobalsCheckedByKind) {
        {"gluPerspective", "WindowInFocus", "GetScreenY", "GetScreenX", "debugstack_annotated",
         "get_stack_entry", "MakeConfigDirectory", "GetConfigDirectory", "GetDesktopDirectory",
         "GetMidName", "ShowMouseCursor", "GetMouseY", "GetMouseX", "TriggerExit",
-        "ControlSound_Core", "PlaySound_Core",
+        "ControlSound_Core", "PlaySound_Core", "SetNoTexture", "Texture",
         "WasKeyPressed_Frame", "IsKeyDownFrame"}) {
     EXPECT_EQ(Run(std::string("return type(") + name + ")"), "function") << name;
   }
