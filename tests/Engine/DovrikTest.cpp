@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Orvane/PictureFiles.h"
 #include "Wexel/TempTree.h"
 
 namespace {
@@ -230,6 +231,77 @@ TEST_F(Dovrik, SampleGameRunsAndItsErrorsCarryATraceback) {
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.err, ContainsRegex("Crash\n.*bad update\nstack traceback:\n"
                                      "(\t[^\n]*\n)*\t[^\n]*in function 'update' in frame \\(game\\)"));
+}
+
+TEST_F(Dovrik, ScreenshotHoldsTheBoardTheScriptAskedFor) {
+  REQUIRE_DISPLAY();
+  // Mesa's default software driver reads a black front buffer after a swap.
+  setenv("GALLIUM_DRIVER", "softpipe", 1);
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "function render() return true end\n"
+                 "function UI_Loop()\n"
+                 "  frames = frames + 1\n"
+                 "  if frames == 4 then\n"
+                 "    print('shot', ScreenshotTo('shot.png'), ScreenshotTo('/nonexistent/x.png'))\n"
+                 "    TriggerExit()\n"
+                 "  end\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  unsetenv("GALLIUM_DRIVER");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("] screeny 1024x768\n\n"));
+  EXPECT_THAT(run.err, HasSubstr("] shot\ttrue\tfalse\n"));
+
+  picturetest::DecodedPng png;
+  ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("shot.png")), &png));
+  EXPECT_EQ(png.width, 1024);
+  EXPECT_EQ(png.height, 768);
+  EXPECT_EQ(png.colour_type, 6);
+  EXPECT_EQ(png.bit_depth, 8);
+  // The board's first cell is red at its top left corner, the next white.
+  auto rgb = [&png](int x, int y) {
+    picturetest::Rgba p = png.At(x, y);
+    return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
+  };
+  EXPECT_EQ(rgb(257, 282), "255,0,0");
+  EXPECT_EQ(rgb(308, 282), "255,255,255");
+  EXPECT_EQ(rgb(257, 281), "0,0,0");
+}
+
+TEST_F(Dovrik, TexturesAndGlObjectsOfTheScript) {
+  REQUIRE_DISPLAY();
+  auto pixel = [](int x, int y) { return picturetest::Rgba{x, y, 7, 200}; };
+  game_.File("data/stone.png", picturetest::Png(30, 20, pixel));
+  game_.File("data/pebble.jpg", picturetest::Png(8, 8, pixel));
+  game_.File("pebble.png", picturetest::Png(4, 4, pixel));
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "function UI_Loop()\n"
+                 "  frames = frames + 1\n"
+                 "  local t = Texture('stone')\n"
+                 "  if frames == 1 then\n"
+                 "    print(t:GetWidth(), t:GetHeight(), t:GetInternalWidth(), "
+                 "t:GetInternalHeight(), tostring(t))\n"
+                 "    print(string.format('%.0f', t:GetPixel(29, 19)), "
+                 "Texture('pebble'):GetWidth(), Texture('missing'))\n"
+                 "  end\n"
+                 "  t:SetTexture()\n"
+                 "  SetNoTexture()\n"
+                 "  -- a new object of each kind every frame, dropped at once\n"
+                 "  local objects = { GlListID(), GlShader('VERTEX_SHADER'), "
+                 "GlShader('FRAGMENT_SHADER'), GlProgram(), GlFramebuffer(), "
+                 "GlRenderbuffer(), GlTexture() }\n"
+                 "  if frames == 10 then TriggerExit() end\n"
+                 "end\n"
+                 "function gcstep() collectgarbage() end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("] 30\t20\t32\t32\t<texture \"stone\">\n"));
+  EXPECT_THAT(run.err, HasSubstr("] " + std::to_string(29 + 256 * 19 + 65536 * 7 +
+                                                      16777216LL * 200) +
+                                 "\t8\tnil\n"));
+  EXPECT_THAT(run.err, ContainsRegex("(core_glutil: *[0-9]+\\] Orvane texid [0-9]+\n\n(.|\n)*){10}"));
 }
 
 }  // namespace
