@@ -10,6 +10,7 @@
 #include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
+#include "Orvane/script_frames.h"
 #include "Orvane/sound_effects.h"
 #include "Orvane/startup_hooks.h"
 #include "Wexel/Base.h"
@@ -147,6 +148,9 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
     was_f12_down = is_f12_down;
 
     CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop);
+
+    // What the script let go of this iteration, an F12 reload's too.
+    DrainKillList();
 
     if (gExitRequested) window()->Destroy();
   }
