@@ -13,6 +13,7 @@
 #include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
+#include "Orvane/screenshot.h"
 #include "Orvane/script_frames.h"
 #include "Orvane/script_textures.h"
 #include "Orvane/sound_effects.h"
@@ -181,6 +182,7 @@ void RegisterCoreModule(lua_State* L) {
     def("GetConfigDirectory", &GetConfigDirectory),
     def("GetDesktopDirectory", &GetDesktopDirectory),
     def("GetMidName", &GetMidName),
+    def("ScreenshotTo", &ScreenshotTo),
     def("ShowMouseCursor", &ShowMouseCursor),
     def("GetMouseY", &GetMouseY),
     def("GetMouseX", &GetMouseX),

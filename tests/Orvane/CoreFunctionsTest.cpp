@@ -193,7 +193,7 @@ TEST_F(CoreFunctions, ModuleFunctionsAreGlobalsCheckedByKind) {
   for (const char* name :
        {"gluPerspective", "WindowInFocus", "GetScreenY", "GetScreenX", "debugstack_annotated",
         "get_stack_entry", "MakeConfigDirectory", "GetConfigDirectory", "GetDesktopDirectory",
-        "GetMidName", "ShowMouseCursor", "GetMouseY", "GetMouseX", "TriggerExit",
+        "GetMidName", "ScreenshotTo", "ShowMouseCursor", "GetMouseY", "GetMouseX", "TriggerExit",
         "ControlSound_Core", "PlaySound_Core", "SetNoTexture", "Text_SetColor", "Texture",
         "WasKeyPressed_Frame", "IsKeyDownFrame"}) {
     EXPECT_EQ(Run(std::string("return type(") + name + ")"), "function") << name;

@@ -1,0 +1,56 @@
+#include "Orvane/screenshot.h"
+
+#include <GL/glew.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include "Orvane/debug.h"
+#include "Wexel/Base.h"
+#include "Wexel/WexelWindow.h"
+
+#define ORVANE_UNIT "Orvane/core"
+
+namespace {
+
+// Only plain locals here: libpng's errors come back by longjmp.
+void WritePng(FILE* file, int width, int height, png_bytep* rows) {
+  png_structp png_ptr = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  CHECK(png_ptr);
+  png_infop info_ptr = png_create_info_struct(png_ptr);
+  CHECK(info_ptr);
+  if (setjmp(png_jmpbuf(png_ptr)) != 0) {
+    FailCheck(ORVANE_UNIT, __LINE__, "setjmp(png_jmpbuf(png_ptr)) == 0");
+  }
+  png_init_io(png_ptr, file);
+  png_set_IHDR(png_ptr, info_ptr, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png_ptr, info_ptr);
+  png_write_image(png_ptr, rows);
+  png_write_end(png_ptr, nullptr);
+  png_destroy_write_struct(&png_ptr, &info_ptr);
+}
+
+}  // namespace
+
+bool ScreenshotTo(const std::string& path) {
+  const int width = window()->GetWidth(), height = window()->GetHeight();
+  // libpng refuses an empty picture: leave no half-written file behind.
+  if (width <= 0 || height <= 0) return false;
+  FILE* file = fopen(path.c_str(), "wb");
+  if (!file) return false;
+
+  glReadBuffer(GL_FRONT);
+  WX_LOG(ORVANE_UNIT, "screeny %dx%d\n", width, height);
+  std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  // GL rows run bottom up, PNG rows top down.
+  for (int i = 0; i < height; ++i) rows[i] = &pixels[size_t(height - 1 - i) * size_t(width) * 4];
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+
+  WritePng(file, width, height, rows.data());
+  fclose(file);
+  return true;
+}
