@@ -11,6 +11,7 @@
 #include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
+#include "Orvane/script_frames.h"
 #include "Orvane/sound_effects.h"
 #include "Orvane/startup_hooks.h"
 #include "Wexel/Base.h"
@@ -149,6 +150,8 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
 
     CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop);
 
+    // What the script let go of this iteration, an F12 reload's too.
+    DrainKillList();
     // GL names of what the script let go of, at one fixed point of the frame.
     FlushPendingGlDeletes();
 

@@ -13,6 +13,8 @@
 #include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
+#include "Orvane/screenshot.h"
+#include "Orvane/script_frames.h"
 #include "Orvane/script_textures.h"
 #include "Orvane/sound_effects.h"
 #include "Wexel/Base.h"
@@ -50,6 +52,17 @@ int LuaToAddress(lua_State* L) {
 // Lua 5.1's traceback keeps this many levels at the top and at the bottom.
 constexpr int kTracebackHead = 12;
 constexpr int kTracebackTail = 10;
+
+// A base class's member as a member of the registered class, which is all
+// the binding knows about.
+template <class C, class B, class R, class... A>
+R (C::*As(R (B::*member)(A...) const))(A...) const {
+  return member;
+}
+template <class C, class B, class R, class... A>
+R (C::*As(R (B::*member)(A...)))(A...) {
+  return member;
+}
 
 void DoGluPerspective(double fovy, double aspect, double z_near, double z_far) {
   gluPerspective(fovy, aspect, z_near, z_far);
@@ -169,6 +182,7 @@ void RegisterCoreModule(lua_State* L) {
     def("GetConfigDirectory", &GetConfigDirectory),
     def("GetDesktopDirectory", &GetDesktopDirectory),
     def("GetMidName", &GetMidName),
+    def("ScreenshotTo", &ScreenshotTo),
     def("ShowMouseCursor", &ShowMouseCursor),
     def("GetMouseY", &GetMouseY),
     def("GetMouseX", &GetMouseX),
@@ -178,9 +192,41 @@ void RegisterCoreModule(lua_State* L) {
     def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
     def("IsKeyDownFrame", &IsKeyDownFrame),
     def("SetNoTexture", &SetNoTexture),
+    def("Text_SetColor", &Text_SetColor),
     def("Texture", &Texture, luabind::adopt(luabind::result)),
     luabind::class_<SoundSource>("SourceSource_Make")
       .def("Stop", &SoundSource::Stop),
+    luabind::class_<ScriptFancyTextFrame, DontKillMeBro<ScriptFancyTextFrame>>("FancyTextFrame_Make")
+      .def(luabind::constructor<const std::string&>())
+      .def("GetX", As<ScriptFancyTextFrame>(&WexelFrame::GetX))
+      .def("GetY", As<ScriptFancyTextFrame>(&WexelFrame::GetY))
+      .def("GetClipX1", As<ScriptFancyTextFrame>(&WexelFrame::GetClipX1))
+      .def("GetClipY1", As<ScriptFancyTextFrame>(&WexelFrame::GetClipY1))
+      .def("GetClipX2", As<ScriptFancyTextFrame>(&WexelFrame::GetClipX2))
+      .def("GetClipY2", As<ScriptFancyTextFrame>(&WexelFrame::GetClipY2))
+      .def("SetPosition", As<ScriptFancyTextFrame>(&FancyTextFrame::SetPosition))
+      .def("UpdateSize", As<ScriptFancyTextFrame>(&WexelFrame::UpdateSize))
+      .def("Render", As<ScriptFancyTextFrame>(&MultiParentFrame::Render))
+      .def("SetText", As<ScriptFancyTextFrame>(&FancyTextFrame::SetText))
+      .def("GetText", As<ScriptFancyTextFrame>(&FancyTextFrame::GetText))
+      .def("GetHeight", As<ScriptFancyTextFrame>(&WexelFrame::GetHeight)),
+    luabind::class_<ScriptTextFrame, DontKillMeBro<ScriptTextFrame>>("TextFrame_Make")
+      .def(luabind::constructor<const std::string&>())
+      .def("GetX", As<ScriptTextFrame>(&WexelFrame::GetX))
+      .def("GetY", As<ScriptTextFrame>(&WexelFrame::GetY))
+      .def("GetClipX1", As<ScriptTextFrame>(&WexelFrame::GetClipX1))
+      .def("GetClipY1", As<ScriptTextFrame>(&WexelFrame::GetClipY1))
+      .def("GetClipX2", As<ScriptTextFrame>(&WexelFrame::GetClipX2))
+      .def("GetClipY2", As<ScriptTextFrame>(&WexelFrame::GetClipY2))
+      .def("GetWidth", As<ScriptTextFrame>(&WexelFrame::GetWidth))
+      .def("GetHeight", As<ScriptTextFrame>(&WexelFrame::GetHeight))
+      .def("SetPosition", As<ScriptTextFrame>(&WexelFrame::SetPosition))
+      .def("UpdateSize", As<ScriptTextFrame>(&WexelFrame::UpdateSize))
+      .def("Render", As<ScriptTextFrame>(&TextFrame::Render))
+      .def("SetTextSize", As<ScriptTextFrame>(&TextFrame::SetTextSize))
+      .def("SetColor", As<ScriptTextFrame>(&TextFrame::SetColor))
+      .def("SetText", As<ScriptTextFrame>(&TextFrame::SetText))
+      .def("GetText", As<ScriptTextFrame>(&TextFrame::GetText)),
     luabind::class_<WrappedTex>("WrappedTex_Internal")
       .def("GetWidth", &WrappedTex::GetWidth)
       .def("GetHeight", &WrappedTex::GetHeight)

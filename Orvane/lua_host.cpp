@@ -9,7 +9,6 @@
 #include "Orvane/core_glutil.h"
 #include "Orvane/debug.h"
 #include "Orvane/lua_random.h"
-#include "Orvane/screenshot.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"
 
@@ -87,7 +86,6 @@ void InitLua(int argc, char** argv) {
   RegisterLuaRandom(L);
   luabind::open(L);
   RegisterCoreModule(L);
-  RegisterScreenshot(L);
   RegisterGlObjects(L);
 
   RunLuaFile("wrap.lua");

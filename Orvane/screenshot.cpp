@@ -15,17 +15,17 @@
 
 namespace {
 
-// Kept free of C++ objects: a libpng error comes back here by longjmp.
+// Only plain locals here: libpng's errors come back by longjmp.
 void WritePng(FILE* file, int width, int height, png_bytep* rows) {
   png_structp png_ptr = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   CHECK(png_ptr);
   png_infop info_ptr = png_create_info_struct(png_ptr);
   CHECK(info_ptr);
   if (setjmp(png_jmpbuf(png_ptr)) != 0) {
-    FailCheck(ORVANE_UNIT, __LINE__, "!setjmp(png_jmpbuf(png_ptr))");
+    FailCheck(ORVANE_UNIT, __LINE__, "setjmp(png_jmpbuf(png_ptr)) == 0");
   }
   png_init_io(png_ptr, file);
-  png_set_IHDR(png_ptr, info_ptr, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+  png_set_IHDR(png_ptr, info_ptr, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png_ptr, info_ptr);
   png_write_image(png_ptr, rows);
@@ -36,22 +36,18 @@ void WritePng(FILE* file, int width, int height, png_bytep* rows) {
 }  // namespace
 
 bool ScreenshotTo(const std::string& path) {
-  WexelWindow* w = window();
-  if (!w || !w->IsCreated() || w->GetWidth() <= 0 || w->GetHeight() <= 0) return false;
-  const int width = w->GetWidth(), height = w->GetHeight();
-
+  const int width = window()->GetWidth(), height = window()->GetHeight();
+  // libpng refuses an empty picture: leave no half-written file behind.
+  if (width <= 0 || height <= 0) return false;
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return false;
 
   glReadBuffer(GL_FRONT);
   WX_LOG(ORVANE_UNIT, "screeny %dx%d\n", width, height);
-
-  const size_t row_bytes = size_t(width) * 4;
-  std::vector<unsigned char> pixels(row_bytes * size_t(height));
-  // GL rows run bottom to top, PNG rows top to bottom.
-  std::vector<png_bytep> rows(height);
-  for (int i = 0; i < height; ++i) rows[i] = &pixels[size_t(height - 1 - i) * row_bytes];
-
+  std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  // GL rows run bottom up, PNG rows top down.
+  for (int i = 0; i < height; ++i) rows[i] = &pixels[size_t(height - 1 - i) * size_t(width) * 4];
   // Tightly packed rows whatever the script set, so the read fits the buffer.
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);

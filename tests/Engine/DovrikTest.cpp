@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,8 @@ class Dovrik : public testing::Test {
       dup2(e, 2);
       setenv("TMPDIR", game_.Path("tmp").c_str(), 1);
       setenv("ALSOFT_DRIVERS", "null", 1);
+      // Mesa's llvmpipe reads the front buffer back black under Xvfb.
+      setenv("GALLIUM_DRIVER", "softpipe", 1);
       if (!with_display) unsetenv("DISPLAY");
       execv(argv[0], argv.data());
       _exit(121);
@@ -194,6 +197,46 @@ TEST_F(Dovrik, KeysReachUIKeyAndF12ReloadsTheScriptOnce) {
   EXPECT_THAT(run.err, testing::Not(ContainsRegex("restored.*restored")));
 }
 
+TEST_F(Dovrik, ScreenshotIsTheLastFrameShownUpright) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "function render() return true end\n"  // the engine's test board
+                 "function UI_Loop()\n"
+                 "  frames = frames + 1\n"
+                 "  if frames == 3 then\n"
+                 "    print('no folder', ScreenshotTo('no/such/folder/shot.png'))\n"
+                 "    print('shot', ScreenshotTo('shot.png'))\n"
+                 "    TriggerExit()\n"
+                 "  end\n"
+                 "end\n");
+  game_.File("shot.png", "an older file");
+  Outcome run = Start({"--noreport"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("no folder\tfalse\n.*screeny 1024x768\n.*shot\ttrue\n"));
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, game_.Path("shot.png").c_str()));
+  EXPECT_EQ(image.width, 1024u);
+  EXPECT_EQ(image.height, 768u);
+  EXPECT_EQ(image.format, unsigned(PNG_FORMAT_RGBA));
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+  auto pixel = [&](int x, int y) {
+    const unsigned char* p = &pixels[(size_t(y) * 1024 + x) * 4];
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +
+           std::to_string(p[3]);
+  };
+  // The board's top left cell is red, the one right of it white; the
+  // window's top rows are above the board.
+  EXPECT_EQ(pixel(258, 283), "255,0,0,255");
+  EXPECT_EQ(pixel(310, 283), "255,255,255,255");
+  EXPECT_EQ(pixel(310, 334), "255,0,0,255");
+  EXPECT_EQ(pixel(258, 10), "0,0,0,255");
+}
+
 TEST_F(Dovrik, LuaErrorInTheFrameLoopEndsWithStatusOne) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
@@ -231,42 +274,6 @@ TEST_F(Dovrik, SampleGameRunsAndItsErrorsCarryATraceback) {
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.err, ContainsRegex("Crash\n.*bad update\nstack traceback:\n"
                                      "(\t[^\n]*\n)*\t[^\n]*in function 'update' in frame \\(game\\)"));
-}
-
-TEST_F(Dovrik, ScreenshotHoldsTheBoardTheScriptAskedFor) {
-  REQUIRE_DISPLAY();
-  // Mesa's default software driver reads a black front buffer after a swap.
-  setenv("GALLIUM_DRIVER", "softpipe", 1);
-  game_.File("data/wrap.lua",
-             std::string(kGame) +
-                 "function render() return true end\n"
-                 "function UI_Loop()\n"
-                 "  frames = frames + 1\n"
-                 "  if frames == 4 then\n"
-                 "    print('shot', ScreenshotTo('shot.png'), ScreenshotTo('/nonexistent/x.png'))\n"
-                 "    TriggerExit()\n"
-                 "  end\n"
-                 "end\n");
-  Outcome run = Start({"--noreport"});
-  unsetenv("GALLIUM_DRIVER");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(run.err, HasSubstr("] screeny 1024x768\n\n"));
-  EXPECT_THAT(run.err, HasSubstr("] shot\ttrue\tfalse\n"));
-
-  picturetest::DecodedPng png;
-  ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("shot.png")), &png));
-  EXPECT_EQ(png.width, 1024);
-  EXPECT_EQ(png.height, 768);
-  EXPECT_EQ(png.colour_type, 6);
-  EXPECT_EQ(png.bit_depth, 8);
-  // The board's first cell is red at its top left corner, the next white.
-  auto rgb = [&png](int x, int y) {
-    picturetest::Rgba p = png.At(x, y);
-    return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
-  };
-  EXPECT_EQ(rgb(257, 282), "255,0,0");
-  EXPECT_EQ(rgb(308, 282), "255,255,255");
-  EXPECT_EQ(rgb(257, 281), "0,0,0");
 }
 
 TEST_F(Dovrik, TexturesAndGlObjectsOfTheScript) {

@@ -193,10 +193,14 @@ TEST_F(CoreFunctions, ModuleFunctionsAreGlobalsCheckedByKind) {
   for (const char* name :
        {"gluPerspective", "WindowInFocus", "GetScreenY", "GetScreenX", "debugstack_annotated",
         "get_stack_entry", "MakeConfigDirectory", "GetConfigDirectory", "GetDesktopDirectory",
-        "GetMidName", "ShowMouseCursor", "GetMouseY", "GetMouseX", "TriggerExit",
-        "ControlSound_Core", "PlaySound_Core", "SetNoTexture", "Texture",
+        "GetMidName", "ScreenshotTo", "ShowMouseCursor", "GetMouseY", "GetMouseX", "TriggerExit",
+        "ControlSound_Core", "PlaySound_Core", "SetNoTexture", "Text_SetColor", "Texture",
         "WasKeyPressed_Frame", "IsKeyDownFrame"}) {
     EXPECT_EQ(Run(std::string("return type(") + name + ")"), "function") << name;
+  }
+  for (const char* name : {"SourceSource_Make", "FancyTextFrame_Make", "TextFrame_Make",
+                           "WrappedTex_Internal"}) {
+    EXPECT_EQ(Run(std::string("return type(") + name + ")"), "userdata") << name;  // a class
   }
   EXPECT_EQ(Run("return GetScreenX() .. 'x' .. GetScreenY()"), "1024x768");
   EXPECT_EQ(Run("return GetMidName()"), "Dovrik");

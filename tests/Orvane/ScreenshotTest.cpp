@@ -1,21 +1,36 @@
 // Screenshots: an upright RGBA PNG of the front buffer with nothing but its
 // three kinds of chunk, and false without a file for paths or windows that
-// cannot give one.
+// cannot give one (libpng would refuse an empty picture halfway through).
 #include <GL/glew.h>
-
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "LuaFixture.h"
+#include "Orvane/screenshot.h"
 #include "PictureFiles.h"
 #include "Wexel/System.h"
+#include "Wexel/TempTree.h"
 #include "Wexel/WexelWindow.h"
 
 namespace {
 
 using testing::ElementsAre;
+
+TEST(Screenshot, WindowWithoutAreaGivesFalseAndNoFile) {
+  TempTree tree;
+  InitSystem();
+  window()->CreateHeadlessForTesting(0, 0);
+  ASSERT_EQ(window()->GetWidth(), 0);
+  EXPECT_FALSE(ScreenshotTo(tree.Path("shot.png")));
+  struct stat info;
+  EXPECT_NE(stat(tree.Path("shot.png").c_str(), &info), 0);
+  ShutDownSystem();
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -24,7 +39,7 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-class Screenshot : public LuaFixture {
+class ScreenshotScript : public LuaFixture {
  protected:
   void SetUp() override {
     LuaFixture::SetUp();
@@ -44,7 +59,7 @@ class Screenshot : public LuaFixture {
   }
 };
 
-TEST_F(Screenshot, FalseWithoutAFileForPathsThatCannotBeOpenedAndWindowsWithoutArea) {
+TEST_F(ScreenshotScript, FalseWithoutAFileForPathsThatCannotBeOpenedAndWindowsWithoutArea) {
   struct Case {
     const char* name;
     int width, height;
@@ -70,7 +85,7 @@ TEST_F(Screenshot, FalseWithoutAFileForPathsThatCannotBeOpenedAndWindowsWithoutA
   EXPECT_THAT(Run("return ScreenshotTo(1)"), testing::HasSubstr("No matching overload found"));
 }
 
-TEST_F(Screenshot, WritesTheFrontBufferUprightAsRgbaPng) {
+TEST_F(ScreenshotScript, WritesTheFrontBufferUprightAsRgbaPng) {
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
   ASSERT_TRUE(window()->Create(320, 240, false, WindowSettings()));
   // A red block in the top left corner of the front buffer itself, in
