@@ -64,17 +64,21 @@ void CallScript(const char* function, int nargs, int nresults, LuaFailure failur
   if (lua_pcall(L, nargs + 1, nresults, 0) != 0) FailLuaCall(L, failure);
 }
 
+namespace {
+
+bool LoadAndRun(const std::string& path) {
+  return luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
+}
+
+}  // namespace
+
 void RunLuaFile(const std::string& name) {
   int top = lua_gettop(L);
-  for (const char* folder : {"data/", "Orvane/"}) {
-    std::string path = folder + name;
-    if (luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0) {
-      lua_settop(L, top);
-      return;
-    }
-    if (*folder == 'O') FailLuaCall(L, LuaFailure::kStartUp);
+  if (!LoadAndRun("data/" + name)) {
     lua_settop(L, top);  // the first folder's error is not reported
+    if (!LoadAndRun("Orvane/" + name)) FailLuaCall(L, LuaFailure::kStartUp);
   }
+  lua_settop(L, top);
 }
 
 void InitLua(int argc, char** argv) {
