@@ -17,8 +17,7 @@
 
 namespace {
 
-// In the order the flush deletes them.
-enum GlKind { kList, kShader, kProgram, kFramebuffer, kRenderbuffer, kTexture, kNumGlKinds };
+constexpr int kNumGlKinds = static_cast<int>(GlKind::kTexture) + 1;
 
 struct GlNames {
   std::vector<GLuint> pending;
@@ -31,17 +30,7 @@ std::array<GlNames, kNumGlKinds>& Names() {
   return names;
 }
 
-GLuint Hold(GlKind kind, GLuint name) {
-  ++Names()[kind].live[name];
-  return name;
-}
-
-void Release(GlKind kind, GLuint name) {
-  GlNames& names = Names()[kind];
-  auto it = names.live.find(name);
-  if (it != names.live.end() && --it->second == 0) names.live.erase(it);
-  names.pending.push_back(name);
-}
+GlNames& NamesOf(GlKind kind) { return Names()[static_cast<int>(kind)]; }
 
 // Entry points beyond GL 1.1 come from the loader and may be missing.
 template <class Entry>
@@ -89,47 +78,53 @@ bool IsLibraryTexture(GLuint name) {
 
 }  // namespace
 
-GlListID::GlListID() : name_(Hold(kList, glGenLists(1))) {}
-GlListID::~GlListID() { Release(kList, name_); }
-
-namespace {
-
-GLenum ShaderType(const std::string& kind) {
-  if (kind == "VERTEX_SHADER") return GL_VERTEX_SHADER;
-  if (kind == "FRAGMENT_SHADER") return GL_FRAGMENT_SHADER;
-  CHECK(0);
+unsigned CreateGlName(GlKind kind) {
+  GLuint name = 0;
+  switch (kind) {
+    case GlKind::kList:
+      return glGenLists(1);
+    case GlKind::kShader:
+      break;
+    case GlKind::kProgram:
+      return Require(glCreateProgram, "glCreateProgram")();
+    case GlKind::kFramebuffer:
+      Require(glGenFramebuffers, "glGenFramebuffers")(1, &name);
+      return name;
+    case GlKind::kRenderbuffer:
+      Require(glGenRenderbuffers, "glGenRenderbuffers")(1, &name);
+      return name;
+    case GlKind::kTexture:
+      glGenTextures(1, &name);
+      WX_LOG(ORVANE_UNIT, "Orvane texid %d\n", static_cast<int>(name));
+      return name;
+  }
+  CHECK(0);  // shaders are made from their kind
   return 0;
 }
 
-}  // namespace
-
-GlShader::GlShader(const std::string& kind) {
-  GLenum type = ShaderType(kind);
-  name_ = Hold(kShader, Require(glCreateShader, "glCreateShader")(type));
+unsigned CreateGlShaderName(const std::string& kind) {
+  GLenum type = 0;
+  if (kind == "VERTEX_SHADER") {
+    type = GL_VERTEX_SHADER;
+  } else if (kind == "FRAGMENT_SHADER") {
+    type = GL_FRAGMENT_SHADER;
+  } else {
+    CHECK(0);
+  }
+  return Require(glCreateShader, "glCreateShader")(type);
 }
-GlShader::~GlShader() { Release(kShader, name_); }
 
-GlProgram::GlProgram() : name_(Hold(kProgram, Require(glCreateProgram, "glCreateProgram")())) {}
-GlProgram::~GlProgram() { Release(kProgram, name_); }
-
-GlFramebuffer::GlFramebuffer() : name_(0) {
-  Require(glGenFramebuffers, "glGenFramebuffers")(1, &name_);
-  Hold(kFramebuffer, name_);
+unsigned HoldGlName(GlKind kind, unsigned name) {
+  ++NamesOf(kind).live[name];
+  return name;
 }
-GlFramebuffer::~GlFramebuffer() { Release(kFramebuffer, name_); }
 
-GlRenderbuffer::GlRenderbuffer() : name_(0) {
-  Require(glGenRenderbuffers, "glGenRenderbuffers")(1, &name_);
-  Hold(kRenderbuffer, name_);
+void ReleaseGlName(GlKind kind, unsigned name) {
+  GlNames& names = NamesOf(kind);
+  auto it = names.live.find(name);
+  if (it != names.live.end() && --it->second == 0) names.live.erase(it);
+  names.pending.push_back(name);
 }
-GlRenderbuffer::~GlRenderbuffer() { Release(kRenderbuffer, name_); }
-
-GlTexture::GlTexture() : name_(0) {
-  glGenTextures(1, &name_);
-  Hold(kTexture, name_);
-  WX_LOG(ORVANE_UNIT, "Orvane texid %d\n", static_cast<int>(name_));
-}
-GlTexture::~GlTexture() { Release(kTexture, name_); }
 
 void FlushPendingGlDeletes() {
   std::unordered_set<GLuint> deleted;
@@ -138,7 +133,7 @@ void FlushPendingGlDeletes() {
     deleted.clear();
     for (GLuint name : names.pending) {
       if (names.live.count(name) != 0) continue;  // handed out again: not ours now
-      if (kind == kTexture && IsLibraryTexture(name)) continue;
+      if (kind == static_cast<int>(GlKind::kTexture) && IsLibraryTexture(name)) continue;
       if (!deleted.insert(name).second) continue;
       kDeleteFunctions[kind](name);
     }

@@ -7,81 +7,42 @@
 
 struct lua_State;
 
-// Each class holds one GL name, made by its constructor; the destructor only
-// queues the name for the next flush.
-class GlListID {
+// In the order the flush deletes them.
+enum class GlKind { kList, kShader, kProgram, kFramebuffer, kRenderbuffer, kTexture };
+
+// A new GL name of the kind; the texture's is logged. Not for shaders.
+unsigned CreateGlName(GlKind kind);
+// kind is "VERTEX_SHADER" or "FRAGMENT_SHADER"; anything else fails a CHECK.
+unsigned CreateGlShaderName(const std::string& kind);
+// A live object took the name, or let it go for the next flush.
+unsigned HoldGlName(GlKind kind, unsigned name);
+void ReleaseGlName(GlKind kind, unsigned name);
+
+// One GL name, made by the constructor; the destructor only queues it.
+template <GlKind kKind>
+class GlObject {
  public:
-  GlListID();
-  ~GlListID();
-  GlListID(const GlListID&) = delete;
-  GlListID& operator=(const GlListID&) = delete;
+  GlObject() : name_(HoldGlName(kKind, CreateGlName(kKind))) {}
+  explicit GlObject(const std::string& shader_kind)
+      : name_(HoldGlName(kKind, CreateGlShaderName(shader_kind))) {
+    static_assert(kKind == GlKind::kShader, "only shaders are made from a kind");
+  }
+  ~GlObject() { ReleaseGlName(kKind, name_); }
+  GlObject(const GlObject&) = delete;
+  GlObject& operator=(const GlObject&) = delete;
+
   int get() const { return static_cast<int>(name_); }
 
  private:
   unsigned name_;
 };
 
-class GlShader {
- public:
-  // kind is "VERTEX_SHADER" or "FRAGMENT_SHADER"; anything else fails a CHECK.
-  explicit GlShader(const std::string& kind);
-  ~GlShader();
-  GlShader(const GlShader&) = delete;
-  GlShader& operator=(const GlShader&) = delete;
-  int get() const { return static_cast<int>(name_); }
-
- private:
-  unsigned name_;
-};
-
-class GlProgram {
- public:
-  GlProgram();
-  ~GlProgram();
-  GlProgram(const GlProgram&) = delete;
-  GlProgram& operator=(const GlProgram&) = delete;
-  int get() const { return static_cast<int>(name_); }
-
- private:
-  unsigned name_;
-};
-
-class GlFramebuffer {
- public:
-  GlFramebuffer();
-  ~GlFramebuffer();
-  GlFramebuffer(const GlFramebuffer&) = delete;
-  GlFramebuffer& operator=(const GlFramebuffer&) = delete;
-  int get() const { return static_cast<int>(name_); }
-
- private:
-  unsigned name_;
-};
-
-class GlRenderbuffer {
- public:
-  GlRenderbuffer();
-  ~GlRenderbuffer();
-  GlRenderbuffer(const GlRenderbuffer&) = delete;
-  GlRenderbuffer& operator=(const GlRenderbuffer&) = delete;
-  int get() const { return static_cast<int>(name_); }
-
- private:
-  unsigned name_;
-};
-
-class GlTexture {
- public:
-  // Logs "Orvane texid <name>".
-  GlTexture();
-  ~GlTexture();
-  GlTexture(const GlTexture&) = delete;
-  GlTexture& operator=(const GlTexture&) = delete;
-  int get() const { return static_cast<int>(name_); }
-
- private:
-  unsigned name_;
-};
+using GlListID = GlObject<GlKind::kList>;
+using GlShader = GlObject<GlKind::kShader>;
+using GlProgram = GlObject<GlKind::kProgram>;
+using GlFramebuffer = GlObject<GlKind::kFramebuffer>;
+using GlRenderbuffer = GlObject<GlKind::kRenderbuffer>;
+using GlTexture = GlObject<GlKind::kTexture>;
 
 // Deletes every queued name: display lists, shaders, programs, framebuffers,
 // renderbuffers, then textures, each kind in the order it was queued. A name
