@@ -42,7 +42,7 @@ constexpr char kGame[] =
     "function fuckshit() print('snapshot asked') return 'state' end\n"
     "frames = 0\n"
     "function UI_Loop(ms) frames = frames + 1 if frames == 3 then TriggerExit() end end\n"
-    "function gcstep() end\n"
+    "function gcstep() if frames == 3 then print('gcstep of the last frame') end end\n"
     "function render() end\n";
 
 // Any TrueType font serves as the game's GUI font.
@@ -133,7 +133,8 @@ TEST_F(Dovrik, RunsTheGameUntilItAsksToExit) {
   EXPECT_EQ(run.out, "");
   // Flags are gone; what follows the first plain argument stays.
   EXPECT_THAT(run.err, HasSubstr("init cygwin " DOVRIK_PATH " extra --not-a-flag\n"));
-  EXPECT_THAT(run.err, ContainsRegex("snapshot asked\n.*lua closing\n.*lua closed\n"
+  EXPECT_THAT(run.err, ContainsRegex("gcstep of the last frame\n.*snapshot asked\n"
+                                     ".*lua closing\n.*lua closed\n"
                                      ".*\\(sys uninit\\) .*exiting\n$"));
 }
 
