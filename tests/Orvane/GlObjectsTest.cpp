@@ -168,6 +168,19 @@ TEST_F(GlObjects, ShaderKindsTextureLogAndWrongArguments) {
   EXPECT_THAT(Run("return GlTexture():get() + 0"), testing::MatchesRegex("[0-9]+"));
 }
 
+TEST_F(GlObjects, AMissingEntryPointIsALuaErrorNeverACall) {
+  auto create_program = std::exchange(glCreateProgram, nullptr);
+  auto create_shader = std::exchange(glCreateShader, nullptr);
+  EXPECT_THAT(Run("return GlProgram()"), HasSubstr("glCreateProgram is not available"));
+  EXPECT_THAT(Run("return GlShader('VERTEX_SHADER')"),
+              HasSubstr("glCreateShader is not available"));
+  glCreateProgram = create_program;
+  glCreateShader = create_shader;
+  Run("collectgarbage() collectgarbage()");
+  FlushPendingGlDeletes();
+  EXPECT_TRUE(deletes_.empty());  // nothing was made, so nothing is queued
+}
+
 TEST_F(GlObjectsDeathTest, UnknownShaderKindFailsTheCheckBeforeAnyGlCall) {
   EXPECT_EXIT(Run("GlShader('vertex_shader')"), testing::ExitedWithCode(1),
               "Error at Orvane/core_glutil:[0-9]+ - 0\n");
