@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Orvane/args.h"
+#include "Orvane/core_glutil.h"
 #include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
@@ -150,6 +151,8 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
 
     // What the script let go of this iteration, an F12 reload's too.
     DrainKillList();
+    // GL names of what the script let go of, at one fixed point of the frame.
+    FlushPendingGlDeletes();
 
     if (gExitRequested) window()->Destroy();
   }

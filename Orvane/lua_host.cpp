@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "Orvane/core.h"
+#include "Orvane/core_glutil.h"
 #include "Orvane/debug.h"
 #include "Orvane/lua_random.h"
 #include "Orvane/util.h"
@@ -84,6 +85,7 @@ void InitLua(int argc, char** argv) {
   RegisterLuaRandom(L);
   luabind::open(L);
   RegisterCoreModule(L);
+  RegisterGlObjects(L);
 
   RunLuaFile("wrap.lua");
 

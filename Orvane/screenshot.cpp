@@ -48,7 +48,14 @@ bool ScreenshotTo(const std::string& path) {
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   // GL rows run bottom up, PNG rows top down.
   for (int i = 0; i < height; ++i) rows[i] = &pixels[size_t(height - 1 - i) * size_t(width) * 4];
+  // Tightly packed rows whatever the script set, so the read fits the buffer.
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+  glPopClientAttrib();
 
   WritePng(file, width, height, rows.data());
   fclose(file);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Orvane/PictureFiles.h"
 #include "Wexel/TempTree.h"
 
 namespace {
@@ -274,6 +275,41 @@ TEST_F(Dovrik, SampleGameRunsAndItsErrorsCarryATraceback) {
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.err, ContainsRegex("Crash\n.*bad update\nstack traceback:\n"
                                      "(\t[^\n]*\n)*\t[^\n]*in function 'update' in frame \\(game\\)"));
+}
+
+TEST_F(Dovrik, TexturesAndGlObjectsOfTheScript) {
+  REQUIRE_DISPLAY();
+  auto pixel = [](int x, int y) { return picturetest::Rgba{x, y, 7, 200}; };
+  game_.File("data/stone.png", picturetest::Png(30, 20, pixel));
+  game_.File("data/pebble.jpg", picturetest::Png(8, 8, pixel));
+  game_.File("pebble.png", picturetest::Png(4, 4, pixel));
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "function UI_Loop()\n"
+                 "  frames = frames + 1\n"
+                 "  local t = Texture('stone')\n"
+                 "  if frames == 1 then\n"
+                 "    print(t:GetWidth(), t:GetHeight(), t:GetInternalWidth(), "
+                 "t:GetInternalHeight(), tostring(t))\n"
+                 "    print(string.format('%.0f', t:GetPixel(29, 19)), "
+                 "Texture('pebble'):GetWidth(), Texture('missing'))\n"
+                 "  end\n"
+                 "  t:SetTexture()\n"
+                 "  SetNoTexture()\n"
+                 "  -- a new object of each kind every frame, dropped at once\n"
+                 "  local objects = { GlListID(), GlShader('VERTEX_SHADER'), "
+                 "GlShader('FRAGMENT_SHADER'), GlProgram(), GlFramebuffer(), "
+                 "GlRenderbuffer(), GlTexture() }\n"
+                 "  if frames == 10 then TriggerExit() end\n"
+                 "end\n"
+                 "function gcstep() collectgarbage() end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("] 30\t20\t32\t32\t<texture \"stone\">\n"));
+  EXPECT_THAT(run.err, HasSubstr("] " + std::to_string(29 + 256 * 19 + 65536 * 7 +
+                                                      16777216LL * 200) +
+                                 "\t8\tnil\n"));
+  EXPECT_THAT(run.err, ContainsRegex("(core_glutil: *[0-9]+\\] Orvane texid [0-9]+\n\n(.|\n)*){10}"));
 }
 
 }  // namespace

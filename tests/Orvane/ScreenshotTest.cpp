@@ -1,15 +1,25 @@
-// A screenshot of a window with no area writes nothing (libpng would refuse
-// it halfway through the file).
+// Screenshots: an upright RGBA PNG of the front buffer with nothing but its
+// three kinds of chunk, and false without a file for paths or windows that
+// cannot give one (libpng would refuse an empty picture halfway through).
+#include <GL/glew.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "LuaFixture.h"
 #include "Orvane/screenshot.h"
+#include "PictureFiles.h"
 #include "Wexel/System.h"
 #include "Wexel/TempTree.h"
 #include "Wexel/WexelWindow.h"
 
 namespace {
+
+using testing::ElementsAre;
 
 TEST(Screenshot, WindowWithoutAreaGivesFalseAndNoFile) {
   TempTree tree;
@@ -20,6 +30,112 @@ TEST(Screenshot, WindowWithoutAreaGivesFalseAndNoFile) {
   struct stat info;
   EXPECT_NE(stat(tree.Path("shot.png").c_str(), &info), 0);
   ShutDownSystem();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ScreenshotScript : public LuaFixture {
+ protected:
+  void SetUp() override {
+    LuaFixture::SetUp();
+    InitSystem();
+    Start();
+  }
+  void TearDown() override {
+    if (L) CloseLua();
+    ShutDownSystem();
+    LuaFixture::TearDown();
+  }
+
+  bool LoggedScreeny() const {
+    for (const std::string& m : messages_)
+      if (m.rfind("screeny", 0) == 0) return true;
+    return false;
+  }
+};
+
+TEST_F(ScreenshotScript, FalseWithoutAFileForPathsThatCannotBeOpenedAndWindowsWithoutArea) {
+  struct Case {
+    const char* name;
+    int width, height;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"missing folder", 1024, 768, "/nonexistent/x.png"},
+      {"a folder", 1024, 768, "data"},
+      {"no width", 0, 768, "kept.png"},
+      {"no height", 1024, 0, "kept.png"},
+      {"no width, new file", 0, 768, "new.png"},
+  };
+  tree_.File("kept.png", "old");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window()->CreateHeadlessForTesting(c.width, c.height);
+    messages_.clear();
+    EXPECT_EQ(Run(std::string("return ScreenshotTo('") + c.path + "')"), "false");
+    EXPECT_FALSE(LoggedScreeny());
+  }
+  EXPECT_EQ(ReadFile("kept.png"), "old");
+  EXPECT_EQ(access("new.png", F_OK), -1);
+  EXPECT_THAT(Run("return ScreenshotTo(1)"), testing::HasSubstr("No matching overload found"));
+}
+
+TEST_F(ScreenshotScript, WritesTheFrontBufferUprightAsRgbaPng) {
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  ASSERT_TRUE(window()->Create(320, 240, false, WindowSettings()));
+  // A red block in the top left corner of the front buffer itself, in
+  // window pixels (y down).
+  glDrawBuffer(GL_FRONT);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 320, 240, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor3f(1, 0, 0);
+  glRecti(0, 0, 10, 5);
+  glFinish();
+  glReadBuffer(GL_BACK);
+  // Pixel-store settings a script may have left behind must not change what
+  // is read nor where it goes.
+  glPixelStorei(GL_PACK_ROW_LENGTH, 1000);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 7);
+  tree_.File("shot.png", std::string(100000, 'x'));  // replaced, not overwritten in part
+
+  EXPECT_EQ(Run("return ScreenshotTo('shot.png')"), "true");
+  EXPECT_TRUE(Logged("screeny 320x240\n"));
+  GLint read_buffer = 0, row_length = 0;
+  glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+  glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
+  EXPECT_EQ(read_buffer, GL_FRONT);
+  EXPECT_EQ(row_length, 1000);
+
+  picturetest::DecodedPng png;
+  ASSERT_TRUE(picturetest::DecodePng(ReadFile("shot.png"), &png));
+  EXPECT_EQ(png.width, 320);
+  EXPECT_EQ(png.height, 240);
+  EXPECT_EQ(png.bit_depth, 8);
+  EXPECT_EQ(png.colour_type, 6);
+  ASSERT_GE(png.chunks.size(), 3u);
+  EXPECT_EQ(png.chunks.front(), "IHDR");
+  EXPECT_EQ(png.chunks.back(), "IEND");
+  for (size_t i = 1; i + 1 < png.chunks.size(); ++i) EXPECT_EQ(png.chunks[i], "IDAT");
+
+  auto rgb = [&png](int x, int y) {
+    picturetest::Rgba p = png.At(x, y);
+    return std::vector<int>{p.r, p.g, p.b};
+  };
+  EXPECT_THAT(rgb(0, 0), ElementsAre(255, 0, 0));
+  EXPECT_THAT(rgb(9, 4), ElementsAre(255, 0, 0));
+  EXPECT_THAT(rgb(10, 4), ElementsAre(0, 0, 255));
+  EXPECT_THAT(rgb(9, 5), ElementsAre(0, 0, 255));
+  EXPECT_THAT(rgb(319, 239), ElementsAre(0, 0, 255));
 }
 
 }  // namespace
