@@ -3,7 +3,6 @@
 #include <lua.hpp>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 
 #include "Orvane/args.h"

@@ -27,9 +27,12 @@ std::string ErrorMessage(lua_State* state) {
   return Format("(error object is a %s value)", luaL_typename(state, -1));
 }
 
-// Pushes the result of a call that must not fail; each engine call leaves
-// the stack as it found it, so a handful of slots is plenty.
+// Room on L's stack for what the engine pushes.
 void EnsureStack(int slots) { CHECK(lua_checkstack(L, slots)); }
+
+bool LoadAndRun(const std::string& path) {
+  return luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
+}
 
 }  // namespace
 
@@ -63,14 +66,6 @@ void CallScript(const char* function, int nargs, int nresults, LuaFailure failur
   lua_insert(L, -(nargs + 1));
   if (lua_pcall(L, nargs + 1, nresults, 0) != 0) FailLuaCall(L, failure);
 }
-
-namespace {
-
-bool LoadAndRun(const std::string& path) {
-  return luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
-}
-
-}  // namespace
 
 void RunLuaFile(const std::string& name) {
   int top = lua_gettop(L);
