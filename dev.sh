@@ -18,7 +18,7 @@ PACKAGES=(
   libbox2d-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils fonts-dejavu-core
-  imagemagick libstb-dev
+  imagemagick sox libstb-dev
   clang libclang-rt-14-dev
 )
 

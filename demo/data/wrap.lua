@@ -10,27 +10,89 @@ function generic_wrap(f, ...)
   return unpack(results, 2, table.maxn(results))
 end
 
-local game = { __name = "game", frames = 0, time = 0, reloads = 0, quit_after = nil }
-local label
+-- Tag blocks of the rich text frame open and close with byte 1; building
+-- them here keeps a following digit from turning into a Lua escape.
+local function tag(...) return "\1" .. table.concat({ ... }) .. "\1" end
+
+local kHelp = tag("J0", "B", "Cffcc33", "S1.4") .. "Dovrik sample" .. tag("/B", "Cffffff", "S1") .. "\n"
+  .. "Press " .. tag("Cff8080") .. "S" .. tag("Cffffff") .. " for a sound, "
+  .. tag("Cff8080") .. "P" .. tag("Cffffff") .. " for a screenshot, "
+  .. tag("Cff8080") .. "B" .. tag("Cffffff") .. " for the frame-time bars, "
+  .. tag("Cff8080") .. "F12" .. tag("Cffffff") .. " to reload the script, "
+  .. tag("Cff8080") .. "Escape" .. tag("Cffffff") .. " to leave.\n"
+  .. tag("I", "Ca0a0a0") .. "Counts and keys below survive a reload." .. tag("/I")
+
+local kEchoLength = 8
+
+-- What survives F12 lives in here; the frames are remade with the script.
+local game = {
+  __name = "game", frames = 0, time = 0, reloads = 0, sounds = 0, shots = 0,
+  keys = {}, quit_after = nil, bars = false, frames_in_second = 0,
+}
+local ui = {}
+
+local function line(text, r, g, b)
+  local frame = TextFrame_Make(text)
+  Text_SetColor(frame, r, g, b, 1)
+  return frame
+end
+
+-- The working folder is the game folder; the shell tells its full path.
+local function game_folder()
+  local pipe = io.popen("pwd")
+  local folder = pipe and pipe:read("*l")
+  if pipe then pipe:close() end
+  return folder
+end
 
 function game:start(platform, exe, ...)
   print("Dovrik sample on " .. platform .. ", screen " .. GetScreenX() .. "x" .. GetScreenY())
-  label = TextFrame_Make("Dovrik")
-  Text_SetColor(label, 1, 1, 1, 1)
   -- "quit-after=N" among the arguments ends the game after N frames.
   for _, arg in ipairs({ ... }) do
     local frames = arg:match("^quit%-after=(%d+)$")
     if frames then self.quit_after = tonumber(frames) end
   end
+  self.folder = game_folder()
+
+  ui.help = FancyTextFrame_Make(kHelp)
+  ui.title = line("Dovrik", 1, 1, 1)
+  ui.keys = line("Keys: (none yet)", 0.6, 1, 0.6)
+  ui.status = line("", 0.8, 0.8, 1)
+  ui.texture = line("", 1, 0.8, 0.5)
+
+  local tex = Texture("crate")
+  if tex then
+    local pixel = tex:GetPixel(0, 0)
+    ui.texture:SetText(string.format("Texture %s: %dx%d, stored as %dx%d, top left pixel %08x",
+      tostring(tex), tex:GetWidth(), tex:GetHeight(), tex:GetInternalWidth(),
+      tex:GetInternalHeight(), pixel))
+  else
+    ui.texture:SetText("Texture crate: not found in data/")
+  end
+  print(ui.texture:GetText())
+  self:show_keys()
+  self:show_status()
+end
+
+function game:show_keys()
+  local text = #self.keys > 0 and table.concat(self.keys, "  ") or "(none yet)"
+  ui.keys:SetText("Keys: " .. text)
+end
+
+function game:show_status(extra)
+  ui.status:SetText(string.format("Reloads %d, sounds %d, screenshots %d, bars %s%s",
+    self.reloads, self.sounds, self.shots, self.bars and "on" or "off", extra or ""))
 end
 
 function game:update(ms)
   self.frames = self.frames + 1
   self.time = self.time + ms
+  self.frames_in_second = self.frames_in_second + 1
   if self.time >= 1000 then
-    print(string.format("%d frames in %d ms", self.frames, self.time))
-    label:SetText(string.format("Dovrik: frame %d", self.frames))
+    ui.title:SetText(string.format("Dovrik: frame %d, %.1f frames a second",
+      self.frames, self.frames_in_second * 1000 / self.time))
     self.time = 0
+    self.frames_in_second = 0
   end
   if self.quit_after and self.frames >= self.quit_after then
     print("leaving after " .. self.frames .. " frames")
@@ -38,23 +100,85 @@ function game:update(ms)
   end
 end
 
+function game:screenshot()
+  self.shots = self.shots + 1
+  local name = string.format("screenshot-%s-%d.png", os.date("%Y%m%d-%H%M%S"), self.shots)
+  local path = self.folder and (self.folder .. "/" .. name) or name
+  if ScreenshotTo(name) then
+    print("screenshot saved to " .. path)
+    self:show_status(", last " .. name)
+  else
+    print("screenshot could not be written to " .. path)
+    self:show_status(", screenshot failed")
+  end
+end
+
+-- Actions on a fresh press; a held key repeats none of them.
+local actions = {
+  s = function(self)
+    PlaySound_Core("blip", 0.8)
+    self.sounds = self.sounds + 1
+    self:show_status()
+  end,
+  p = function(self) self:screenshot() end,
+  printscreen = function(self) self:screenshot() end,
+  b = function(self)
+    self.bars = not self.bars
+    self:show_status()
+  end,
+  escape = function() TriggerExit() end,
+}
+
+-- Space, Tab and the like have no name but type a character.
+function game:key(key, char, event)
+  if event ~= "press" then return end
+  local shown = key or ("'" .. (char or "?") .. "'")
+  table.insert(self.keys, shown)
+  if #self.keys > kEchoLength then table.remove(self.keys, 1) end
+  self:show_keys()
+  print("keys: " .. table.concat(self.keys, " "))
+  local action = key and actions[key]
+  if action then action(self) end
+end
+
 function wrap_init(...) game:start(...) end
 function UI_Loop(ms) game:update(ms) end
-function UI_Key(key, char, event) print("key", key, char, event) end
+function UI_Key(key, char, event) game:key(key, char, event) end
 function gcstep() collectgarbage("step") end
--- A line of text in the corner; the engine's test board shows that the
--- scene is drawn.
+
+-- Text down the left side; the engine's test board in the middle shows that
+-- the scene is drawn.
+local kLayout = { { "help", 20 }, { "title", 120 }, { "keys", 160 }, { "status", 200 },
+  { "texture", 240 } }
+
 function render()
-  label:UpdateSize(GetScreenX(), GetScreenY())
-  label:SetPosition(20, 20, 0, 0, GetScreenX() - 1, GetScreenY() - 1)
-  label:Render()
+  local w, h = GetScreenX(), GetScreenY()
+  for _, place in ipairs(kLayout) do
+    local frame = ui[place[1]]
+    frame:UpdateSize(w - 40, h)
+    frame:SetPosition(20, place[2], 0, 0, w - 1, h - 1)
+    frame:Render()
+  end
   return true
 end
 
--- A reload (F12) keeps the frame count.
-function fuckshit() return tostring(game.frames) end
+-- A reload (F12) keeps the counts and the key echo.
+function fuckshit()
+  return string.format("%d %d %d %d %s|%s", game.frames, game.reloads, game.sounds, game.shots,
+    tostring(game.bars), table.concat(game.keys, "\t"))
+end
+
 function de_fuckshit(saved)
-  game.frames = tonumber(saved) or 0
-  game.reloads = game.reloads + 1
-  print("reloaded at frame " .. game.frames)
+  local frames, reloads, sounds, shots, bars, keys =
+    tostring(saved):match("^(%d+) (%d+) (%d+) (%d+) (%a+)|(.*)$")
+  if frames then
+    game.frames, game.reloads = tonumber(frames), tonumber(reloads) + 1
+    game.sounds, game.shots, game.bars = tonumber(sounds), tonumber(shots), bars == "true"
+    game.keys = {}
+    for key in keys:gmatch("[^\t]+") do table.insert(game.keys, key) end
+  end
+  print(string.format("reloaded at frame %d (reload %d), keys kept: %s", game.frames,
+    game.reloads, table.concat(game.keys, " ")))
+  game:show_keys()
+  game:show_status()
 end

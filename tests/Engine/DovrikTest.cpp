@@ -277,6 +277,42 @@ TEST_F(Dovrik, SampleGameRunsAndItsErrorsCarryATraceback) {
                                      "(\t[^\n]*\n)*\t[^\n]*in function 'update' in frame \\(game\\)"));
 }
 
+TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
+  REQUIRE_DISPLAY();
+  const char* source = getenv("ORVANE_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  game_.File("data/crate.png",
+             picturetest::Png(30, 20, [](int x, int y) { return picturetest::Rgba{x, y, 7, 200}; }));
+  // The sample game as shipped, with a driver appended that types on its
+  // window a few times (in case another test took the focus), then F12.
+  game_.File("data/wrap.lua",
+             ReadFile(std::string(source) + "/demo/data/wrap.lua") +
+                 "local update = game.update\n"
+                 "function game:update(ms)\n"
+                 "  update(self, ms)\n"
+                 "  if self.reloads == 0 and #self.keys < 2 and self.frames % 10 == 3 "
+                 "and self.frames < 60 then\n"
+                 "    local pid = io.open('/proc/self/stat'):read('*n')\n"
+                 "    local keys = ''\n"
+                 "    for _, k in ipairs({ 'q', 'Up', 'space', 'F12' }) do\n"
+                 "      keys = keys .. ' keydown ' .. k .. ' sleep 0.05 keyup ' .. k\n"
+                 "    end\n"
+                 "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && '\n"
+                 "      .. 'xdotool windowfocus --sync $w' .. keys)\n"
+                 "  end\n"
+                 "  if self.frames == 70 or self.reloads == 1 then TriggerExit() end\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("Texture <texture \"crate\">: 30x20, stored as 32x32, "
+                                 "top left pixel c8070000\n"));
+  EXPECT_THAT(run.err, ContainsRegex("keys: q\n.*keys: q arrow_up\n.*keys: q arrow_up ' '\n"
+                                     ".*lua closing\n.*lua closed\n"
+                                     ".*reloaded at frame [0-9]+ \\(reload 1\\), "
+                                     "keys kept: q arrow_up ' '\n"));
+  EXPECT_THAT(run.err, testing::Not(ContainsRegex("keys: [^\n]*F12")));
+}
+
 TEST_F(Dovrik, TexturesAndGlObjectsOfTheScript) {
   REQUIRE_DISPLAY();
   auto pixel = [](int x, int y) { return picturetest::Rgba{x, y, 7, 200}; };

@@ -1,0 +1,123 @@
+// What a frame of the whole runtime costs in CPU time: dovrik run as a
+// player runs it, on a game that draws nothing and on one that draws 1,000
+// text frames. Run by hand under an X server, for instance
+//   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/dovrik_frames
+// Start-up is measured apart: the per-frame figure is the difference
+// between a long and a short run, divided by the frames between them.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Wexel/TempTree.h"
+
+namespace {
+
+constexpr int kShortRun = 10;
+constexpr int kLongRun = 310;
+
+constexpr char kEmptyGame[] =
+    "function generic_wrap(f, ...) return f(...) end\n"
+    "function wrap_init() end\n"
+    "function render() end\n"
+    "function gcstep() end\n";
+
+constexpr char kTextGame[] =
+    "function generic_wrap(f, ...) return f(...) end\n"
+    "local frames = {}\n"
+    "function wrap_init()\n"
+    "  for i = 1, 1000 do frames[i] = TextFrame_Make('text frame ' .. i) end\n"
+    "end\n"
+    "function render()\n"
+    "  local w, h = GetScreenX(), GetScreenY()\n"
+    "  for i, f in ipairs(frames) do\n"
+    "    f:UpdateSize(w, h)\n"
+    "    f:SetPosition((i % 10) * 100, math.floor(i / 10) * 7, 0, 0, w - 1, h - 1)\n"
+    "    f:Render()\n"
+    "  end\n"
+    "end\n"
+    "function gcstep() collectgarbage('step') end\n";
+
+// Leaves after the number of frames in QUIT_AFTER.
+constexpr char kQuit[] =
+    "local quit_after, n = tonumber(os.getenv('QUIT_AFTER')), 0\n"
+    "function UI_Loop() n = n + 1 if n >= quit_after then TriggerExit() end end\n";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU seconds of one run of the game for that many frames; negative when
+// the game did not end cleanly.
+double RunGame(const TempTree& game, int frames) {
+  double before = ChildrenCpuSeconds();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(game.path().c_str()) != 0) _exit(120);
+    int log = open(game.Path("log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(log, 1);
+    dup2(log, 2);
+    setenv("QUIT_AFTER", std::to_string(frames).c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    execl(DOVRIK_PATH, DOVRIK_PATH, "--noreport", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return ChildrenCpuSeconds() - before;
+}
+
+void BM_DovrikFrames(benchmark::State& state, const char* script) {
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
+    state.SkipWithError("needs an X display: run under xvfb-run");
+    return;
+  }
+  TempTree game;
+  game.Dir("data");
+  game.File("data/wrap.lua", std::string(script) + kQuit);
+  game.File("data/Zuror.ttf", ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+
+  double startup = 0, per_frame = 0;
+  for (auto _ : state) {
+    double short_run = RunGame(game, kShortRun);
+    double long_run = RunGame(game, kLongRun);
+    if (short_run < 0 || long_run < 0) {
+      state.SkipWithError(("dovrik failed; its log: " + ReadFile(game.Path("log.txt"))).c_str());
+      return;
+    }
+    state.SetIterationTime(long_run);
+    startup += short_run;
+    per_frame += (long_run - short_run) / (kLongRun - kShortRun);
+  }
+  double runs = static_cast<double>(state.iterations());
+  state.counters["startup_cpu_ms"] = startup / runs * 1e3;
+  state.counters["frame_cpu_us"] = per_frame / runs * 1e6;
+}
+BENCHMARK_CAPTURE(BM_DovrikFrames, empty_game, kEmptyGame)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DovrikFrames, text_frames_1000, kTextGame)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
