@@ -62,10 +62,15 @@ function game:start(platform, exe, ...)
 
   local tex = Texture("crate")
   if tex then
-    local pixel = tex:GetPixel(0, 0)
-    ui.texture:SetText(string.format("Texture %s: %dx%d, stored as %dx%d, top left pixel %08x",
+    -- The pixel's bytes come red first, in the lowest byte.
+    local pixel, rgba = tex:GetPixel(0, 0), ""
+    for _ = 1, 4 do
+      rgba = rgba .. string.format("%02x", pixel % 256)
+      pixel = math.floor(pixel / 256)
+    end
+    ui.texture:SetText(string.format("Texture %s: %dx%d, stored as %dx%d, top left pixel #%s",
       tostring(tex), tex:GetWidth(), tex:GetHeight(), tex:GetInternalWidth(),
-      tex:GetInternalHeight(), pixel))
+      tex:GetInternalHeight(), rgba))
   else
     ui.texture:SetText("Texture crate: not found in data/")
   end
@@ -146,18 +151,19 @@ function UI_Loop(ms) game:update(ms) end
 function UI_Key(key, char, event) game:key(key, char, event) end
 function gcstep() collectgarbage("step") end
 
--- Text down the left side; the engine's test board in the middle shows that
--- the scene is drawn.
-local kLayout = { { "help", 20 }, { "title", 120 }, { "keys", 160 }, { "status", 200 },
-  { "texture", 240 } }
+-- Text down the left side, each below the last; the engine's test board in
+-- the middle shows that the scene is drawn.
+local kLayout = { "help", "title", "keys", "status", "texture" }
 
 function render()
   local w, h = GetScreenX(), GetScreenY()
-  for _, place in ipairs(kLayout) do
-    local frame = ui[place[1]]
+  local y = 20
+  for _, name in ipairs(kLayout) do
+    local frame = ui[name]
     frame:UpdateSize(w - 40, h)
-    frame:SetPosition(20, place[2], 0, 0, w - 1, h - 1)
+    frame:SetPosition(20, y, 0, 0, w - 1, h - 1)
     frame:Render()
+    y = y + frame:GetHeight() + 12
   end
   return true
 end

@@ -305,7 +305,7 @@ TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("Texture <texture \"crate\">: 30x20, stored as 32x32, "
-                                 "top left pixel c8070000\n"));
+                                 "top left pixel #000007c8\n"));
   EXPECT_THAT(run.err, ContainsRegex("keys: q\n.*keys: q arrow_up\n.*keys: q arrow_up ' '\n"
                                      ".*lua closing\n.*lua closed\n"
                                      ".*reloaded at frame [0-9]+ \\(reload 1\\), "
