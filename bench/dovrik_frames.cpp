@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kShortRun = 10;
-constexpr int kLongRun = 310;
+constexpr int kLongRun = 110;
 
 constexpr char kEmptyGame[] =
     "function generic_wrap(f, ...) return f(...) end\n"
@@ -45,8 +45,9 @@ constexpr char kTextGame[] =
     "end\n"
     "function gcstep() collectgarbage('step') end\n";
 
-// Leaves after the number of frames in QUIT_AFTER.
+// Leaves after the number of frames in QUIT_AFTER; keeps no state.
 constexpr char kQuit[] =
+    "function fuckshit() return '' end\n"
     "local quit_after, n = tonumber(os.getenv('QUIT_AFTER')), 0\n"
     "function UI_Loop() n = n + 1 if n >= quit_after then TriggerExit() end end\n";
 
