@@ -107,6 +107,17 @@ class Dovrik : public testing::Test {
 #define REQUIRE_DISPLAY() \
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"
 
+// Lua lines by which a game focuses its own window (found by its process id)
+// and presses and releases each key in turn, held long enough for the
+// polling thread to see it.
+std::string TypeOnItsWindow(std::initializer_list<std::string> keys) {
+  std::string typing = "xdotool windowfocus --sync $w";
+  for (const std::string& key : keys) typing += " keydown " + key + " sleep 0.05 keyup " + key;
+  return "    local pid = io.open('/proc/self/stat'):read('*n')\n"
+         "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && " +
+         typing + "')\n";
+}
+
 TEST_F(Dovrik, HelpListsTheFlagsWithoutOpeningAWindow) {
   const char kHelp[] =
       "note: CLI help does not really exist in any meaningful enduser fashion, sorry, but that's "
@@ -181,11 +192,8 @@ TEST_F(Dovrik, KeysReachUIKeyAndF12ReloadsTheScriptOnce) {
              "frames = 0\n"
              "function UI_Loop()\n"
              "  frames = frames + 1\n"
-             "  if not reloaded and frames % 10 == 3 and frames < 60 then\n"
-             "    local pid = io.open('/proc/self/stat'):read('*n')\n"
-             "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && '\n"
-             "      .. 'xdotool windowfocus --sync $w keydown a sleep 0.05 keyup a '\n"
-             "      .. 'keydown F12 sleep 0.05 keyup F12')\n"
+             "  if not reloaded and frames % 10 == 3 and frames < 60 then\n" +
+             TypeOnItsWindow({"a", "F12"}) +
              "  end\n"
              "  if frames == 70 or (reloaded and frames == 5) then TriggerExit() end\n"
              "end\n");
@@ -291,14 +299,8 @@ TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
                  "function game:update(ms)\n"
                  "  update(self, ms)\n"
                  "  if self.reloads == 0 and #self.keys < 2 and self.frames % 10 == 3 "
-                 "and self.frames < 60 then\n"
-                 "    local pid = io.open('/proc/self/stat'):read('*n')\n"
-                 "    local keys = ''\n"
-                 "    for _, k in ipairs({ 'q', 'Up', 'space', 'F12' }) do\n"
-                 "      keys = keys .. ' keydown ' .. k .. ' sleep 0.05 keyup ' .. k\n"
-                 "    end\n"
-                 "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && '\n"
-                 "      .. 'xdotool windowfocus --sync $w' .. keys)\n"
+                 "and self.frames < 60 then\n" +
+                 TypeOnItsWindow({"q", "Up", "space", "F12"}) +
                  "  end\n"
                  "  if self.frames == 70 or self.reloads == 1 then TriggerExit() end\n"
                  "end\n");
