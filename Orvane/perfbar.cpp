@@ -31,7 +31,8 @@ constexpr float kSixtyHzTop = 0.85714287f, kSixtyHzBottom = 0.86614287f;
 // A working set this large fills the window's height.
 constexpr float kMeterFullBytes = 200000000.0f;
 
-float Now() { return static_cast<float>(system()->GetTimeMicro()); }
+// Without a System, time stands at its start.
+float Now() { return system() ? static_cast<float>(system()->GetTimeMicro()) : 0.0f; }
 
 void ComplainAboutStack() {
   WX_LOG(ORVANE_UNIT, "Horribly broken perfstack! Something is very wrong. Oh dearie, dearie me.\n");
