@@ -125,4 +125,33 @@ TEST_F(SoundEffectsTest, MissingSoundWithSoundOnEndsTheProcess) {
               "Cannot find sound effect nope\n.*Error at Orvane/core:[0-9]+ - 0\n");
 }
 
+// The whole road from a script's call to the mixer: the wave backend records
+// what is mixed, so the sound must show up in its file at its volume.
+TEST_F(SoundEffectsTest, PlayedEffectReachesTheOutputAtItsVolume) {
+  WriteSound("data/tone.wav",
+             sound_test::EncodeTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8820, 0.8, 100));
+  RunWithBackend("wave", [&] {
+    const std::string out = tree_.path() + "/out.wav";
+    std::ofstream("alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << out << "\n";
+    setenv("ALSOFT_CONF", (tree_.path() + "/alsoft.conf").c_str(), 1);
+    StartWithSound();
+    const long long before = sound_test::FileSize(out);
+    Run("PlaySound_Core('tone', 0.5)");
+    constexpr long long kBytesPerSecond = 44100 * 2 * 4;  // stereo float
+    ASSERT_TRUE(sound_test::WaitFor(
+        [&] { return sound_test::FileSize(out) >= before + kBytesPerSecond / 2; }));
+    StopAll();
+
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(sf, nullptr);
+    std::vector<float> mixed(static_cast<size_t>(info.frames) * info.channels);
+    sf_readf_float(sf, mixed.data(), info.frames);
+    sf_close(sf);
+    float peak = 0;
+    for (float v : mixed) peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, 0.4, 0.02);  // 0.8 at half volume
+  });
+}
+
 }  // namespace
