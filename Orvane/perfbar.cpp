@@ -35,7 +35,8 @@ constexpr float kMeterFullBytes = 200000000.0f;
 float Now() { return system() ? static_cast<float>(system()->GetTimeMicro()) : 0.0f; }
 
 void ComplainAboutStack() {
-  WX_LOG(ORVANE_UNIT, "Horribly broken perfstack! Something is very wrong. Oh dearie, dearie me.\n");
+  WX_LOG(ORVANE_UNIT,
+         "Horribly broken perfstack! Something is very wrong. Oh dearie, dearie me.\n");
 }
 
 // A freed scope's address may come back for a new one; its entries must not

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LuaFixture.h"
+#include "WindowPixel.h"
 #include "Orvane/perfbar.h"
 #include "Orvane/script_frames.h"
 #include "Wexel/System.h"
@@ -84,12 +85,16 @@ std::vector<float> SixtyHzLine(float x) {
   return {1, 1, 1, 1, 0.85714287f, 1, 0.86614287f, x, 0.86614287f, x, 0.85714287f};
 }
 
-std::vector<float> Meter(float h) { return {1, 1, 1, 0.99775f, 0, 0.99325f, 0, 0.99325f, h, 0.99775f, h}; }
+std::vector<float> Meter(float h) {
+  return {1, 1, 1, 0.99775f, 0, 0.99325f, 0, 0.99325f, h, 0.99775f, h};
+}
 
 void ExpectQuad(const PerfQuad& quad, const std::vector<float>& expected) {
   std::vector<float> actual = Numbers(quad);
   ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 2e-6) << "at " << i;
+  for (size_t i = 0; i < actual.size(); ++i) {
+    EXPECT_NEAR(actual[i], expected[i], 2e-6) << "at " << i;
+  }
 }
 
 TEST_F(PerfbarTest, NestedIntervalsStandInColumnsInTheOrderTheyEnded) {
@@ -316,14 +321,6 @@ class PerfbarInWindow : public PerfbarTest {
     window()->AddFrame(gRootTableau, 0.5f, 0.5f, 0.5f, 0.5f, 0);
     is_tree_in_window_ = true;
   }
-
-  // Red, green and blue of a window pixel, y down.
-  static std::string Pixel(int x, int y) {
-    unsigned char p[4] = {};
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, 768 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-  }
 };
 
 TEST_F(PerfbarInWindow, BarLineAndMeterAtTheRightEdgeOnlyWhileOn) {
@@ -340,18 +337,18 @@ TEST_F(PerfbarInWindow, BarLineAndMeterAtTheRightEdgeOnlyWhileOn) {
     const std::string green = on ? "0,255,0" : "0,0,0";
     const std::string white = on ? "255,255,255" : "0,0,0";
     // The first column spans x 1004.5 to 1013.8.
-    EXPECT_EQ(Pixel(1009, 2), green);
-    EXPECT_EQ(Pixel(1009, 380), green);
-    EXPECT_EQ(Pixel(1009, 390), "0,0,0");
-    EXPECT_EQ(Pixel(999, 100), "0,0,0");
+    EXPECT_EQ(WindowPixel(1009, 2), green);
+    EXPECT_EQ(WindowPixel(1009, 380), green);
+    EXPECT_EQ(WindowPixel(1009, 390), "0,0,0");
+    EXPECT_EQ(WindowPixel(999, 100), "0,0,0");
     // The 60 Hz line, y 658.3 to 665.2, from the first column to the edge.
-    EXPECT_EQ(Pixel(1009, 661), white);
-    EXPECT_EQ(Pixel(1023, 661), white);
-    EXPECT_EQ(Pixel(1000, 661), "0,0,0");
-    EXPECT_EQ(Pixel(1009, 656), "0,0,0");
+    EXPECT_EQ(WindowPixel(1009, 661), white);
+    EXPECT_EQ(WindowPixel(1023, 661), white);
+    EXPECT_EQ(WindowPixel(1000, 661), "0,0,0");
+    EXPECT_EQ(WindowPixel(1009, 656), "0,0,0");
     // The meter, x 1017.1 to 1021.7, from the top.
-    EXPECT_EQ(Pixel(1019, 1), white);
-    EXPECT_EQ(Pixel(1015, 1), "0,0,0");
+    EXPECT_EQ(WindowPixel(1019, 1), white);
+    EXPECT_EQ(WindowPixel(1015, 1), "0,0,0");
     // Drawn past the window's culling, which stays as it was.
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
   }
