@@ -10,6 +10,7 @@
 #include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
+#include "Orvane/perfbar.h"
 #include "Orvane/script_frames.h"
 #include "Orvane/sound_effects.h"
 #include "Orvane/startup_hooks.h"
@@ -117,6 +118,9 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   InitDefaultFrameStyle(font);
 
   gRootTableau = new TableauFrame();
+  // The bars draw over whatever the script draws.
+  ListId bars = gRootTableau->AddChild(new Perfbar(), 0.5f, 0.5f, 0.5f, 0.5f, 0);
+  gRootTableau->SetChildDepth(bars, 100000);
   window()->AddFrame(new FocusFrame(gRootTableau), 0.5f, 0.5f, 0.5f, 0.5f, 0);
 
   InitLua(argc, argv);
@@ -130,12 +134,15 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   while (window()->IsCreated()) {
     system()->Think();
 
-    int now = system()->GetTime();
-    // The clock wraps after 24 days; the difference stays right across it.
-    lua_pushnumber(L, static_cast<int>(static_cast<unsigned>(now) -
-                                       static_cast<unsigned>(last_loop_time)));
-    last_loop_time = now;
-    CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop);
+    {
+      PerfScope timing(0, 0, 0.5f);
+      int now = system()->GetTime();
+      // The clock wraps after 24 days; the difference stays right across it.
+      lua_pushnumber(L, static_cast<int>(static_cast<unsigned>(now) -
+                                         static_cast<unsigned>(last_loop_time)));
+      last_loop_time = now;
+      CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop);
+    }
 
     // F12 reloads the script once per press, keeping its snapshot.
     const KeyState* f12 = input()->GetKeyState(kKeyF12);
@@ -147,7 +154,10 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
     }
     was_f12_down = is_f12_down;
 
-    CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop);
+    {
+      PerfScope timing(0, 0.5f, 0);
+      CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop);
+    }
 
     // What the script let go of this iteration, an F12 reload's too.
     DrainKillList();

@@ -13,6 +13,7 @@
 #include "Orvane/core_keys.h"
 #include "Orvane/debug.h"
 #include "Orvane/os.h"
+#include "Orvane/perfbar.h"
 #include "Orvane/screenshot.h"
 #include "Orvane/script_frames.h"
 #include "Orvane/script_textures.h"
@@ -169,8 +170,7 @@ void RegisterCoreOverrides(lua_State* L) {
 
 void RegisterCoreModule(lua_State* L) {
   using luabind::def;
-  // Only what the engine can back so far; the order is the script
-  // interface's own.
+  // The order is the script interface's own.
   luabind::module(L)[
     def("gluPerspective", &DoGluPerspective),
     def("WindowInFocus", &WindowInFocus),
@@ -178,6 +178,7 @@ void RegisterCoreModule(lua_State* L) {
     def("GetScreenX", &GetScreenX),
     def("debugstack_annotated", &debugstack_annotated),
     def("get_stack_entry", &get_stack_entry),
+    PerfbarSetBinding(),
     def("MakeConfigDirectory", &MakeConfigDirectory),
     def("GetConfigDirectory", &GetConfigDirectory),
     def("GetDesktopDirectory", &GetDesktopDirectory),
@@ -227,6 +228,7 @@ void RegisterCoreModule(lua_State* L) {
       .def("SetColor", As<ScriptTextFrame>(&TextFrame::SetColor))
       .def("SetText", As<ScriptTextFrame>(&TextFrame::SetText))
       .def("GetText", As<ScriptTextFrame>(&TextFrame::GetText)),
+    PerfbarInitBinding(),
     luabind::class_<WrappedTex>("WrappedTex_Internal")
       .def("GetWidth", &WrappedTex::GetWidth)
       .def("GetHeight", &WrappedTex::GetHeight)

@@ -9,6 +9,7 @@
 #include "Orvane/core_glutil.h"
 #include "Orvane/debug.h"
 #include "Orvane/lua_random.h"
+#include "Orvane/perfbar.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"
 
@@ -131,6 +132,7 @@ void CloseLua() {
 }
 
 void Layer::Render() const {
+  PerfScope timing(0.5f, 0, 0);
   CallScript("render", 0, 1, LuaFailure::kPerFrame);
   if (lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1)) {
     // A 10 x 4 board around the centre, to show that render runs at all.

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "LuaFixture.h"
+#include "WindowPixel.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 
@@ -217,14 +218,6 @@ class LayerInWindow : public LuaFixture {
     gRootTableau = nullptr;
     LuaFixture::TearDown();
   }
-
-  // Red, green and blue of a window pixel, y down.
-  static std::string Pixel(int x, int y) {
-    unsigned char p[4] = {};
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, 768 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-  }
 };
 
 TEST_F(LayerInWindow, RenderDrawsTheBoardWhenTheScriptReturnsTrue) {
@@ -239,13 +232,13 @@ TEST_F(LayerInWindow, RenderDrawsTheBoardWhenTheScriptReturnsTrue) {
     Run(std::string("board = ") + c.board);
     system()->Think();
     // Cells of 51 pixels from (257, 282); the first is red, then they alternate.
-    EXPECT_EQ(Pixel(258, 283), c.drawn ? "255,0,0" : "0,0,0");
-    EXPECT_EQ(Pixel(310, 283), c.drawn ? "255,255,255" : "0,0,0");
-    EXPECT_EQ(Pixel(310, 334), c.drawn ? "255,0,0" : "0,0,0");
-    EXPECT_EQ(Pixel(766, 485), c.drawn ? "255,0,0" : "0,0,0");
-    EXPECT_EQ(Pixel(255, 283), "0,0,0");
-    EXPECT_EQ(Pixel(769, 485), "0,0,0");
-    EXPECT_EQ(Pixel(766, 488), "0,0,0");
+    EXPECT_EQ(WindowPixel(258, 283), c.drawn ? "255,0,0" : "0,0,0");
+    EXPECT_EQ(WindowPixel(310, 283), c.drawn ? "255,255,255" : "0,0,0");
+    EXPECT_EQ(WindowPixel(310, 334), c.drawn ? "255,0,0" : "0,0,0");
+    EXPECT_EQ(WindowPixel(766, 485), c.drawn ? "255,0,0" : "0,0,0");
+    EXPECT_EQ(WindowPixel(255, 283), "0,0,0");
+    EXPECT_EQ(WindowPixel(769, 485), "0,0,0");
+    EXPECT_EQ(WindowPixel(766, 488), "0,0,0");
   }
 }
 
