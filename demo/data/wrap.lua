@@ -129,6 +129,8 @@ local actions = {
   printscreen = function(self) self:screenshot() end,
   b = function(self)
     self.bars = not self.bars
+    Perfbar_Set(self.bars)
+    print("frame-time bars " .. (self.bars and "on" or "off"))
     self:show_status()
   end,
   escape = function() TriggerExit() end,
@@ -157,6 +159,8 @@ local kLayout = { "help", "title", "keys", "status", "texture" }
 
 function render()
   local w, h = GetScreenX(), GetScreenY()
+  -- The text's own share of the render bar, in yellow.
+  local timing = Perfbar_Init(0.9, 0.8, 0.1)
   local y = 20
   for _, name in ipairs(kLayout) do
     local frame = ui[name]
@@ -165,6 +169,7 @@ function render()
     frame:Render()
     y = y + frame:GetHeight() + 12
   end
+  timing:Destroy()
   return true
 end
 
@@ -180,6 +185,7 @@ function de_fuckshit(saved)
   if frames then
     game.frames, game.reloads = tonumber(frames), tonumber(reloads) + 1
     game.sounds, game.shots, game.bars = tonumber(sounds), tonumber(shots), bars == "true"
+    Perfbar_Set(game.bars)
     game.keys = {}
     for key in keys:gmatch("[^\t]+") do table.insert(game.keys, key) end
   end

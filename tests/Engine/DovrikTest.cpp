@@ -292,7 +292,8 @@ TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
   game_.File("data/crate.png",
              picturetest::Png(30, 20, [](int x, int y) { return picturetest::Rgba{x, y, 7, 200}; }));
   // The sample game as shipped, with a driver appended that types on its
-  // window a few times (in case another test took the focus), then F12.
+  // window a few times (in case another test took the focus): three keys to
+  // echo, the bars' toggle, then F12.
   game_.File("data/wrap.lua",
              ReadFile(std::string(source) + "/demo/data/wrap.lua") +
                  "local update = game.update\n"
@@ -300,7 +301,7 @@ TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
                  "  update(self, ms)\n"
                  "  if self.reloads == 0 and #self.keys < 2 and self.frames % 10 == 3 "
                  "and self.frames < 60 then\n" +
-                 TypeOnItsWindow({"q", "Up", "space", "F12"}) +
+                 TypeOnItsWindow({"q", "Up", "space", "b", "F12"}) +
                  "  end\n"
                  "  if self.frames == 70 or self.reloads == 1 then TriggerExit() end\n"
                  "end\n");
@@ -309,9 +310,10 @@ TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
   EXPECT_THAT(run.err, HasSubstr("Texture <texture \"crate\">: 30x20, stored as 32x32, "
                                  "top left pixel #000007c8\n"));
   EXPECT_THAT(run.err, ContainsRegex("keys: q\n.*keys: q arrow_up\n.*keys: q arrow_up ' '\n"
+                                     ".*keys: q arrow_up ' ' b\n.*frame-time bars on\n"
                                      ".*lua closing\n.*lua closed\n"
                                      ".*reloaded at frame [0-9]+ \\(reload 1\\), "
-                                     "keys kept: q arrow_up ' '\n"));
+                                     "keys kept: q arrow_up ' ' b\n"));
   EXPECT_THAT(run.err, testing::Not(ContainsRegex("keys: [^\n]*F12")));
 }
 
