@@ -15,6 +15,7 @@ class XDisplay {
   XDisplay() {
     const char* name = getenv("DISPLAY");
     if (name && *name) display_ = XOpenDisplay(nullptr);
+    if (display_) TolerateVanishingWindows(display_);
   }
   ~XDisplay() {
     if (display_) XCloseDisplay(display_);
@@ -80,6 +81,25 @@ class XDisplay {
   }
 
  private:
+  // Tests running beside us open and close windows while we walk the tree;
+  // Xlib's default answer to a window that vanished is to end the process.
+  // Errors of every other connection go to the handler we replaced.
+  static inline Display* tolerant_display_ = nullptr;
+  static inline XErrorHandler previous_handler_ = nullptr;
+
+  static void TolerateVanishingWindows(Display* display) {
+    tolerant_display_ = display;
+    static const bool installed = [] {
+      previous_handler_ = XSetErrorHandler(&OnError);
+      return true;
+    }();
+    (void)installed;
+  }
+  static int OnError(Display* display, XErrorEvent* error) {
+    if (display == tolerant_display_) return 0;
+    return previous_handler_ ? previous_handler_(display, error) : 0;
+  }
+
   Window Search(Window w, const std::string& title, int depth) {
     char* name = nullptr;
     if (XFetchName(display_, w, &name) && name) {
