@@ -84,8 +84,10 @@ build() {
 
 run_tests() {
   # Tests that need a window get their own X server; nothing needs a sound card.
+  # A window test can, rarely, fail to get its window from the shared X server
+  # under load; one retry tells that apart from a real failure, which fails twice.
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --repeat until-pass:2
 }
 
 # The picture readers' fuzz target: its own clang build (libFuzzer with

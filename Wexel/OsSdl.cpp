@@ -29,7 +29,10 @@ bool EnsureVideo() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // Interrupts keep their usual meaning; SDL must not turn them into quit events.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    WX_LOG(kUnit, "Video unavailable: %s\n", SDL_GetError());
+    return false;
+  }
   gVideoStarted = true;
   return true;
 }
@@ -189,6 +192,7 @@ OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, in
   SetGlAttributes(stencil_bits);
   data->window = SDL_CreateWindow("Wexel window", pos_x, pos_y, width, height, flags);
   if (!data->window) {
+    WX_LOG(kUnit, "Window not created: %s\n", SDL_GetError());
     DestroyWindow(data);
     return nullptr;
   }
@@ -212,6 +216,7 @@ OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, in
 
   data->gl_context = SDL_GL_CreateContext(data->window);
   if (!data->gl_context || SDL_GL_MakeCurrent(data->window, data->gl_context) != 0) {
+    WX_LOG(kUnit, "No OpenGL context: %s\n", SDL_GetError());
     DestroyWindow(data);
     return nullptr;
   }
@@ -230,6 +235,7 @@ OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, in
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(data->window, &info) || info.subsystem != SDL_SYSWM_X11 ||
       !StartInputPolling(data, info.info.x11.window)) {
+    WX_LOG(kUnit, "Window has no input\n");
     DestroyWindow(data);
     return nullptr;
   }
