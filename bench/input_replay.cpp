@@ -4,29 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include "Wexel/Input.h"
+#include "Wexel/InputFakes.h"
 #include "Wexel/InputPollingThread.h"
 #include "Wexel/Os.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 
 namespace {
-
-class FrameClock : public SystemClock {
- public:
-  int GetTime() override { return now; }
-  int64_t GetTimeMicro() override { return int64_t(now) * 1000; }
-  void Sleep(int ms) override { now += ms; }
-  int GetRefreshRate() override { return 0; }
-  int now = 0;
-};
-
-class StillJoystick : public OsJoystick {
- public:
-  bool ReadState(JoystickState* state) override {
-    *state = JoystickState();
-    return true;
-  }
-};
 
 class StillMouse : public KeyboardMouse {
  public:
@@ -39,7 +23,7 @@ class StillMouse : public KeyboardMouse {
 void BM_InputFrame(benchmark::State& state) {
   int joysticks = int(state.range(0));
   InitSystem();
-  FrameClock clock;
+  ManualClock clock;
   system()->SetClockForTesting(&clock);
   window()->CreateHeadlessForTesting(1024, 768);
   OsWindowData* data = window()->GetOsData();

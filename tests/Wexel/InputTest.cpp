@@ -1,4 +1,5 @@
 #include "Wexel/Input.h"
+#include "Wexel/InputFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -60,26 +61,9 @@ class KeySink : public WexelFrame {
   Log* log_;
 };
 
-class ManualClock : public SystemClock {
- public:
-  int GetTime() override { return now; }
-  int64_t GetTimeMicro() override { return int64_t(now) * 1000; }
-  void Sleep(int ms) override { now += ms; }
-  int GetRefreshRate() override { return 0; }
-  int now = 0;
-};
-
-class FakeJoystick : public OsJoystick {
- public:
-  bool ReadState(JoystickState* state) override {
-    *state = JoystickState();
-    return true;
-  }
-};
-
 JoystickList FakeJoysticks(int count) {
   JoystickList list;
-  for (int i = 0; i < count; ++i) list.push_back(std::make_unique<FakeJoystick>());
+  for (int i = 0; i < count; ++i) list.push_back(std::make_unique<StillJoystick>());
   return list;
 }
 
