@@ -30,19 +30,15 @@ uint32_t RegisterFont(Font* font) {
 }
 
 // One glyph's textured quad, inside a GL_QUADS batch.
-void GlyphQuad(const FontBitmap* bitmap, int c, float dx, float dy, float z) {
+void GlyphQuad(const FontBitmap* bitmap, int c, float dx, float dy, float z, GlyphSink* sink) {
   float tu1, tv1, tu2, tv2;
   bitmap->GetTexCoords(c, &tu1, &tv1, &tu2, &tv2);
   float left = float(bitmap->GetLeft(c)) + dx, right = float(bitmap->GetRight(c) + 1) + dx;
   float top = float(bitmap->GetTop(c)) + dy, bottom = float(bitmap->GetBottom(c) + 1) + dy;
-  glTexCoord2f(tu1, tv1);
-  glVertex3f(left, top, z);
-  glTexCoord2f(tu2, tv1);
-  glVertex3f(right, top, z);
-  glTexCoord2f(tu2, tv2);
-  glVertex3f(right, bottom, z);
-  glTexCoord2f(tu1, tv2);
-  glVertex3f(left, bottom, z);
+  sink->TexVertex(tu1, tv1, left, top, z);
+  sink->TexVertex(tu2, tv1, right, top, z);
+  sink->TexVertex(tu2, tv2, right, bottom, z);
+  sink->TexVertex(tu1, tv2, left, bottom, z);
 }
 
 // The underline bar's quad (columns x..x+width-1), inside a GL_QUADS batch.
@@ -133,10 +129,15 @@ int Font::GetAscent(const FontBitmap* bitmap) const { return bitmap->GetAscent()
 int Font::GetDescent(const FontBitmap* bitmap) const { return bitmap->GetDescent(); }
 
 void Font::RenderChar(const FontBitmap* bitmap, const WexelTexture*, int c) const {
+  ImmediateGlyphSink sink;
+  EmitChar(bitmap, c, &sink);
+}
+
+void Font::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const {
   if (!bitmap->HasGlyph(c)) return;
-  glBegin(GL_QUADS);
-  GlyphQuad(bitmap, c, 0, 0, 0);
-  glEnd();
+  sink->Begin(GL_QUADS);
+  GlyphQuad(bitmap, c, 0, 0, 0, sink);
+  sink->End();
 }
 
 void Font::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
@@ -182,13 +183,13 @@ int ShadowFont::GetDescent(const FontBitmap* bitmap) const {
   return bitmap->GetDescent() + std::max(GetOffsetY(bitmap), 0);
 }
 
-void ShadowFont::RenderChar(const FontBitmap* bitmap, const WexelTexture*, int c) const {
+void ShadowFont::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const {
   if (!bitmap->HasGlyph(c)) return;
-  glBegin(GL_QUADS);
+  sink->Begin(GL_QUADS);
   GlyphQuad(bitmap, c, float(GetOffsetX(bitmap)), float(GetOffsetY(bitmap)),
-            1 - shadow_brightness_);
-  GlyphQuad(bitmap, c, 0, 0, 0);
-  glEnd();
+            1 - shadow_brightness_, sink);
+  GlyphQuad(bitmap, c, 0, 0, 0, sink);
+  sink->End();
 }
 
 void ShadowFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
@@ -287,7 +288,7 @@ void GradientFont::ComputeBands(const FontBitmap* bitmap, int y1, int y2, std::v
   }
 }
 
-void GradientFont::RenderChar(const FontBitmap* bitmap, const WexelTexture*, int c) const {
+void GradientFont::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const {
   if (!bitmap->HasGlyph(c)) return;
   int top = bitmap->GetTop(c), bottom = bitmap->GetBottom(c);
   std::vector<int> rows;
@@ -296,17 +297,15 @@ void GradientFont::RenderChar(const FontBitmap* bitmap, const WexelTexture*, int
   float tu1, tv1, tu2, tv2;
   bitmap->GetTexCoords(c, &tu1, &tv1, &tu2, &tv2);
   float left = float(bitmap->GetLeft(c)), right = float(bitmap->GetRight(c) + 1);
-  glBegin(GL_QUAD_STRIP);
+  sink->Begin(GL_QUAD_STRIP);
   for (size_t k = 0; k < rows.size(); ++k) {
     int s = rows[k];
     float y = float(k == 0 ? s : s + 1), z = 1 - bright[k];
     float tv = top == bottom ? tv1 : tv1 + (tv2 - tv1) * float(s - top) / float(bottom - top);
-    glTexCoord2f(tu1, tv);
-    glVertex3f(left, y, z);
-    glTexCoord2f(tu2, tv);
-    glVertex3f(right, y, z);
+    sink->TexVertex(tu1, tv, left, y, z);
+    sink->TexVertex(tu2, tv, right, y, z);
   }
-  glEnd();
+  sink->End();
 }
 
 void GradientFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
@@ -351,15 +350,35 @@ int TextRenderer::GetTextWidth(const std::string& text, bool trim_first, bool tr
   return width;
 }
 
+void TextRenderer::BuildMesh(const std::string& text, TextMesh* mesh) const {
+  mesh->Clear();
+  int pen = 0;
+  for (char ch : text) {
+    int c = static_cast<unsigned char>(ch);
+    if (c >= kFontBitmapChars) continue;
+    mesh->SetPenX(float(pen));
+    font_->EmitChar(bitmap_, c, mesh);
+    pen += font_->GetCharAdvance(bitmap_, c);
+  }
+}
+
 void TextRenderer::Render(int x, int y, const std::string& text, const Color& color) const {
   if (text.empty()) return;
-  // Codes 128-255 have no glyph: they are left out of the list calls.
-  std::string glyphs;
-  glyphs.reserve(text.size());
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < kFontBitmapChars) glyphs += c;
-  }
+  BuildMesh(text, &scratch_mesh_);
+  Draw(x, y, text, color, &scratch_mesh_);
+}
 
+void TextRenderer::Render(int x, int y, const std::string& text, const TextMesh& glyphs,
+                          const Color& color) const {
+  if (!text.empty()) Draw(x, y, text, color, &glyphs);
+}
+
+void TextRenderer::RenderPerGlyph(int x, int y, const std::string& text, const Color& color) const {
+  if (!text.empty()) Draw(x, y, text, color, nullptr);
+}
+
+void TextRenderer::Draw(int x, int y, const std::string& text, const Color& color,
+                        const TextMesh* glyphs) const {
   GLboolean had_fog = glIsEnabled(GL_FOG);
   GLfloat old_color[4], old_start = 0, old_end = 1;
   GLint old_mode = GL_EXP;
@@ -389,11 +408,27 @@ void TextRenderer::Render(int x, int y, const std::string& text, const Color& co
 
   glMatrixMode(GL_MODELVIEW);
   GlBindTexture(bitmap_->GetTexture());
-  if (!glyphs.empty()) {
-    glPushMatrix();
-    glTranslatef(float(x), float(y), 0);
-    display_lists_->Call(static_cast<int>(glyphs.size()), GL_UNSIGNED_BYTE, glyphs.data());
-    glPopMatrix();
+  if (glyphs) {
+    // The pen moves inside the mesh; the text's origin stays in the matrix,
+    // so every vertex lands where the per-glyph lists put it.
+    if (!glyphs->IsEmpty()) {
+      glPushMatrix();
+      glTranslatef(float(x), float(y), 0);
+      glyphs->Draw();
+      glPopMatrix();
+    }
+  } else {
+    // Codes 128-255 have no glyph: they are left out of the list calls.
+    std::string codes;
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) < kFontBitmapChars) codes += c;
+    }
+    if (!codes.empty()) {
+      glPushMatrix();
+      glTranslatef(float(x), float(y), 0);
+      display_lists_->Call(static_cast<int>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
+      glPopMatrix();
+    }
   }
   glDisable(GL_TEXTURE_2D);
 
