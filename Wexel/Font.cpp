@@ -42,13 +42,14 @@ void GlyphQuad(const FontBitmap* bitmap, int c, float dx, float dy, float z, Gly
 }
 
 // The underline bar's quad (columns x..x+width-1), inside a GL_QUADS batch.
-void UnderlineQuad(const FontBitmap* bitmap, float x, float y, int width, float z) {
+void UnderlineQuad(const FontBitmap* bitmap, float x, float y, int width, float z,
+                   GlyphSink* sink) {
   float top = y + float(bitmap->GetUnderlinePos());
   float bottom = top + float(bitmap->GetUnderlineThickness());
-  glVertex3f(x, top, z);
-  glVertex3f(x + float(width), top, z);
-  glVertex3f(x + float(width), bottom, z);
-  glVertex3f(x, bottom, z);
+  sink->Vertex(x, top, z);
+  sink->Vertex(x + float(width), top, z);
+  sink->Vertex(x + float(width), bottom, z);
+  sink->Vertex(x, bottom, z);
 }
 
 // v + 1 or v - 1, truncated toward zero: never a zero offset.
@@ -141,8 +142,15 @@ void Font::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const {
 }
 
 void Font::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
-  int top = y + bitmap->GetUnderlinePos();
-  FillRectangle(x, top, x + width - 1, top + bitmap->GetUnderlineThickness() - 1);
+  ImmediateGlyphSink sink;
+  EmitUnderline(bitmap, x, y, width, &sink);
+}
+
+void Font::EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                         GlyphSink* sink) const {
+  sink->Begin(GL_QUADS);
+  UnderlineQuad(bitmap, float(x), float(y), width, 0, sink);
+  sink->End();
 }
 
 // ---- ShadowFont ----
@@ -192,12 +200,13 @@ void ShadowFont::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) cons
   sink->End();
 }
 
-void ShadowFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
-  glBegin(GL_QUADS);
+void ShadowFont::EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                               GlyphSink* sink) const {
+  sink->Begin(GL_QUADS);
   UnderlineQuad(bitmap, float(x + GetOffsetX(bitmap)), float(y + GetOffsetY(bitmap)), width,
-                1 - shadow_brightness_);
-  UnderlineQuad(bitmap, float(x), float(y), width, 0);
-  glEnd();
+                1 - shadow_brightness_, sink);
+  UnderlineQuad(bitmap, float(x), float(y), width, 0, sink);
+  sink->End();
 }
 
 // ---- GradientFont ----
@@ -308,18 +317,19 @@ void GradientFont::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) co
   sink->End();
 }
 
-void GradientFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
+void GradientFont::EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                                 GlyphSink* sink) const {
   int first = bitmap->GetUnderlinePos();
   std::vector<int> rows;
   std::vector<float> bright;
   ComputeBands(bitmap, first, first + bitmap->GetUnderlineThickness() - 1, &rows, &bright);
-  glBegin(GL_QUAD_STRIP);
+  sink->Begin(GL_QUAD_STRIP);
   for (size_t k = 0; k < rows.size(); ++k) {
     float e = float(y + (k == 0 ? rows[k] : rows[k] + 1)), z = 1 - bright[k];
-    glVertex3f(float(x), e, z);
-    glVertex3f(float(x + width), e, z);
+    sink->Vertex(float(x), e, z);
+    sink->Vertex(float(x + width), e, z);
   }
-  glEnd();
+  sink->End();
 }
 
 // ---- TextRenderer ----
@@ -379,7 +389,20 @@ void TextRenderer::RenderPerGlyph(int x, int y, const std::string& text, const C
 
 void TextRenderer::Draw(int x, int y, const std::string& text, const Color& color,
                         const TextMesh* glyphs) const {
+  int first = static_cast<unsigned char>(text[0]);
+  if (first < kFontBitmapChars) x -= font_->GetCharLeft(bitmap_, first);
+  y += font_->GetAscent(bitmap_);
+  int underline_width = flags_ & kFontUnderline ? GetTextWidth(text, true, true) : 0;
+  if (glyphs) {
+    underline_.Clear();
+    if (underline_width > 0) font_->EmitUnderline(bitmap_, x, y, underline_width, &underline_);
+  }
+
+  // Layers darken by fog; text whose every vertex lies at z = 0 gets fog
+  // factor 1 and so draws the same without it, at a good part of the
+  // rasteriser's cost. Fog the caller left on is still fog set to ours.
   GLboolean had_fog = glIsEnabled(GL_FOG);
+  bool needs_fog = !glyphs || had_fog || glyphs->HasDepth() || underline_.HasDepth();
   GLfloat old_color[4], old_start = 0, old_end = 1;
   GLint old_mode = GL_EXP;
   if (had_fog) {
@@ -387,23 +410,22 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
     glGetFloatv(GL_FOG_START, &old_start);
     glGetFloatv(GL_FOG_END, &old_end);
     glGetIntegerv(GL_FOG_MODE, &old_mode);
-  } else {
+  } else if (needs_fog) {
     glEnable(GL_FOG);
   }
   glFogfv(GL_FOG_COLOR, kBlack.data());
   glFogf(GL_FOG_START, 0);
   glFogf(GL_FOG_END, 1);
   glFogi(GL_FOG_MODE, GL_LINEAR);
-
-  int first = static_cast<unsigned char>(text[0]);
-  if (first < kFontBitmapChars) x -= font_->GetCharLeft(bitmap_, first);
-  y += font_->GetAscent(bitmap_);
   glColor4fv(color.data());
 
-  if (flags_ & kFontUnderline) {
+  if (underline_width > 0) {
     glDisable(GL_TEXTURE_2D);
-    int width = GetTextWidth(text, true, true);
-    if (width > 0) font_->RenderUnderline(bitmap_, x, y, width);
+    if (glyphs) {
+      underline_.Draw();
+    } else {
+      font_->RenderUnderline(bitmap_, x, y, underline_width);
+    }
   }
 
   glMatrixMode(GL_MODELVIEW);
@@ -437,7 +459,7 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
     glFogf(GL_FOG_START, old_start);
     glFogf(GL_FOG_END, old_end);
     glFogi(GL_FOG_MODE, old_mode);
-  } else {
+  } else if (needs_fog) {
     glDisable(GL_FOG);
   }
 }

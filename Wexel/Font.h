@@ -54,10 +54,13 @@ class Font {
   // Pen at the origin, baseline at y = 0, atlas already bound. Draws what
   // EmitChar gives.
   virtual void RenderChar(const FontBitmap* bitmap, const WexelTexture* texture, int c) const;
-  // The bar under a text whose pen starts at (x, y) on the baseline.
+  // The bar under a text whose pen starts at (x, y) on the baseline. Draws
+  // what EmitUnderline gives.
   virtual void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const;
   // The primitives of code c, pen at the origin and baseline at y = 0.
   virtual void EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const;
+  virtual void EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                             GlyphSink* sink) const;
 
  private:
   using Key = std::pair<int, int>;
@@ -84,8 +87,9 @@ class ShadowFont : public Font {
   int GetCharRight(const FontBitmap* bitmap, int c) const override;
   int GetAscent(const FontBitmap* bitmap) const override;
   int GetDescent(const FontBitmap* bitmap) const override;
-  void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
   void EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const override;
+  void EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                     GlyphSink* sink) const override;
 
  private:
   float shadow_dx_, shadow_dy_;
@@ -113,8 +117,9 @@ class GradientFont : public Font {
   void ComputeBands(const FontBitmap* bitmap, int y1, int y2, std::vector<int>* rows,
                     std::vector<float>* brightness) const;
 
-  void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
   void EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const override;
+  void EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                     GlyphSink* sink) const override;
 
  private:
   void Init(float top, float bottom, const std::vector<float>& mid_pos,
@@ -173,4 +178,5 @@ class TextRenderer {
   int size_;
   int flags_;
   mutable TextMesh scratch_mesh_;  // for texts drawn once
+  mutable TextMesh underline_;     // built for each draw: it lies where the text does
 };

@@ -33,6 +33,7 @@ void TextMesh::Clear() {
   runs_.clear();
   pen_x_ = 0;
   begun_at_ = 0;
+  has_depth_ = false;
 }
 
 void TextMesh::Begin(unsigned mode) {
@@ -44,6 +45,7 @@ void TextMesh::Vertex(float x, float y, float z) { TexVertex(0, 0, x, y, z); }
 
 void TextMesh::TexVertex(float tu, float tv, float x, float y, float z) {
   vertices_.insert(vertices_.end(), {tu, tv, x + pen_x_, y, z});
+  if (z != 0) has_depth_ = true;
 }
 
 void TextMesh::End() {

@@ -33,6 +33,8 @@ class TextMesh final : public GlyphSink {
  public:
   void Clear();
   bool IsEmpty() const { return vertices_.empty(); }
+  // Whether any vertex lies off the z = 0 plane (a layer of the text).
+  bool HasDepth() const { return has_depth_; }
   // The primitives that follow are moved right by pen_x.
   void SetPenX(float pen_x) { pen_x_ = pen_x; }
 
@@ -57,4 +59,5 @@ class TextMesh final : public GlyphSink {
   std::vector<Run> runs_;
   float pen_x_ = 0;
   int begun_at_ = 0;
+  bool has_depth_ = false;
 };
