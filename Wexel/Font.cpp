@@ -52,6 +52,16 @@ void UnderlineQuad(const FontBitmap* bitmap, float x, float y, int width, float 
   sink->Vertex(x, bottom, z);
 }
 
+// The bound atlas's filter, set only when it changes: every change costs the
+// driver a new sampler state.
+void SetBoundAtlasFilter(GLint filter) {
+  GLint current = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &current);
+  if (current == filter) return;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
 // v + 1 or v - 1, truncated toward zero: never a zero offset.
 int ShadowOffset(double v) { return static_cast<int>(v >= 0 ? v + 1 : v - 1); }
 
@@ -128,6 +138,7 @@ int Font::GetCharRight(const FontBitmap* bitmap, int c) const { return bitmap->G
 int Font::GetCharAdvance(const FontBitmap* bitmap, int c) const { return bitmap->GetAdvance(c); }
 int Font::GetAscent(const FontBitmap* bitmap) const { return bitmap->GetAscent(); }
 int Font::GetDescent(const FontBitmap* bitmap) const { return bitmap->GetDescent(); }
+bool Font::MapsTexelsToPixels() const { return true; }
 
 void Font::RenderChar(const FontBitmap* bitmap, const WexelTexture*, int c) const {
   ImmediateGlyphSink sink;
@@ -238,6 +249,8 @@ GradientFont* GradientFont::Load(const InputStream& stream, float top, float bot
   return outline ? new GradientFont(outline, true, top, bottom, mid_pos, mid_brightness)
                  : nullptr;
 }
+
+bool GradientFont::MapsTexelsToPixels() const { return false; }
 
 void GradientFont::Init(float top, float bottom, const std::vector<float>& mid_pos,
                         const std::vector<float>& mid_brightness) {
@@ -430,6 +443,10 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
 
   glMatrixMode(GL_MODELVIEW);
   GlBindTexture(bitmap_->GetTexture());
+  // Glyphs that map texel for texel onto pixels are sampled at texel centres,
+  // where the atlas's linear filter gives each texel as it is: nearest gives
+  // the same pixels at less cost.
+  SetBoundAtlasFilter(glyphs && font_->MapsTexelsToPixels() ? GL_NEAREST : kAtlasFilter);
   if (glyphs) {
     // The pen moves inside the mesh; the text's origin stays in the matrix,
     // so every vertex lands where the per-glyph lists put it.

@@ -61,6 +61,9 @@ class Font {
   virtual void EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const;
   virtual void EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
                              GlyphSink* sink) const;
+  // Whether every glyph quad covers its atlas cell texel for texel at whole
+  // pixels. Fonts that stretch glyphs must say no.
+  virtual bool MapsTexelsToPixels() const;
 
  private:
   using Key = std::pair<int, int>;
@@ -120,6 +123,8 @@ class GradientFont : public Font {
   void EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const override;
   void EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
                      GlyphSink* sink) const override;
+  // Bands stretch each glyph's rows over its height.
+  bool MapsTexelsToPixels() const override;
 
  private:
   void Init(float top, float bottom, const std::vector<float>& mid_pos,
