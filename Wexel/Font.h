@@ -1,6 +1,8 @@
 // Fonts and their text renderers. A Font caches one TextRenderer per pixel
 // size and style; a renderer measures and draws one line of text from the
-// glyph atlas of its size (FontBitmap.h) through one display list per code.
+// glyph atlas of its size (FontBitmap.h): the text's glyphs go to GL as one
+// vertex array (TextMesh.h), and one display list per code stays for those
+// who draw glyph by glyph.
 //
 // Shadow and gradient layers are drawn in the same pass as the glyphs: with
 // linear black fog from 0 to 1 and a model-view matrix that only moves in x
