@@ -59,6 +59,18 @@ void ForgetBody(b2Body* body) {
   body->GetUserData().pointer = 0;
 }
 
+// Box2D 2.1, which scripts were written for, gives every dynamic body a
+// mass of 1 while its fixtures have none; 2.4 leaves it 0, and such a body
+// hangs in the air. SetMassData still makes a mass of 0 into 1.
+void KeepDynamicBodyMassive(b2Body* body) {
+  if (body->GetType() != b2_dynamicBody || body->GetMass() > 0) return;
+  b2MassData none;
+  none.mass = 0;
+  none.center.SetZero();
+  none.I = 0;
+  body->SetMassData(&none);
+}
+
 b2Body* LiveBody(const BodyWrapper& wrapper) {
   b2Body* body = wrapper.body;
   CHECK(body);
@@ -219,6 +231,7 @@ BodyWrapper* CreateBody(World* world, const b2BodyDef* def) {
   CHECK(def);
   CheckedVec2(def->position, "b2.World:CreateBody: the definition's position");
   b2Body* newbody = world->world().CreateBody(def);
+  KeepDynamicBodyMassive(newbody);
   CHECK(!bwrapper_owned.count(newbody));
   newbody->GetUserData().pointer = reinterpret_cast<uintptr_t>(new BodyRecord);
   auto* wrapper = new BodyWrapper(newbody);
@@ -305,6 +318,7 @@ void DestroyFixture(BodyWrapper* bwrap, FixtureWrapper* fwrap) {
     throw ScriptError(std::string("b2.Body:DestroyFixture: ") + fault);
   ForgetFixture(fixture);
   bwrap->body->DestroyFixture(fixture);
+  KeepDynamicBodyMassive(bwrap->body);
 }
 
 View<const b2Vec2> BodyPosition(const BodyWrapper& wrapper) {
