@@ -24,12 +24,21 @@ local kHelp = tag("J0", "B", "Cffcc33", "S1.4") .. "Dovrik sample" .. tag("/B", 
 
 local kEchoLength = 8
 
+-- The physics scene: metres to pixels, the floor's top, and the boxes that
+-- drop on it when the script starts, as {x, y} of their centres in metres.
+local kPixelsPerMetre = 40
+local kFloorTop = 1
+local kBoxHalf = 0.5
+local kDrops = { { 14, 2 }, { 14.3, 3.5 }, { 13.8, 5 }, { 18, 2.5 }, { 18.6, 4 }, { 17.5, 5.5 } }
+
 -- What survives F12 lives in here; the frames are remade with the script.
 local game = {
   __name = "game", frames = 0, time = 0, reloads = 0, sounds = 0, shots = 0,
   keys = {}, quit_after = nil, bars = false, frames_in_second = 0,
 }
 local ui = {}
+-- The world and its boxes are remade with the script, like the frames.
+local physics = { boxes = {}, resting = false }
 
 local function line(text, r, g, b)
   local frame = TextFrame_Make(text)
@@ -77,6 +86,45 @@ function game:start(platform, exe, ...)
   print(ui.texture:GetText())
   self:show_keys()
   self:show_status()
+  self:drop_boxes()
+end
+
+-- A floor along the bottom of the screen and a few boxes above it, each
+-- drawn as a text frame until the script can draw with GL.
+function game:drop_boxes()
+  local world = b2.World(b2.Vec2(0, -10), true)
+  local floor_shape = b2.PolygonShape()
+  local width = GetScreenX() / kPixelsPerMetre
+  floor_shape:SetAsBox(width / 2, 0.5, b2.Vec2(width / 2, kFloorTop - 0.5), 0)
+  world:CreateBody(b2.BodyDef()):CreateFixture(floor_shape, 0)
+
+  local def, box = b2.BodyDef(), b2.PolygonShape()
+  def.type = b2.BodyDef.dynamicBody
+  box:SetAsBox(kBoxHalf, kBoxHalf)
+  local fixture = b2.FixtureDef()
+  fixture.shape, fixture.density, fixture.friction = box, 1, 0.6
+  for i, at in ipairs(kDrops) do
+    def.position = b2.Vec2(at[1], at[2])
+    local body = world:CreateBody(def)
+    body:CreateFixture(fixture)
+    local sprite = line("[]", 0.6 + 0.06 * i, 0.5, 0.3)
+    sprite:SetTextSize(2 * kBoxHalf * kPixelsPerMetre / GetScreenY())
+    physics.boxes[i] = { body = body, sprite = sprite }
+  end
+  physics.world = world
+  physics.floor = line(string.rep("=", 200), 0.5, 0.5, 0.5)
+end
+
+-- One step a frame: the window paces frames to the display.
+function game:step_physics()
+  physics.world:Step(1 / 60, 8, 3)
+  if physics.resting then return end
+  for _, box in ipairs(physics.boxes) do
+    if box.body.awake then return end
+  end
+  physics.resting = true
+  print(string.format("%d boxes came to rest on the floor after %d frames", #physics.boxes,
+    self.frames))
 end
 
 function game:show_keys()
@@ -91,6 +139,7 @@ end
 
 function game:update(ms)
   self.frames = self.frames + 1
+  self:step_physics()
   self.time = self.time + ms
   self.frames_in_second = self.frames_in_second + 1
   if self.time >= 1000 then
@@ -157,6 +206,21 @@ function gcstep() collectgarbage("step") end
 -- the middle shows that the scene is drawn.
 local kLayout = { "help", "title", "keys", "status", "texture" }
 
+-- Each box's frame centred on its body, the y axis turned downwards; the
+-- floor's line just below its top.
+local function draw_boxes(w, h)
+  physics.floor:UpdateSize(w, h)
+  physics.floor:SetPosition(0, h - kFloorTop * kPixelsPerMetre, 0, 0, w - 1, h - 1)
+  physics.floor:Render()
+  for _, box in ipairs(physics.boxes) do
+    local p, sprite = box.body.position, box.sprite
+    sprite:UpdateSize(w, h)
+    sprite:SetPosition(math.floor(p.x * kPixelsPerMetre - sprite:GetWidth() / 2),
+      math.floor(h - p.y * kPixelsPerMetre - sprite:GetHeight() / 2), 0, 0, w - 1, h - 1)
+    sprite:Render()
+  end
+end
+
 function render()
   local w, h = GetScreenX(), GetScreenY()
   -- The text's own share of the render bar, in yellow.
@@ -169,6 +233,7 @@ function render()
     frame:Render()
     y = y + frame:GetHeight() + 12
   end
+  draw_boxes(w, h)
   timing:Destroy()
   return true
 end

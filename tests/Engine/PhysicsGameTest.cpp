@@ -90,4 +90,16 @@ TEST_F(Dovrik, PhysicsUseOfADestroyedBodyEndsTheGameInItsCheck) {
   EXPECT_THAT(run.err, testing::Not(HasSubstr("lua closing")));
 }
 
+TEST_F(Dovrik, SampleGameDropsItsBoxesOnTheFloor) {
+  REQUIRE_DISPLAY();
+  const std::string wrap = SourceFile("demo/data/wrap.lua");
+  ASSERT_FALSE(wrap.empty());
+  game_.File("data/wrap.lua", wrap);
+  // One step a frame, so they rest in the same frame every time (the 128th).
+  Outcome run = Start({"--noreport", "quit-after=130"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("6 boxes came to rest on the floor after 1[0-2][0-9] frames\n"
+                                     "(.|\n)*leaving after 130 frames\n"));
+}
+
 }  // namespace
