@@ -130,7 +130,7 @@ void RegistryRef::PushHolder(lua_State* L) const {
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     return;
   }
-  // One table with weak values per state, under this function's address.
+  // One table with weak values per state, under the address of this constant.
   static const char kWeakValues = 0;
   lua_pushlightuserdata(L, const_cast<char*>(&kWeakValues));
   lua_rawget(L, LUA_REGISTRYINDEX);
@@ -327,10 +327,8 @@ View<const b2Vec2> BodyPosition(const BodyWrapper& wrapper) {
 }
 
 BodyPositionCache& PositionCacheOf(const BodyWrapper& wrapper) {
-  return PositionCacheOf(LiveBody(wrapper));
+  return RecordOf(LiveBody(wrapper)).position;
 }
-
-BodyPositionCache& PositionCacheOf(b2Body* body) { return RecordOf(body).position; }
 
 float BodyAngle(const BodyWrapper& wrapper) { return LiveBody(wrapper)->GetAngle(); }
 

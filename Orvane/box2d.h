@@ -202,8 +202,8 @@ void DestroyFixture(BodyWrapper* bwrap, FixtureWrapper* fwrap);
 // fails "body" once the body is gone.
 View<const b2Vec2> BodyPosition(const BodyWrapper& wrapper);
 // What the Lua binding keeps with a body for fast reads of its position
-// (box2d_lua.cpp): the view's Lua value, made on the first read, and the own
-// member table of the body's object. Emptied when the body goes.
+// (box2d_positions_lua.cpp): the view's Lua value, made on the first read,
+// and the own member table of the body's object. Emptied when the body goes.
 struct BodyPositionCache {
   BodyPositionCache() = default;
   ~BodyPositionCache();
@@ -215,7 +215,6 @@ struct BodyPositionCache {
 };
 // Fails "body" once the body is gone.
 BodyPositionCache& PositionCacheOf(const BodyWrapper& wrapper);
-BodyPositionCache& PositionCacheOf(b2Body* body);
 float BodyAngle(const BodyWrapper& wrapper);
 b2Vec2 BodyLinearVelocity(const BodyWrapper& wrapper);
 void SetBodyLinearVelocity(BodyWrapper& wrapper, const b2Vec2& velocity);

@@ -75,9 +75,11 @@ const b2Vec2& CheckedVec2(const b2Vec2& v, const char* what) {
 
 const char* PolygonFault(const b2Vec2* points, int count) {
   if (count < 3 || count > b2_maxPolygonVertices) return "a polygon needs 3 to 8 vertices";
+  static const std::string kVertexRange = Format(
+      "vertex coordinates must be numbers from %g to %g", -kMaxMagnitude, kMaxMagnitude);
   for (int i = 0; i < count; ++i) {
     if (!Within(points[i].x, kMaxMagnitude) || !Within(points[i].y, kMaxMagnitude))
-      return "vertex coordinates must be numbers from -1e+06 to 1e+06";
+      return kVertexRange.c_str();
   }
 
   // Set welds vertices closer than half the linear slop.

@@ -27,8 +27,8 @@ constexpr double kMaxMaterial = 1e6;
 constexpr double kMinTimeStep = 1e-5;
 constexpr double kMaxTimeStep = 10;
 constexpr int kMaxIterations = 1000;
-// Elements of one Vec2Array (8 bytes each).
-constexpr int kMaxVec2ArraySize = 1 << 24;
+// Elements of one Vec2Array (8 bytes each): far more than any outline needs.
+constexpr int kMaxVec2ArraySize = 1 << 16;
 
 // The value as a float when it lies in [low, high]; throws otherwise. `what`
 // names the parameter, for instance "b2.World:Step: timeStep".

@@ -16,7 +16,7 @@ math.randomseed(tonumber(os.getenv('FUZZ_SEED') or '') or 17)
 
 local special = {0 / 0, -(0 / 0), 1 / 0, -1 / 0, 0, -0.0, 1e-45, 1e-39, 1e-300, 1e300,
                  2 ^ 31, -2 ^ 31, 2 ^ 53, 3.5, -1, 1, 2, 8, 9, 1000, 1001, 1e6, 1e6 + 1,
-                 1e-5, 1 / 60, 16777216, 16777217, 1e20, 1e30, 1e38, -3e38}
+                 1e-5, 1 / 60, 65536, 65537, 1e20, 1e30, 1e38, -3e38}
 
 local function number()
   local r = math.random()

@@ -220,7 +220,7 @@ TEST_F(Box2d, WhatBox2DWouldAssertOnIsALuaError) {
       {"w:Step(1 / 60, 0, 3)", "velocityIterations must be a whole number from 1 to 1000"},
       {"w:Step(1 / 60, 8, 2.5)", "positionIterations must be a whole number"},
       {"w:Step(1 / 60, 8, 1e9)", "positionIterations must be a whole number"},
-      {"b2.Vec2Array(-1)", "n must be a whole number from 0 to 16777216, not -1"},
+      {"b2.Vec2Array(-1)", "n must be a whole number from 0 to 65536, not -1"},
       {"b2.Vec2Array(2 ^ 40)", "n must be a whole number"},
       {"b2.Vec2Array(nan)", "n must be a whole number"},
       {"b2.Vec2Array(4):element(0)", "i must be a whole number from 1 to 4, not 0"},
