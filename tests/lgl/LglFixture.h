@@ -31,6 +31,14 @@ class LglFixture : public LuaFixture {
     return error;
   }
 
+  // The error a chunk raises from the help text on, wherever it was raised;
+  // "" when it runs through.
+  static std::string Message(const std::string& chunk) {
+    const std::string error = Error(chunk);
+    const size_t help = error.find("(gotta write help)");
+    return help == std::string::npos ? error : error.substr(help);
+  }
+
   // The value of a Lua expression as tostring gives it, or its error.
   static std::string Eval(const std::string& expression) { return Run("return " + expression); }
 };
