@@ -1,32 +1,34 @@
 #include "Orvane/lgl/lgl_enums.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// The names live in one open-addressing table: a lookup hashes the bytes it
-// is given and compares them in place, so it never builds a string.
+// The names live in one open-addressing table: a lookup reads the name it
+// is given in place and never builds a string.
 class NameTable {
  public:
-  bool Contains(std::string_view name) const { return Find(name) != nullptr; }
-
   void Add(std::string_view name, GLenum value) {
     if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-    entries_.push_back({std::string(name), value});
+    entries_.push_back({std::string(name), value, lgl::NameKey::Of(name)});
     Place(entries_.size() - 1);
   }
 
   const GLenum* Find(std::string_view name) const {
     if (slots_.empty()) return nullptr;
+    const lgl::NameKey key = lgl::NameKey::Of(name);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = Hash(name) & mask;; i = (i + 1) & mask) {
+    for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
       const int slot = slots_[i];
       if (slot < 0) return nullptr;
-      if (entries_[slot].name == name) return &entries_[slot].value;
+      const Entry& entry = entries_[slot];
+      if (entry.key == key && (key.length <= 16 || entry.name == name)) return &entry.value;
     }
   }
 
@@ -34,17 +36,20 @@ class NameTable {
   struct Entry {
     std::string name;
     GLenum value;
+    lgl::NameKey key;
   };
 
-  static size_t Hash(std::string_view name) {
-    size_t hash = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
-    return hash;
+  static size_t Hash(const lgl::NameKey& key) {
+    uint64_t hash =
+        (key.first * 0x9E3779B97F4A7C15ull) ^ (key.last * 0xC2B2AE3D27D4EB4Full) ^ key.length;
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93ull;
+    return hash ^ (hash >> 32);
   }
 
   void Place(size_t entry) {
     const size_t mask = slots_.size() - 1;
-    size_t i = Hash(entries_[entry].name) & mask;
+    size_t i = Hash(entries_[entry].key) & mask;
     while (slots_[i] >= 0) i = (i + 1) & mask;
     slots_[i] = static_cast<int>(entry);
   }
@@ -66,10 +71,9 @@ struct EnumMaps {
   bool broken = false;
 };
 
-EnumMaps& Maps() {
-  static EnumMaps maps;
-  return maps;
-}
+EnumMaps gMaps;
+
+EnumMaps& Maps() { return gMaps; }
 
 // The run-time library's assertion, which no build switches off: a broken
 // table is fixed in the source, never run.
@@ -83,7 +87,7 @@ void Require(bool condition, const char* text) {
 
 void AddEnum(GLenum value, const std::string& name, bool aliasOnly) {
   EnumMaps& maps = Maps();
-  Require(!maps.names.Contains(name), "enum_map.count(text) == 0");
+  Require(!maps.names.Find(name), "enum_map.count(text) == 0");
   maps.names.Add(name, value);
   if (aliasOnly) return;
   auto held = maps.reverse.find(value);
@@ -104,7 +108,9 @@ bool EnumTableBroken() { return Maps().broken; }
 
 GLenum LookupEnum(std::string_view name) {
   const GLenum* value = Maps().names.Find(name);
-  return value ? *value : lgl::kNotFound;
+  if (!value) return lgl::kNotFound;
+  lgl::RecentSlot(name.data()) = {name.data(), lgl::NameKey::Of(name), *value};
+  return *value;
 }
 
 GLenum LookupEnumBits(std::string_view text) {

@@ -91,8 +91,7 @@ GLint ToNameCount(lua_State* L, int index, const char* fn, const char* label) {
 
 GLenum ToNumbered(lua_State* L, int index, const char* fn, const char* label, uint32_t limit,
                   GLenum first) {
-  if (!lua_isnumber(L, index)) TypeMismatch(L, fn, label);
-  const double number = lua_tonumber(L, index);
+  const double number = ToDouble(L, index, fn, label);
   // Within 64 bits the low 32 of the whole part count; beyond, nothing does.
   if (!(number > -9223372036854775808.0 && number < 9223372036854775808.0)) {
     OutOfBounds(L, fn, label);

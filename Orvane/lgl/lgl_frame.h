@@ -40,16 +40,22 @@ inline void CheckCount(lua_State* L, int count, const char* fn) {
   if (__builtin_expect(lua_gettop(L) != count, 0)) CountError(L, fn);
 }
 
+// A number, or a string that reads as one.
+inline double ToDouble(lua_State* L, int index, const char* fn, const char* label) {
+  int is_number = 0;
+  const double number = lua_tonumberx(L, index, &is_number);
+  if (__builtin_expect(!is_number, 0)) TypeMismatch(L, fn, label);
+  return number;
+}
+
 inline GLfloat ToNumber(lua_State* L, int index, const char* fn, const char* label) {
-  if (__builtin_expect(!lua_isnumber(L, index), 0)) TypeMismatch(L, fn, label);
-  return static_cast<GLfloat>(lua_tonumber(L, index));
+  return static_cast<GLfloat>(ToDouble(L, index, fn, label));
 }
 
 // A whole number in the 32-bit signed range; NaN and everything outside it
 // is refused before any conversion could go wrong.
 inline GLint ToInteger(lua_State* L, int index, const char* fn, const char* label) {
-  if (__builtin_expect(!lua_isnumber(L, index), 0)) TypeMismatch(L, fn, label);
-  const double number = lua_tonumber(L, index);
+  const double number = ToDouble(L, index, fn, label);
   if (__builtin_expect(!(number > -2147483649.0 && number < 2147483648.0), 0)) {
     NonInteger(L, index, fn, label);
   }
@@ -74,19 +80,29 @@ inline const char* ToString(lua_State* L, int index, const char* fn, const char*
   return text;
 }
 
-// An enum name, looked up up to its first zero byte.
-inline GLenum ToEnum(lua_State* L, int index, const char* fn, const char* label) {
-  const char* text = ToString(L, index, fn, label);
-  const GLenum value = LookupEnum(std::string_view(text, std::strlen(text)));
-  if (__builtin_expect(value == kNotFound, 0)) UnknownEnum(L, text, fn, label);
+// The text of a string argument up to its first zero byte. No name holds
+// one, so a text is first looked up whole, and cut only when not found.
+template <GLenum (*Lookup)(std::string_view)>
+__attribute__((always_inline)) inline GLenum ToNamed(lua_State* L, int index, const char* fn,
+                                                     const char* label) {
+  size_t length = 0;
+  const char* text = lua_tolstring(L, index, &length);
+  if (__builtin_expect(text == nullptr, 0)) TypeMismatch(L, fn, label);
+  GLenum value = Lookup(std::string_view(text, length));
+  if (__builtin_expect(value == kNotFound, 0)) {
+    const size_t cut = std::strlen(text);
+    if (cut < length) value = Lookup(std::string_view(text, cut));
+    if (value == kNotFound) UnknownEnum(L, text, fn, label);
+  }
   return value;
 }
 
+inline GLenum ToEnum(lua_State* L, int index, const char* fn, const char* label) {
+  return ToNamed<LookupRecentEnum>(L, index, fn, label);
+}
+
 inline GLbitfield ToBits(lua_State* L, int index, const char* fn, const char* label) {
-  const char* text = ToString(L, index, fn, label);
-  const GLenum value = LookupEnumBits(std::string_view(text, std::strlen(text)));
-  if (__builtin_expect(value == kNotFound, 0)) UnknownEnum(L, text, fn, label);
-  return value;
+  return ToNamed<LookupEnumBits>(L, index, fn, label);
 }
 
 // Texture units and clip planes count from 1 up to the limit; a fraction is

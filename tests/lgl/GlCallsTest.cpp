@@ -3,6 +3,7 @@
 // current here, so no call reaches OpenGL: each case fails a check first.
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <functional>
 #include <new>
 #include <set>
@@ -267,7 +268,36 @@ TEST_F(GlCalls, EnumLookups) {
       {0x0506, "LGL_ENUM_ERROR_1286"},
   };
   for (const auto& [value, name] : names) EXPECT_STREQ(EnumToName(value), name) << value;
+
+  // Names found last are remembered by the address of their text, which a
+  // new text may take over: it is read again.
+  char text[16];
+  for (const auto& [name, value] : {std::pair<const char*, GLenum>{"BLEND", GL_BLEND},
+                                    {"ALPHA", GL_ALPHA},
+                                    {"BLENX", none},
+                                    {"BLEND", GL_BLEND},
+                                    {"LINE_STIPPLE", GL_LINE_STIPPLE},
+                                    {"LINE_STRIPPLE", none}}) {
+    std::strcpy(text, name);
+    EXPECT_EQ(LookupRecentEnum(text), value) << name;
+  }
   EXPECT_EQ(EnumToName(2), EnumToName(2));  // made once, kept
+}
+
+using GlCallsDeathTest = GlCalls;
+
+// A broken enum table is fixed in the source: it ends the process.
+TEST_F(GlCallsDeathTest, ABrokenEnumTableEndsTheProcess) {
+  EXPECT_DEATH(AddEnum(1, "BLEND", false),
+               "Assertion failed: enum_map.count\\(text\\) == 0, file Orvane/lgl");
+  EXPECT_DEATH(AddEnum(0xFFFFFFFF, "EVERYTHING", false),
+               "ERROR: negative oneEVERYTHING--Assertion failed: enu != \\(GLenum\\)-1");
+  EXPECT_DEATH(
+      {
+        AddEnum(GL_BLEND, "SECOND_BLEND", false);
+        if (EnumTableBroken()) std::abort();
+      },
+      "ERROR: collisionSECOND_BLENDBLEND3042--");
 }
 
 // Every wrapper's enum argument goes through the lookups: they must not

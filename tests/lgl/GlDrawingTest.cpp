@@ -434,6 +434,13 @@ TEST_F(GlDrawing, OpenGLGetsTheConvertedValues) {
        "local q = gl.GetPolygonStipple() return #q .. ' ' .. q[1] .. ' ' .. q[128]",
        "128 1 255"},
       {"gl.ClipPlane(1, {1, 2, 3, 4}) return table.concat(gl.GetClipPlane(1), ' ')", "1 2 3 4"},
+      // OpenGL answers nothing between Begin and End: what comes back is zeros.
+      {"gl.Begin('POINTS') local t = gl.GetClipPlane(1) gl.End()\n"
+       "return table.concat(t, ' ')",
+       "0 0 0 0"},
+      {"gl.Begin('POINTS') local t = gl.GetPolygonStipple() gl.End()\n"
+       "return #t .. ' ' .. t[1] .. ' ' .. t[128]",
+       "128 0 0"},
       {"gl.GenLists(2) > 0", "true"},
       {"gl.GetShader(12345, 'COMPILE_STATUS')", "NO_ERROR"},
   };
