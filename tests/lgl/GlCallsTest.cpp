@@ -301,10 +301,23 @@ TEST_F(GlCallsDeathTest, ABrokenEnumTableEndsTheProcess) {
 }
 
 // Every wrapper's enum argument goes through the lookups: they must not
-// allocate. Counted with this program's own operator new.
+// allocate. Counted with this program's own operator new, except where a
+// sanitizer keeps operator new for itself.
+#if defined(__SANITIZE_ADDRESS__)
+#define LGL_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LGL_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef LGL_COUNT_ALLOCATIONS
+#define LGL_COUNT_ALLOCATIONS 1
+#endif
+
 int gAllocations = 0;
 
 TEST_F(GlCalls, EnumLookupsAllocateNothing) {
+  if (!LGL_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizer counts allocations itself";
   const int before = gAllocations;
   GLenum sum = 0;
   for (int i = 0; i < 100; ++i) {
@@ -426,6 +439,7 @@ TEST(GlPixelSizes, BytesOpenGLReadsUnderTheUnpackSettings) {
 
 }  // namespace
 
+#if LGL_COUNT_ALLOCATIONS
 // Plain malloc and free underneath, which the compiler cannot see through.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -437,3 +451,4 @@ void* operator new(std::size_t size) {
 
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#endif
