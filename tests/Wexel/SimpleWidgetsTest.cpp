@@ -2,6 +2,9 @@
 #include "Wexel/Widgets/Pictures.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <GL/glew.h>
 
 #include <memory>
 #include <string>
@@ -9,6 +12,7 @@
 #include "Wexel/Image.h"
 #include "Wexel/LayoutFrames.h"
 #include "Wexel/OpenGl.h"
+#include "tests/Wexel/GlTestSupport.h"
 #include "tests/Wexel/LayoutLeaf.h"
 #include "tests/Wexel/WidgetFixture.h"
 
@@ -149,6 +153,68 @@ TEST_F(SimpleWidgetsTest, TextureOwnership) {
   // ...and a texture the frame made from an image leaves the image alone.
   { ImageFrame frame(picture.get(), kWhite); }
   EXPECT_EQ(picture->GetWidth(), 8);
+}
+
+// ---------------------------------------------------------------------------
+// Pictures drawn into a real window
+
+class PicturesGlTest : public testing::Test {
+ protected:
+  static constexpr int kSize = 200;
+  void SetUp() override {
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    InitSystem();
+    window()->SetTitle("pictures-test " + std::to_string(getpid()));
+    ASSERT_TRUE(window()->Create(kSize, kSize, false, WindowSettings()));
+    BeginPixelDrawing(kSize, kSize);
+  }
+  void TearDown() override {
+    if (system() != nullptr) ShutDownSystem();
+  }
+  static void Draw(WexelFrame* frame, int rec_width, int rec_height, int x, int y) {
+    frame->UpdateSize(rec_width, rec_height);
+    frame->SetPosition(x, y, 0, 0, kSize - 1, kSize - 1);
+    frame->Render();
+  }
+  static Rgb At(int x, int y) { return ReadWindowPixel(x, y, kSize); }
+};
+
+// Red on the left half, blue on the right.
+std::unique_ptr<Image> HalfAndHalf(int width, int height) {
+  std::vector<unsigned char> pixels(size_t(width) * height * 4, 255);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      unsigned char* p = &pixels[(size_t(y) * width + x) * 4];
+      p[0] = x < width / 2 ? 255 : 0;
+      p[1] = 0;
+      p[2] = x < width / 2 ? 0 : 255;
+    }
+  }
+  return std::make_unique<Image>(pixels.data(), width, height, 32);
+}
+
+TEST_F(PicturesGlTest, ImageShowsOnlyThePictureOfItsPaddedTexture) {
+  // Stored 128 x 64: the frame draws texture coordinates 0 to 0.78125.
+  std::unique_ptr<Image> picture = HalfAndHalf(100, 50);
+  ImageFrame frame(picture.get(), kWhite);
+  Draw(&frame, 100, 50, 0, 0);
+  const Rgb red{255, 0, 0}, blue{0, 0, 255};
+  // Stretched over the whole stored width, pixel 45 would show texel 57.
+  EXPECT_PRED2(Near, At(45, 25), red);
+  EXPECT_PRED2(Near, At(54, 25), blue);
+  EXPECT_PRED2(Near, At(98, 48), blue);
+}
+
+TEST_F(PicturesGlTest, TiledTextureRepeatsAtItsNaturalSize) {
+  std::unique_ptr<Image> picture = HalfAndHalf(32, 32);
+  TiledTextureFrame frame(picture.get(), kWhite);
+  Draw(&frame, 100, 40, 0, 100);
+  const Rgb red{255, 0, 0}, blue{0, 0, 255};
+  for (int tile = 0; tile < 3; ++tile) {
+    EXPECT_PRED2(Near, At(32 * tile + 8, 110), red) << tile;
+    EXPECT_PRED2(Near, At(32 * tile + 24, 110), blue) << tile;
+  }
+  EXPECT_PRED2(Near, At(96 + 2, 135), red);  // a fourth tile begins at 96
 }
 
 using SimpleWidgetsDeathTest = SimpleWidgetsTest;
