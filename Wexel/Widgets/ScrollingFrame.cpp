@@ -13,12 +13,15 @@
 
 namespace {
 
+const char kUnit[] = "Wexel/WexelFrameWidgets";
+
 int PositionOf(const SliderFrame* bar) { return bar != nullptr ? bar->GetSlider()->GetPosition() : 0; }
 
 }  // namespace
 
 UnfocusableScrollingFrame::UnfocusableScrollingFrame(WexelFrame* content, SliderView* slider_view)
     : content_(content), clipped_(new ClippedFrame(content)), slider_view_(slider_view) {
+  WX_ASSERT(kUnit, content != 0);
   AddChild(clipped_);
 }
 
