@@ -31,6 +31,7 @@ namespace {
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kFramePeriod = 16;   // ms: no need to draw faster than the display
 constexpr int kSettledFrames = 3;  // sized, placed and drawn at least twice
+constexpr int kCreateRetryMs = 5000;
 
 struct Options {
   std::string page;
@@ -124,7 +125,14 @@ int main(int argc, char** argv) {
   window()->SetTitle("Wexel widget gallery");
   WindowSettings settings;
   settings.is_resizable = false;
-  if (!window()->Create(kWidth, kHeight, false, settings)) {
+  // An X server busy with many new connections turns some away for a
+  // moment; only a window that stays refused is a failure.
+  bool created = window()->Create(kWidth, kHeight, false, settings);
+  for (int waited = 0; !created && waited < kCreateRetryMs; waited += 50) {
+    Os::Sleep(50);
+    created = window()->Create(kWidth, kHeight, false, settings);
+  }
+  if (!created) {
     fprintf(stderr, "widget_gallery: no window could be opened\n");
     ShutDownSystem();
     return 1;

@@ -4,14 +4,15 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 extern char** environ;
 
-// Runs xdotool with args and waits for it; true when it succeeded.
-inline bool Xdotool(std::vector<std::string> args) {
+namespace xdotool_detail {
+inline bool RunOnce(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);
@@ -21,4 +22,16 @@ inline bool Xdotool(std::vector<std::string> args) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+}  // namespace xdotool_detail
+
+// Runs xdotool with args and waits for it; true when it succeeded. The X
+// server turns connections away for a moment when many open at once, and
+// xdotool then fails before doing anything: it is tried again for a while.
+inline bool Xdotool(const std::vector<std::string>& args) {
+  for (int waited = 0; waited < 10000; waited += 20) {
+    if (xdotool_detail::RunOnce(args)) return true;
+    usleep(20000);
+  }
+  return false;
 }
