@@ -729,7 +729,8 @@ def generate_reference(functions, enums, by_name, description):
     emit("italics are never given back, as another name shares their value. A value without a")
     emit("name comes back as `LGL_ENUM_ERROR_` and the value in decimal.")
     emit("")
-    emit(", ".join(("*%s*" if alias else "%s") % name for name, _value, alias in enums) + ".")
+    names = ", ".join(("*%s*" if alias else "%s") % name for name, _value, alias in enums) + "."
+    emit(textwrap.fill(names, width=100, break_long_words=False, break_on_hyphens=False))
     return "\n".join(out) + "\n"
 
 

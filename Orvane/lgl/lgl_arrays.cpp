@@ -227,8 +227,11 @@ void KeepClientArray(lua_State* L, const char* fn, const char* label, PointerEnt
                      GLenum pointer_name, GLint size, TypedData data) {
   RefuseBoundBuffer(L, fn, label, GL_ARRAY_BUFFER_BINDING, "ARRAY_BUFFER");
   entry(size, data.type, 0, data.data());
-  if (Pointer(pointer_name) == data.data()) {
-    Arrays().kept.push_back({size == GL_BGRA ? 4 : size, std::move(data)});
+  // Inside Begin OpenGL cannot say whether it took the array: keep it then,
+  // until a later look shows OpenGL does not point at it.
+  ClientArrays& arrays = Arrays();
+  if (arrays.inside_begin || Pointer(pointer_name) == data.data()) {
+    arrays.kept.push_back({size == GL_BGRA ? 4 : size, std::move(data)});
   }
   AfterClientStateChange();
 }
