@@ -61,6 +61,7 @@ function game:start(platform, exe, ...)
   ui.texture = line("", 1, 0.8, 0.5)
 
   local tex = Texture("crate")
+  ui.crate = tex
   if tex then
     -- The pixel's bytes come red first, in the lowest byte.
     local pixel, rgba = tex:GetPixel(0, 0), ""
@@ -89,8 +90,12 @@ function game:show_status(extra)
     self.reloads, self.sounds, self.shots, self.bars and "on" or "off", extra or ""))
 end
 
+-- Degrees a second the crate turns.
+local kTurnRate = 45
+
 function game:update(ms)
   self.frames = self.frames + 1
+  ui.angle = ((ui.angle or 0) + ms * kTurnRate / 1000) % 360
   self.time = self.time + ms
   self.frames_in_second = self.frames_in_second + 1
   if self.time >= 1000 then
@@ -153,9 +158,32 @@ function UI_Loop(ms) game:update(ms) end
 function UI_Key(key, char, event) game:key(key, char, event) end
 function gcstep() collectgarbage("step") end
 
--- Text down the left side, each below the last; the engine's test board in
--- the middle shows that the scene is drawn.
+-- Text down the left side, each below the last, and the crate turning over
+-- it on the right.
 local kLayout = { "help", "title", "keys", "status", "texture" }
+
+-- The crate at three times its size, centred on (x, y). Its picture sits in
+-- the top left of a larger power-of-two texture, so the corners' texture
+-- coordinates stop at the picture's share of it.
+local function draw_crate(x, y)
+  local tex = ui.crate
+  if not tex then return end
+  local u, v = tex:GetWidth() / tex:GetInternalWidth(), tex:GetHeight() / tex:GetInternalHeight()
+  local half_w, half_h = tex:GetWidth() * 1.5, tex:GetHeight() * 1.5
+  tex:SetTexture()
+  gl.Color(1, 1, 1, 1)
+  gl.PushMatrix()
+  gl.Translate(x, y, 0)
+  gl.Rotate(ui.angle or 0, 0, 0, 1)
+  gl.Begin("QUADS")
+  gl.TexCoord(0, 0) gl.Vertex(-half_w, -half_h)
+  gl.TexCoord(u, 0) gl.Vertex(half_w, -half_h)
+  gl.TexCoord(u, v) gl.Vertex(half_w, half_h)
+  gl.TexCoord(0, v) gl.Vertex(-half_w, half_h)
+  gl.End()
+  gl.PopMatrix()
+  SetNoTexture()
+end
 
 function render()
   local w, h = GetScreenX(), GetScreenY()
@@ -170,7 +198,7 @@ function render()
     y = y + frame:GetHeight() + 12
   end
   timing:Destroy()
-  return true
+  draw_crate(w - 240, h / 2)
 end
 
 -- A reload (F12) keeps the counts and the key echo.
