@@ -9,6 +9,7 @@
 #include "Orvane/core.h"
 #include "Orvane/core_glutil.h"
 #include "Orvane/debug.h"
+#include "Orvane/lgl/lgl.h"
 #include "Orvane/lua_random.h"
 #include "Orvane/perfbar.h"
 #include "Orvane/util.h"
@@ -82,6 +83,8 @@ void InitLua(int argc, char** argv) {
   L = luaL_newstate();
   CHECK(L);
   luaL_openlibs(L);
+  RegisterGl(L);
+  lua_pop(L, 1);  // the table it leaves: the host keeps its stack empty between calls
 
   RegisterCoreOverrides(L);
   RegisterLuaRandom(L);

@@ -1,6 +1,6 @@
 // What a frame of the whole runtime costs in CPU time: dovrik run as a
-// player runs it, on a game that draws nothing and on one that draws 1,000
-// text frames. Run by hand under an X server, for instance
+// player runs it, on a game that draws nothing, on one that draws 1,000
+// text frames and on one that draws 10,000 quads through gl. Run by hand under an X server, for instance
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/dovrik_frames
 // Start-up is measured apart: the per-frame figure is the difference
 // between a long and a short run, divided by the frames between them.
@@ -37,6 +37,22 @@ constexpr char kTextGame[] =
     "    f:SetPosition((i % 10) * 100, math.floor(i / 10) * 7, 0, 0, w - 1, h - 1)\n"
     "    f:Render()\n"
     "  end\n"
+    "end\n"
+    "function gcstep() collectgarbage('step') end\n";
+
+// 10,000 quads in immediate mode, a colour and four corners each.
+constexpr char kQuadsGame[] =
+    "function generic_wrap(f, ...) return f(...) end\n"
+    "function wrap_init() end\n"
+    "function render()\n"
+    "  gl.Disable('TEXTURE_2D')\n"
+    "  gl.Begin('QUADS')\n"
+    "  for i = 0, 9999 do\n"
+    "    local x, y = (i % 100) * 10, math.floor(i / 100) * 7\n"
+    "    gl.Color(i % 7 / 7, 0.5, 1 - i % 5 / 5)\n"
+    "    gl.Vertex(x, y) gl.Vertex(x + 8, y) gl.Vertex(x + 8, y + 6) gl.Vertex(x, y + 6)\n"
+    "  end\n"
+    "  gl.End()\n"
     "end\n"
     "function gcstep() collectgarbage('step') end\n";
 
@@ -84,12 +100,17 @@ void BM_DovrikFrames(benchmark::State& state, const char* script) {
   double runs = static_cast<double>(state.iterations());
   state.counters["startup_cpu_ms"] = startup / runs * 1e3;
   state.counters["frame_cpu_us"] = per_frame / runs * 1e6;
+  state.counters["frame_cpu_ms"] = per_frame / runs * 1e3;
 }
 BENCHMARK_CAPTURE(BM_DovrikFrames, empty_game, kEmptyGame)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DovrikFrames, text_frames_1000, kTextGame)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DovrikFrames, gl_quads_10000, kQuadsGame)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -70,6 +70,7 @@ function game:start(platform, exe, ...)
   ui.texture = line("", 1, 0.8, 0.5)
 
   local tex = Texture("crate")
+  ui.crate = tex
   if tex then
     -- The pixel's bytes come red first, in the lowest byte.
     local pixel, rgba = tex:GetPixel(0, 0), ""
@@ -89,8 +90,7 @@ function game:start(platform, exe, ...)
   self:drop_boxes()
 end
 
--- A floor along the bottom of the screen and a few boxes above it, each
--- drawn as a text frame until the script can draw with GL.
+-- A floor along the bottom of the screen and a few boxes above it.
 function game:drop_boxes()
   local world = b2.World(b2.Vec2(0, -10), true)
   local floor_shape = b2.PolygonShape()
@@ -107,12 +107,9 @@ function game:drop_boxes()
     def.position = b2.Vec2(at[1], at[2])
     local body = world:CreateBody(def)
     body:CreateFixture(fixture)
-    local sprite = line("[]", 0.6 + 0.06 * i, 0.5, 0.3)
-    sprite:SetTextSize(2 * kBoxHalf * kPixelsPerMetre / GetScreenY())
-    physics.boxes[i] = { body = body, sprite = sprite }
+    physics.boxes[i] = { body = body }
   end
   physics.world = world
-  physics.floor = line(string.rep("=", 200), 0.5, 0.5, 0.5)
 end
 
 -- One step a frame: the window paces frames to the display.
@@ -137,9 +134,13 @@ function game:show_status(extra)
     self.reloads, self.sounds, self.shots, self.bars and "on" or "off", extra or ""))
 end
 
+-- Degrees a second the crate turns.
+local kTurnRate = 45
+
 function game:update(ms)
   self.frames = self.frames + 1
   self:step_physics()
+  ui.angle = ((ui.angle or 0) + ms * kTurnRate / 1000) % 360
   self.time = self.time + ms
   self.frames_in_second = self.frames_in_second + 1
   if self.time >= 1000 then
@@ -202,23 +203,55 @@ function UI_Loop(ms) game:update(ms) end
 function UI_Key(key, char, event) game:key(key, char, event) end
 function gcstep() collectgarbage("step") end
 
--- Text down the left side, each below the last; the engine's test board in
--- the middle shows that the scene is drawn.
+-- Text down the left side, each below the last, the crate turning over it
+-- on the right, and the boxes on the floor.
 local kLayout = { "help", "title", "keys", "status", "texture" }
 
--- Each box's frame centred on its body, the y axis turned downwards; the
--- floor's line just below its top.
+-- The floor a grey band below its top, and each box a quad turned with its
+-- body; the y axis points down on the screen and up in the world.
 local function draw_boxes(w, h)
-  physics.floor:UpdateSize(w, h)
-  physics.floor:SetPosition(0, h - kFloorTop * kPixelsPerMetre, 0, 0, w - 1, h - 1)
-  physics.floor:Render()
-  for _, box in ipairs(physics.boxes) do
-    local p, sprite = box.body.position, box.sprite
-    sprite:UpdateSize(w, h)
-    sprite:SetPosition(math.floor(p.x * kPixelsPerMetre - sprite:GetWidth() / 2),
-      math.floor(h - p.y * kPixelsPerMetre - sprite:GetHeight() / 2), 0, 0, w - 1, h - 1)
-    sprite:Render()
+  local m = kPixelsPerMetre
+  SetNoTexture()
+  gl.Color(0.35, 0.35, 0.4, 1)
+  gl.Begin("QUADS")
+  gl.Vertex(0, h - kFloorTop * m) gl.Vertex(w, h - kFloorTop * m)
+  gl.Vertex(w, h) gl.Vertex(0, h)
+  gl.End()
+  local half = kBoxHalf * m
+  for i, box in ipairs(physics.boxes) do
+    local p = box.body.position
+    gl.Color(0.6 + 0.06 * i, 0.5, 0.3, 1)
+    gl.PushMatrix()
+    gl.Translate(p.x * m, h - p.y * m, 0)
+    gl.Rotate(-math.deg(box.body.angle), 0, 0, 1)
+    gl.Begin("QUADS")
+    gl.Vertex(-half, -half) gl.Vertex(half, -half) gl.Vertex(half, half) gl.Vertex(-half, half)
+    gl.End()
+    gl.PopMatrix()
   end
+end
+
+-- The crate at three times its size, centred on (x, y). Its picture sits in
+-- the top left of a larger power-of-two texture, so the corners' texture
+-- coordinates stop at the picture's share of it.
+local function draw_crate(x, y)
+  local tex = ui.crate
+  if not tex then return end
+  local u, v = tex:GetWidth() / tex:GetInternalWidth(), tex:GetHeight() / tex:GetInternalHeight()
+  local half_w, half_h = tex:GetWidth() * 1.5, tex:GetHeight() * 1.5
+  tex:SetTexture()
+  gl.Color(1, 1, 1, 1)
+  gl.PushMatrix()
+  gl.Translate(x, y, 0)
+  gl.Rotate(ui.angle or 0, 0, 0, 1)
+  gl.Begin("QUADS")
+  gl.TexCoord(0, 0) gl.Vertex(-half_w, -half_h)
+  gl.TexCoord(u, 0) gl.Vertex(half_w, -half_h)
+  gl.TexCoord(u, v) gl.Vertex(half_w, half_h)
+  gl.TexCoord(0, v) gl.Vertex(-half_w, half_h)
+  gl.End()
+  gl.PopMatrix()
+  SetNoTexture()
 end
 
 function render()
@@ -235,7 +268,7 @@ function render()
   end
   draw_boxes(w, h)
   timing:Destroy()
-  return true
+  draw_crate(w - 240, h / 2)
 end
 
 -- A reload (F12) keeps the counts and the key echo.

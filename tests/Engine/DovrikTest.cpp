@@ -213,6 +213,35 @@ TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
   EXPECT_THAT(run.err, testing::Not(ContainsRegex("keys: [^\n]*F12")));
 }
 
+TEST_F(Dovrik, SampleGameTurnsItsTextureOverTheTextThroughGl) {
+  REQUIRE_DISPLAY();
+  const std::string wrap = SourceFile("demo/data/wrap.lua");
+  ASSERT_FALSE(wrap.empty());
+  game_.File("data/crate.png", picturetest::Png(30, 20, {40, 160, 220, 255}));
+  game_.File("data/wrap.lua",
+             wrap +
+                 "local update = game.update\n"
+                 "function game:update(ms)\n"
+                 "  update(self, ms)\n"
+                 "  if self.frames == 4 then print('shot', ScreenshotTo('shot.png')) TriggerExit() "
+                 "end\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("shot\ttrue\n"));
+  picturetest::DecodedPng shot;
+  ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("shot.png")), &shot));
+  auto pixel = [&shot](int x, int y) {
+    const picturetest::Rgba p = shot.At(x, y);
+    return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
+  };
+  // The crate turns about its middle, on the right half way down: the
+  // middle is the crate's colour at any angle, and 60 pixels out is beyond
+  // any of its corners (45 by 30 from the middle).
+  EXPECT_EQ(pixel(1024 - 240, 384), "40,160,220");
+  EXPECT_EQ(pixel(1024 - 240 + 60, 384 + 60), "0,0,0");
+}
+
 TEST_F(Dovrik, TexturesAndGlObjectsOfTheScript) {
   REQUIRE_DISPLAY();
   auto pixel = [](int x, int y) { return picturetest::Rgba{x, y, 7, 200}; };
