@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "Orvane/box2d.h"
 #include "Orvane/core.h"
 #include "Orvane/core_glutil.h"
 #include "Orvane/debug.h"
@@ -90,6 +91,7 @@ void InitLua(int argc, char** argv) {
   luabind::open(L);
   RegisterCoreModule(L);
   RegisterGlObjects(L);
+  RegisterBox2d(L);
 
   RunLuaFile("wrap.lua");
 

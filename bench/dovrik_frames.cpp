@@ -6,17 +6,12 @@
 // between a long and a short run, divided by the frames between them.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "Wexel/TempTree.h"
+#include "DovrikGame.h"
 
 namespace {
 
@@ -67,13 +62,6 @@ constexpr char kQuit[] =
     "local quit_after, n = tonumber(os.getenv('QUIT_AFTER')), 0\n"
     "function UI_Loop() n = n + 1 if n >= quit_after then TriggerExit() end end\n";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 double ChildrenCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
@@ -85,20 +73,7 @@ double ChildrenCpuSeconds() {
 // the game did not end cleanly.
 double RunGame(const TempTree& game, int frames) {
   double before = ChildrenCpuSeconds();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(game.path().c_str()) != 0) _exit(120);
-    int log = open(game.Path("log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(log, 1);
-    dup2(log, 2);
-    setenv("QUIT_AFTER", std::to_string(frames).c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    execl(DOVRIK_PATH, DOVRIK_PATH, "--noreport", static_cast<char*>(nullptr));
-    _exit(121);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (!RunDovrik(game, {{"QUIT_AFTER", std::to_string(frames)}})) return -1;
   return ChildrenCpuSeconds() - before;
 }
 
@@ -108,9 +83,7 @@ void BM_DovrikFrames(benchmark::State& state, const char* script) {
     return;
   }
   TempTree game;
-  game.Dir("data");
-  game.File("data/wrap.lua", std::string(script) + kQuit);
-  game.File("data/Zuror.ttf", ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  MakeGame(game, std::string(script) + kQuit);
 
   double startup = 0, per_frame = 0;
   for (auto _ : state) {
