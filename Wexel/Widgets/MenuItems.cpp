@@ -37,6 +37,13 @@ WexelFrame* EditorValue(BaseTextPromptFrame* prompt) {
   return new MaxWidthFrame(prompt, kUseRequest);
 }
 
+// The row of a prompt item: the editor while there is one, else the text.
+WexelFrame* PromptItemRow(const std::string& label, const MenuView* view,
+                          BaseTextPromptFrame* editor, const std::string& shown) {
+  return ItemRow(label, view,
+                 editor != nullptr ? EditorValue(editor) : new TextFrame(shown, ValueStyle(view)));
+}
+
 // Whether the event ends the edit of a confirmed, selected prompt item:
 // Enter and key pad Enter commit it, Escape drops it. Only the physical key
 // counts, whatever derived keys it drives.
@@ -123,16 +130,12 @@ StringPromptMenuItem::StringPromptMenuItem(const std::string& label, const std::
   Rebuild(false);
 }
 
+// The menu deletes the editor with its row.
 void StringPromptMenuItem::Rebuild(bool is_confirmed) {
-  WexelFrame* value;
-  if (is_confirmed) {
-    prompt_ = new StringPromptFrame(value_, length_limit_, view_->GetTextPromptView());
-    value = EditorValue(prompt_);
-  } else {
-    prompt_ = nullptr;  // the menu deletes the editor with its row
-    value = new TextFrame(value_, ValueStyle(view_));
-  }
-  frame_ = ItemRow(label_text_, view_, value);
+  prompt_ = is_confirmed
+                ? new StringPromptFrame(value_, length_limit_, view_->GetTextPromptView())
+                : nullptr;
+  frame_ = PromptItemRow(label_text_, view_, prompt_, value_);
 }
 
 bool StringPromptMenuItem::OnKeyEvent(bool is_selected, bool is_confirmed, const KeyEvent& event,
@@ -167,15 +170,10 @@ IntegerPromptMenuItem::IntegerPromptMenuItem(const std::string& label, int value
 }
 
 void IntegerPromptMenuItem::Rebuild(bool is_confirmed) {
-  WexelFrame* value;
-  if (is_confirmed) {
-    prompt_ = new IntegerPromptFrame(value_, min_value_, max_value_, view_->GetTextPromptView());
-    value = EditorValue(prompt_);
-  } else {
-    prompt_ = nullptr;
-    value = new TextFrame(Format("%d", value_), ValueStyle(view_));
-  }
-  frame_ = ItemRow(label_text_, view_, value);
+  prompt_ = is_confirmed ? new IntegerPromptFrame(value_, min_value_, max_value_,
+                                                  view_->GetTextPromptView())
+                         : nullptr;
+  frame_ = PromptItemRow(label_text_, view_, prompt_, Format("%d", value_));
 }
 
 bool IntegerPromptMenuItem::OnKeyEvent(bool is_selected, bool is_confirmed,

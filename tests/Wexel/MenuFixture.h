@@ -72,12 +72,6 @@ class MenuTest : public TextWidgetTest {
     MoveMouse(grid->GetX() + grid->GetItemWidth() / 2,
               grid->GetY() + i * grid->GetItemHeight() + grid->GetItemHeight() / 2);
   }
-  void Click() {
-    Key(kMouseLButton, true);
-    Frame();
-    Key(kMouseLButton, false);
-    Frame();
-  }
 
   MenuFrame* menu_ = nullptr;
   FocusFrame* focus_ = nullptr;

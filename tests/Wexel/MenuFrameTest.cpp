@@ -116,7 +116,7 @@ TEST_F(MenuFrameTest, HoverSelectsOnlyAfterThePointerMoves) {
 TEST_F(MenuFrameTest, ClicksSelectThenConfirm) {
   AddMenu(Leaves({"a", "b", "c"}));
   MouseOverItem(2);
-  Click();
+  Tap(kMouseLButton);
   EXPECT_EQ(menu_->GetSelection(), 2);
   EXPECT_FALSE(menu_->IsConfirmed());
   Key(kMouseLButton, true);
@@ -133,10 +133,10 @@ TEST_F(MenuFrameTest, ClickThatBringsTheFocusOnlySelects) {
   window()->SetFocusFrame(other, false);
   Frame();
   MouseOverItem(0);  // already the selection
-  Click();
+  Tap(kMouseLButton);
   EXPECT_EQ(window()->GetFocusFrame(), focus_);
   EXPECT_FALSE(menu_->IsConfirmed());
-  Click();
+  Tap(kMouseLButton);
   EXPECT_TRUE(menu_->IsConfirmed());
 }
 

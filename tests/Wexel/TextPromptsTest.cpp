@@ -243,12 +243,6 @@ class FocusedPromptTest : public TextPromptTest {
     prompt_->GetDummy()->GetCharacterCoords(i, &x1, &x2);
     MoveMouse(prompt_->GetX() + x1 + 1, prompt_->GetY() + 2);
   }
-  void Click() {
-    Key(kMouseLButton, true);
-    Frame();
-    Key(kMouseLButton, false);
-    Frame();
-  }
 
   CountingPrompt* prompt_ = nullptr;
   FocusFrame* focus_ = nullptr;
@@ -310,7 +304,7 @@ TEST_F(FocusedPromptTest, TypedKeysEditTheText) {
 
 TEST_F(FocusedPromptTest, DoubleClickSelectsTheWordWithItsSpaces) {
   MouseOver(1);  // the 'e'
-  Click();
+  Tap(kMouseLButton);
   Key(kMouseLButton, true);
   Frame();
   EXPECT_EQ(prompt_->GetSelectionStart(), 0);
@@ -320,7 +314,7 @@ TEST_F(FocusedPromptTest, DoubleClickSelectsTheWordWithItsSpaces) {
   Frame();  // well past the double-press time
   for (int i = 0; i < 40; ++i) Frame();
   MouseOver(6);  // the 'w'
-  Click();
+  Tap(kMouseLButton);
   Key(kMouseLButton, true);
   Frame();
   EXPECT_EQ(prompt_->GetSelectionStart(), 6);
