@@ -40,13 +40,13 @@ std::string Lower(std::string s) {
 // The kinds of dialog, each opened by a button with its own key.
 enum DialogKind { kMessage, kYesNo, kText, kNumber, kNumDialogKinds };
 
-struct DialogButtonSpec {
+struct DialogOpener {
   const char* name;  // in the report
   const char* caption;
   InputKey key;
 };
 
-const DialogButtonSpec kDialogButtons[kNumDialogKinds] = {
+const DialogOpener kDialogButtons[kNumDialogKinds] = {
     {"message", "Message [F2]", kKeyF2},
     {"yesno", "Yes or no [F3]", kKeyF3},
     {"text", "Your name [F4]", kKeyF4},
