@@ -9,22 +9,7 @@
 #include "Wexel/TextFrame.h"
 #include "Wexel/Widgets/Pictures.h"
 #include "Wexel/Widgets/Sliders.h"
-
-namespace {
-
-const char kUnit[] = "Wexel/WexelFrameWidgets";
-
-bool HasKey(const KeyEvent& event, const InputKey& key) {
-  return std::find(event.keys.begin(), event.keys.end(), key) != event.keys.end();
-}
-
-bool IsPressType(int type) {
-  return type == KeyEvent::Press || type == KeyEvent::RepeatPress || type == KeyEvent::DoublePress;
-}
-
-bool IsNewPressType(int type) { return type == KeyEvent::Press || type == KeyEvent::DoublePress; }
-
-}  // namespace
+#include "Wexel/Widgets/WidgetKeys.h"
 
 // ---------------------------------------------------------------------------
 // The look
@@ -163,7 +148,7 @@ std::string SliderButtonFrame::GetType() const { return "SliderButtonFrame"; }
 
 bool SliderButtonFrame::OnKeyEvent(const KeyEvent& event, bool gained_focus) {
   const auto* slider = dynamic_cast<const DummySliderFrame*>(parent_);
-  WX_ASSERT(kUnit, slider != 0);
+  WX_ASSERT(kWidgetsUnit, slider != 0);
   const bool can_move =
       is_decrement_ ? slider->GetPosition() > 0
                     : slider->GetTabSize() + slider->GetPosition() < slider->GetTotalSize();

@@ -2,7 +2,54 @@
 
 #include <cstdio>
 
+#include "Wexel/FrameStyle.h"
+#include "Wexel/TextFrame.h"
 #include "Wexel/WexelFrameBase.h"
+#include "Wexel/Widgets/Buttons.h"
+
+namespace {
+
+constexpr float kTextSize = 0.022f;
+
+std::vector<LineCell> Cells(const std::vector<WexelFrame*>& frames) {
+  std::vector<LineCell> cells;
+  for (WexelFrame* frame : frames) cells.push_back({frame, kShare, kShare});
+  return cells;
+}
+
+}  // namespace
+
+TextFrame* StyledGalleryPage::Text(const std::string& text, const Color& color) const {
+  return new TextFrame(text, GuiTextStyle(color, kTextSize, font_));
+}
+
+WexelFrame* StyledGalleryPage::Section(const std::string& caption, WexelFrame* content) const {
+  return Column({Text(caption, Color(0.1f, 0.1f, 0.45f, 1)), content}, 0.006f);
+}
+
+ButtonWidget* StyledGalleryPage::Button(const std::string& caption, const InputKey& hot_key) const {
+  auto* widget = new ButtonWidget(caption, GuiTextStyle(Color(0, 0, 0.25f, 1), kTextSize, font_),
+                                  gDefaultButtonView);
+  widget->GetButton()->GetHotKeyTracker().AddHotKey(hot_key);
+  return widget;
+}
+
+RowFrame* Row(const std::vector<WexelFrame*>& frames, float spacing) {
+  auto* row = new RowFrame(Cells(frames), 0, 0.5f);
+  row->GetTable()->SetPadding(spacing, 0);
+  return row;
+}
+
+ColFrame* Column(const std::vector<WexelFrame*>& frames, float spacing) {
+  auto* column = new ColFrame(Cells(frames), 0, 0);
+  column->GetTable()->SetPadding(0, spacing);
+  return column;
+}
+
+std::string RectOf(int x1, int y1, int x2, int y2) {
+  return std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2 - x1 + 1) + " " +
+         std::to_string(y2 - y1 + 1);
+}
 
 void GalleryReport::SetRect(const std::string& name, const WexelFrame* frame) {
   Set(name, std::to_string(frame->GetX()) + " " + std::to_string(frame->GetY()) + " " +
@@ -25,6 +72,7 @@ bool GalleryReport::PrintChanges() {
 const std::vector<GalleryPageEntry>& GalleryPages() {
   static const std::vector<GalleryPageEntry> pages = {
       {"widgets-one", MakeWidgetsOnePage},
+      {"widgets-two", MakeWidgetsTwoPage},
   };
   return pages;
 }

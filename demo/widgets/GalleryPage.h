@@ -1,6 +1,6 @@
-// One page of the widget gallery: it builds its frames with real content
-// and, after every window frame, follows its widgets and reports what a
-// test (or a curious reader of standard output) may want to know.
+// One page of the widget gallery: it builds its frames with real content,
+// follows its widgets at every window frame and reports what a test (or a
+// curious reader of standard output) may want to know.
 #pragma once
 
 #include <map>
@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "Wexel/Base.h"
+#include "Wexel/InputKey.h"
+#include "Wexel/TableFrame.h"
+
+class ButtonWidget;
 class Font;
+class TextFrame;
 class WexelFrame;
 
 // What the gallery prints: one "name value" line for every entry that
@@ -32,8 +38,34 @@ class GalleryPage {
   virtual ~GalleryPage() = default;
   // The page's frames; the gallery gives them the whole window.
   virtual WexelFrame* Build(Font* font) = 0;
-  virtual void AfterFrame(GalleryReport* report) = 0;
+  // At the start of every window frame, the last one's results still
+  // there; also while a modal dialog runs the frame loop.
+  virtual void Report(GalleryReport* report) = 0;
+  // The application's own work after each frame of the main loop, where
+  // a modal dialog may run.
+  virtual void AfterFrame() {}
 };
+
+// A page in the gallery's font and sizes.
+class StyledGalleryPage : public GalleryPage {
+ protected:
+  TextFrame* Text(const std::string& text, const Color& color = kBlack) const;
+  // A caption above its content.
+  WexelFrame* Section(const std::string& caption, WexelFrame* content) const;
+  ButtonWidget* Button(const std::string& caption, const InputKey& hot_key) const;
+
+  Font* font_ = nullptr;  // set by Build
+};
+
+constexpr CellSizeRule kShare{kCellShare, 0};
+constexpr CellSizeRule kRemainder{kCellRemainder, 0};
+
+// Frames side by side (or one above the other), left-aligned, with
+// spacing as a fraction of the window height.
+RowFrame* Row(const std::vector<WexelFrame*>& frames, float spacing = 0.015f);
+ColFrame* Column(const std::vector<WexelFrame*>& frames, float spacing);
+// "x y width height" of inclusive corners.
+std::string RectOf(int x1, int y1, int x2, int y2);
 
 struct GalleryPageEntry {
   const char* name;
@@ -44,3 +76,4 @@ struct GalleryPageEntry {
 const std::vector<GalleryPageEntry>& GalleryPages();
 
 std::unique_ptr<GalleryPage> MakeWidgetsOnePage();
+std::unique_ptr<GalleryPage> MakeWidgetsTwoPage();

@@ -23,12 +23,8 @@
 
 namespace {
 
-constexpr float kTextSize = 0.022f;
 constexpr int kNumRows = 200;
 constexpr int kPingedRow = 150;  // 1-based, as the table shows it
-
-constexpr CellSizeRule kShare{kCellShare, 0};
-constexpr CellSizeRule kRemainder{kCellRemainder, 0};
 
 // 8-bit RGBA pixels drawn by a function of the position.
 template <typename Paint>
@@ -65,33 +61,10 @@ std::unique_ptr<Image> Bricks() {
   });
 }
 
-std::vector<LineCell> Cells(const std::vector<WexelFrame*>& frames) {
-  std::vector<LineCell> cells;
-  for (WexelFrame* frame : frames) cells.push_back({frame, kShare, kShare});
-  return cells;
-}
-
-RowFrame* Row(const std::vector<WexelFrame*>& frames, float spacing = 0.015f) {
-  auto* row = new RowFrame(Cells(frames), 0, 0.5f);
-  row->GetTable()->SetPadding(spacing, 0);
-  return row;
-}
-
-ColFrame* Column(const std::vector<WexelFrame*>& frames, float spacing) {
-  auto* column = new ColFrame(Cells(frames), 0, 0);
-  column->GetTable()->SetPadding(0, spacing);
-  return column;
-}
-
-std::string RectOf(int x1, int y1, int x2, int y2) {
-  return std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2 - x1 + 1) + " " +
-         std::to_string(y2 - y1 + 1);
-}
-
-class WidgetsOnePage : public GalleryPage {
+class WidgetsOnePage : public StyledGalleryPage {
  public:
   WexelFrame* Build(Font* font) override;
-  void AfterFrame(GalleryReport* report) override;
+  void Report(GalleryReport* report) override;
 
  private:
   struct CountingButton {
@@ -100,23 +73,11 @@ class WidgetsOnePage : public GalleryPage {
     int presses;
   };
 
-  TextFrame* Text(const std::string& text, const Color& color = kBlack) const {
-    return new TextFrame(text, GuiTextStyle(color, kTextSize, font_));
-  }
   // Text with a little air around it, for boxes.
   PaddedFrame* PaddedText(const std::string& text) const {
     auto* padded = new PaddedFrame(Text(text));
     padded->SetPadding(5, 2, 5, 2);
     return padded;
-  }
-  WexelFrame* Section(const std::string& caption, WexelFrame* content) const {
-    return Column({Text(caption, Color(0.1f, 0.1f, 0.45f, 1)), content}, 0.006f);
-  }
-  ButtonWidget* Button(const std::string& caption, const InputKey& hot_key) const {
-    auto* widget = new ButtonWidget(caption, GuiTextStyle(Color(0, 0, 0.25f, 1), kTextSize, font_),
-                                    gDefaultButtonView);
-    widget->GetButton()->GetHotKeyTracker().AddHotKey(hot_key);
-    return widget;
   }
   WexelFrame* BuildSimpleWidgets();
   WexelFrame* BuildButtons();
@@ -126,7 +87,6 @@ class WidgetsOnePage : public GalleryPage {
                     SliderFrame* slider) const;
   std::string FocusName() const;
 
-  Font* font_ = nullptr;
   std::unique_ptr<Image> landscape_, bricks_;  // the frames' textures read them
   std::vector<CountingButton> buttons_;
   TextFrame* presses_ = nullptr;
@@ -261,7 +221,7 @@ void WidgetsOnePage::ReportSlider(GalleryReport* report, const std::string& name
   report->Set(name + ".tab", RectOf(s->GetX() + x1, s->GetY() + y1, s->GetX() + x2, s->GetY() + y2));
 }
 
-void WidgetsOnePage::AfterFrame(GalleryReport* report) {
+void WidgetsOnePage::Report(GalleryReport* report) {
   std::string counts;
   for (CountingButton& b : buttons_) {
     // A full press shows for exactly one frame.

@@ -4,7 +4,8 @@
 //
 //   widget_gallery [--page=NAME] [--font=FILE] [--screenshot=FILE]
 //
-// --screenshot writes the settled page as a PNG and exits.
+// --screenshot writes the settled page as a PNG and exits. F1 shows the
+// next page.
 #include <GL/glew.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -25,6 +26,7 @@
 #include "Wexel/Os.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/Widgets/WidgetKeys.h"
 
 namespace {
 
@@ -104,11 +106,47 @@ const GalleryPageEntry* FindPage(const std::string& name) {
   return nullptr;
 }
 
-// A derived key made since the input's last frame has no state yet.
-bool IsKeyDown(const InputKey& key) {
-  const KeyState* state = input()->GetKeyState(key);
-  return state != nullptr && state->is_down();
+const GalleryPageEntry* NextPage(const GalleryPageEntry* entry) {
+  const std::vector<GalleryPageEntry>& pages = GalleryPages();
+  const size_t next = size_t(entry - pages.data()) + 1;
+  return &pages[next < pages.size() ? next : 0];
 }
+
+// Reports at the start of every window frame, before the page's widgets
+// think: what the last frame did (a button's full press) is still there,
+// and the reports go on while a modal dialog runs the frame loop itself.
+class ReportFrame : public WexelFrame {
+ public:
+  void SetPage(GalleryPage* page, const char* name) {
+    page_ = page;
+    report_.Set("page", name);
+  }
+  void Render() const override {}
+  void Think(int) override { ReportNow(); }
+  void ReportNow() {
+    ++frames_;
+    if (page_ != nullptr) page_->Report(&report_);
+    report_.Set("window.focused", window()->IsInFocus() ? 1 : 0);
+    report_.Set("mouse", std::to_string(input()->GetMouseX()) + " " +
+                             std::to_string(input()->GetMouseY()));
+    report_.Set("click", IsKeyDown(kGuiKeyPrimaryClick) ? 1 : 0);
+    if (frames_ > kSettledFrames) report_.Set("ready", 1);
+    report_.PrintChanges();
+  }
+
+ private:
+  GalleryPage* page_ = nullptr;
+  GalleryReport report_;
+  int frames_ = 0;
+};
+
+class PageKey : public KeyListener {
+ public:
+  void OnKeyEvent(const KeyEvent& event) override {
+    if (IsNewPressType(event.type) && HasKey(event, kKeyF1)) is_pressed = true;
+  }
+  bool is_pressed = false;
+};
 
 }  // namespace
 
@@ -146,26 +184,36 @@ int main(int argc, char** argv) {
   }
   InitDefaultFrameStyle(font.get());
 
+  // First, so that it reports before any page frame thinks.
+  auto* reporter = new ReportFrame;
+  window()->AddFrame(reporter, 0, 0, 0, 0, 0);
   // The page outlives its frames: they may read pictures it keeps.
-  std::unique_ptr<GalleryPage> page = entry->make();
-  window()->AddFrame(page->Build(font.get()), 0.5f, 0.5f, 0.5f, 0.5f, 0);
+  std::unique_ptr<GalleryPage> page;
+  ListId page_id = 0;
+  auto show = [&](const GalleryPageEntry* shown) {
+    reporter->SetPage(nullptr, shown->name);
+    if (page_id != 0) window()->RemoveFrame(page_id);
+    page = shown->make();
+    page_id = window()->AddFrame(page->Build(font.get()), 0.5f, 0.5f, 0.5f, 0.5f, 0);
+    reporter->SetPage(page.get(), shown->name);
+  };
+  show(entry);
   auto* shot = new ScreenshotFrame;
   window()->AddFrame(shot, 0, 0, 0, 0, 1000000);
+  PageKey page_key;
+  page_key.StartListening();
 
-  GalleryReport report;
-  report.Set("page", entry->name);
   int status = 0;
   for (int frames = 1; window()->IsCreated(); ++frames) {
     const int start = Os::GetTime();
     if (!options.screenshot.empty() && frames == kSettledFrames) shot->Arm();
     system()->Think();
-    page->AfterFrame(&report);
-    report.Set("window.focused", window()->IsInFocus() ? 1 : 0);
-    report.Set("mouse", std::to_string(input()->GetMouseX()) + " " +
-                            std::to_string(input()->GetMouseY()));
-    report.Set("click", IsKeyDown(kGuiKeyPrimaryClick) ? 1 : 0);
-    if (frames == kSettledFrames) report.Set("ready", 1);
-    report.PrintChanges();
+    page->AfterFrame();
+    if (page_key.is_pressed) {
+      page_key.is_pressed = false;
+      entry = NextPage(entry);
+      show(entry);
+    }
 
     if (!options.screenshot.empty() && frames == kSettledFrames) {
       const bool written = WritePng(options.screenshot, shot);
@@ -176,6 +224,8 @@ int main(int argc, char** argv) {
     const int spent = Os::GetTime() - start;
     if (spent < kFramePeriod) Os::Sleep(kFramePeriod - spent);
   }
+  page_key.StopListening();
+  reporter->ReportNow();  // what the last frames did, such as a dialog the closing ended
   ShutDownSystem();  // the frames go first: they hold the page's pictures and the font
   return status;
 }

@@ -30,7 +30,8 @@ class StillJoystick : public OsJoystick {
 // One input record at time t, with the cursor at (cursor_x, cursor_y) in
 // screen coordinates.
 inline void QueueInputRecord(OsWindowData* data, int t, InputKey key, float amount, int dx = 0,
-                             int dy = 0, int cursor_x = 0, int cursor_y = 0) {
+                             int dy = 0, int cursor_x = 0, int cursor_y = 0,
+                             bool is_num_lock_set = false) {
   OsKeyEvent record;
   record.key = key;
   record.press_amount = amount;
@@ -39,6 +40,7 @@ inline void QueueInputRecord(OsWindowData* data, int t, InputKey key, float amou
   record.timestamp = t;
   record.cursor_x = cursor_x;
   record.cursor_y = cursor_y;
+  record.is_num_lock_set = is_num_lock_set;
   MutexLock lock(&data->lock);
   data->input_events.push_back(record);
 }

@@ -54,7 +54,7 @@ class WidgetTest : public testing::Test {
   // Queued for the next frame, with the cursor where it is now.
   void Key(InputKey key, bool down) {
     QueueInputRecord(window()->GetOsData(), clock_.now + 1, key, down ? 1 : 0, 0, 0, mouse_x_,
-                     mouse_y_);
+                     mouse_y_, num_lock_);
   }
   void Tap(InputKey key) {
     Key(key, true);
@@ -66,7 +66,7 @@ class WidgetTest : public testing::Test {
   void MoveMouse(int x, int y) {
     mouse_x_ = window()->GetOsData()->cursor_x = x;
     mouse_y_ = window()->GetOsData()->cursor_y = y;
-    QueueInputRecord(window()->GetOsData(), clock_.now + 1, kNoKey, 0, 0, 0, x, y);
+    QueueInputRecord(window()->GetOsData(), clock_.now + 1, kNoKey, 0, 0, 0, x, y, num_lock_);
   }
   // Frames until a held key has repeated n times (500 ms, then every 60).
   void HoldForRepeats(int n) {
@@ -79,6 +79,14 @@ class WidgetTest : public testing::Test {
     return count;
   }
 
+  // Every record carries the lock state, as the polling thread's do.
+  void SetNumLock(bool on) {
+    num_lock_ = on;
+    MutexLock lock(&window()->GetOsData()->lock);
+    window()->GetOsData()->is_num_lock_set = on;
+  }
+
   ManualClock clock_;
   int mouse_x_ = 0, mouse_y_ = 0;
+  bool num_lock_ = false;
 };

@@ -167,6 +167,10 @@ class GalleryTest : public testing::Test {
   bool Type(const std::string& key) {
     return Xdotool({"keydown", key, "sleep", "0.05", "keyup", key});
   }
+  // Each character as the keys (and Shift) that type it.
+  bool TypeText(const std::string& text) {
+    return Xdotool({"type", "--delay", "40", "--", text});
+  }
 
   XDisplay x_;
   Gallery gallery_;

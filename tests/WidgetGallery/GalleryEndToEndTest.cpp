@@ -96,6 +96,14 @@ TEST_F(GalleryTest, PingedRowIsScrolledIntoView) {
   EXPECT_TRUE(gallery_.WaitForValue("row150.visible", "1"));
 }
 
+TEST_F(GalleryTest, F1ShowsTheNextPage) {
+  ASSERT_TRUE(Type("F1"));
+  ASSERT_TRUE(gallery_.WaitForValue("page", "widgets-two"));
+  EXPECT_TRUE(gallery_.WaitForValue("string.text", "Hello"));
+  ASSERT_TRUE(Type("F1"));
+  EXPECT_TRUE(gallery_.WaitForValue("page", "widgets-one")) << gallery_.Value("page");
+}
+
 TEST(GalleryScreenshot, WritesTheSettledPage) {
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
   TempTree dir;
