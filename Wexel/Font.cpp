@@ -30,29 +30,36 @@ uint32_t RegisterFont(Font* font) {
 }
 
 // One glyph's textured quad, inside a GL_QUADS batch.
-void GlyphQuad(const FontBitmap* bitmap, int c, float dx, float dy, float z) {
+void GlyphQuad(const FontBitmap* bitmap, int c, float dx, float dy, float z, GlyphSink* sink) {
   float tu1, tv1, tu2, tv2;
   bitmap->GetTexCoords(c, &tu1, &tv1, &tu2, &tv2);
   float left = float(bitmap->GetLeft(c)) + dx, right = float(bitmap->GetRight(c) + 1) + dx;
   float top = float(bitmap->GetTop(c)) + dy, bottom = float(bitmap->GetBottom(c) + 1) + dy;
-  glTexCoord2f(tu1, tv1);
-  glVertex3f(left, top, z);
-  glTexCoord2f(tu2, tv1);
-  glVertex3f(right, top, z);
-  glTexCoord2f(tu2, tv2);
-  glVertex3f(right, bottom, z);
-  glTexCoord2f(tu1, tv2);
-  glVertex3f(left, bottom, z);
+  sink->TexVertex(tu1, tv1, left, top, z);
+  sink->TexVertex(tu2, tv1, right, top, z);
+  sink->TexVertex(tu2, tv2, right, bottom, z);
+  sink->TexVertex(tu1, tv2, left, bottom, z);
 }
 
 // The underline bar's quad (columns x..x+width-1), inside a GL_QUADS batch.
-void UnderlineQuad(const FontBitmap* bitmap, float x, float y, int width, float z) {
+void UnderlineQuad(const FontBitmap* bitmap, float x, float y, int width, float z,
+                   GlyphSink* sink) {
   float top = y + float(bitmap->GetUnderlinePos());
   float bottom = top + float(bitmap->GetUnderlineThickness());
-  glVertex3f(x, top, z);
-  glVertex3f(x + float(width), top, z);
-  glVertex3f(x + float(width), bottom, z);
-  glVertex3f(x, bottom, z);
+  sink->Vertex(x, top, z);
+  sink->Vertex(x + float(width), top, z);
+  sink->Vertex(x + float(width), bottom, z);
+  sink->Vertex(x, bottom, z);
+}
+
+// The bound atlas's filter, set only when it changes: every change costs the
+// driver a new sampler state.
+void SetBoundAtlasFilter(GLint filter) {
+  GLint current = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &current);
+  if (current == filter) return;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
 
 // v + 1 or v - 1, truncated toward zero: never a zero offset.
@@ -131,17 +138,30 @@ int Font::GetCharRight(const FontBitmap* bitmap, int c) const { return bitmap->G
 int Font::GetCharAdvance(const FontBitmap* bitmap, int c) const { return bitmap->GetAdvance(c); }
 int Font::GetAscent(const FontBitmap* bitmap) const { return bitmap->GetAscent(); }
 int Font::GetDescent(const FontBitmap* bitmap) const { return bitmap->GetDescent(); }
+bool Font::MapsTexelsToPixels() const { return true; }
 
 void Font::RenderChar(const FontBitmap* bitmap, const WexelTexture*, int c) const {
+  ImmediateGlyphSink sink;
+  EmitChar(bitmap, c, &sink);
+}
+
+void Font::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const {
   if (!bitmap->HasGlyph(c)) return;
-  glBegin(GL_QUADS);
-  GlyphQuad(bitmap, c, 0, 0, 0);
-  glEnd();
+  sink->Begin(GL_QUADS);
+  GlyphQuad(bitmap, c, 0, 0, 0, sink);
+  sink->End();
 }
 
 void Font::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
-  int top = y + bitmap->GetUnderlinePos();
-  FillRectangle(x, top, x + width - 1, top + bitmap->GetUnderlineThickness() - 1);
+  ImmediateGlyphSink sink;
+  EmitUnderline(bitmap, x, y, width, &sink);
+}
+
+void Font::EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                         GlyphSink* sink) const {
+  sink->Begin(GL_QUADS);
+  UnderlineQuad(bitmap, float(x), float(y), width, 0, sink);
+  sink->End();
 }
 
 // ---- ShadowFont ----
@@ -182,21 +202,22 @@ int ShadowFont::GetDescent(const FontBitmap* bitmap) const {
   return bitmap->GetDescent() + std::max(GetOffsetY(bitmap), 0);
 }
 
-void ShadowFont::RenderChar(const FontBitmap* bitmap, const WexelTexture*, int c) const {
+void ShadowFont::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const {
   if (!bitmap->HasGlyph(c)) return;
-  glBegin(GL_QUADS);
+  sink->Begin(GL_QUADS);
   GlyphQuad(bitmap, c, float(GetOffsetX(bitmap)), float(GetOffsetY(bitmap)),
-            1 - shadow_brightness_);
-  GlyphQuad(bitmap, c, 0, 0, 0);
-  glEnd();
+            1 - shadow_brightness_, sink);
+  GlyphQuad(bitmap, c, 0, 0, 0, sink);
+  sink->End();
 }
 
-void ShadowFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
-  glBegin(GL_QUADS);
+void ShadowFont::EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                               GlyphSink* sink) const {
+  sink->Begin(GL_QUADS);
   UnderlineQuad(bitmap, float(x + GetOffsetX(bitmap)), float(y + GetOffsetY(bitmap)), width,
-                1 - shadow_brightness_);
-  UnderlineQuad(bitmap, float(x), float(y), width, 0);
-  glEnd();
+                1 - shadow_brightness_, sink);
+  UnderlineQuad(bitmap, float(x), float(y), width, 0, sink);
+  sink->End();
 }
 
 // ---- GradientFont ----
@@ -228,6 +249,8 @@ GradientFont* GradientFont::Load(const InputStream& stream, float top, float bot
   return outline ? new GradientFont(outline, true, top, bottom, mid_pos, mid_brightness)
                  : nullptr;
 }
+
+bool GradientFont::MapsTexelsToPixels() const { return false; }
 
 void GradientFont::Init(float top, float bottom, const std::vector<float>& mid_pos,
                         const std::vector<float>& mid_brightness) {
@@ -287,7 +310,7 @@ void GradientFont::ComputeBands(const FontBitmap* bitmap, int y1, int y2, std::v
   }
 }
 
-void GradientFont::RenderChar(const FontBitmap* bitmap, const WexelTexture*, int c) const {
+void GradientFont::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const {
   if (!bitmap->HasGlyph(c)) return;
   int top = bitmap->GetTop(c), bottom = bitmap->GetBottom(c);
   std::vector<int> rows;
@@ -296,31 +319,30 @@ void GradientFont::RenderChar(const FontBitmap* bitmap, const WexelTexture*, int
   float tu1, tv1, tu2, tv2;
   bitmap->GetTexCoords(c, &tu1, &tv1, &tu2, &tv2);
   float left = float(bitmap->GetLeft(c)), right = float(bitmap->GetRight(c) + 1);
-  glBegin(GL_QUAD_STRIP);
+  sink->Begin(GL_QUAD_STRIP);
   for (size_t k = 0; k < rows.size(); ++k) {
     int s = rows[k];
     float y = float(k == 0 ? s : s + 1), z = 1 - bright[k];
     float tv = top == bottom ? tv1 : tv1 + (tv2 - tv1) * float(s - top) / float(bottom - top);
-    glTexCoord2f(tu1, tv);
-    glVertex3f(left, y, z);
-    glTexCoord2f(tu2, tv);
-    glVertex3f(right, y, z);
+    sink->TexVertex(tu1, tv, left, y, z);
+    sink->TexVertex(tu2, tv, right, y, z);
   }
-  glEnd();
+  sink->End();
 }
 
-void GradientFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
+void GradientFont::EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                                 GlyphSink* sink) const {
   int first = bitmap->GetUnderlinePos();
   std::vector<int> rows;
   std::vector<float> bright;
   ComputeBands(bitmap, first, first + bitmap->GetUnderlineThickness() - 1, &rows, &bright);
-  glBegin(GL_QUAD_STRIP);
+  sink->Begin(GL_QUAD_STRIP);
   for (size_t k = 0; k < rows.size(); ++k) {
     float e = float(y + (k == 0 ? rows[k] : rows[k] + 1)), z = 1 - bright[k];
-    glVertex3f(float(x), e, z);
-    glVertex3f(float(x + width), e, z);
+    sink->Vertex(float(x), e, z);
+    sink->Vertex(float(x + width), e, z);
   }
-  glEnd();
+  sink->End();
 }
 
 // ---- TextRenderer ----
@@ -351,16 +373,49 @@ int TextRenderer::GetTextWidth(const std::string& text, bool trim_first, bool tr
   return width;
 }
 
+void TextRenderer::BuildMesh(const std::string& text, TextMesh* mesh) const {
+  mesh->Clear();
+  int pen = 0;
+  for (char ch : text) {
+    int c = static_cast<unsigned char>(ch);
+    if (c >= kFontBitmapChars) continue;
+    mesh->SetPenX(float(pen));
+    font_->EmitChar(bitmap_, c, mesh);
+    pen += font_->GetCharAdvance(bitmap_, c);
+  }
+}
+
 void TextRenderer::Render(int x, int y, const std::string& text, const Color& color) const {
   if (text.empty()) return;
-  // Codes 128-255 have no glyph: they are left out of the list calls.
-  std::string glyphs;
-  glyphs.reserve(text.size());
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < kFontBitmapChars) glyphs += c;
+  BuildMesh(text, &scratch_mesh_);
+  Draw(x, y, text, color, &scratch_mesh_);
+}
+
+void TextRenderer::Render(int x, int y, const std::string& text, const TextMesh& glyphs,
+                          const Color& color) const {
+  if (!text.empty()) Draw(x, y, text, color, &glyphs);
+}
+
+void TextRenderer::RenderPerGlyph(int x, int y, const std::string& text, const Color& color) const {
+  if (!text.empty()) Draw(x, y, text, color, nullptr);
+}
+
+void TextRenderer::Draw(int x, int y, const std::string& text, const Color& color,
+                        const TextMesh* glyphs) const {
+  int first = static_cast<unsigned char>(text[0]);
+  if (first < kFontBitmapChars) x -= font_->GetCharLeft(bitmap_, first);
+  y += font_->GetAscent(bitmap_);
+  int underline_width = flags_ & kFontUnderline ? GetTextWidth(text, true, true) : 0;
+  if (glyphs) {
+    underline_.Clear();
+    if (underline_width > 0) font_->EmitUnderline(bitmap_, x, y, underline_width, &underline_);
   }
 
+  // Layers darken by fog; text whose every vertex lies at z = 0 gets fog
+  // factor 1 and so draws the same without it, at a good part of the
+  // rasteriser's cost. Fog the caller left on is still fog set to ours.
   GLboolean had_fog = glIsEnabled(GL_FOG);
+  bool needs_fog = !glyphs || had_fog || glyphs->HasDepth() || underline_.HasDepth();
   GLfloat old_color[4], old_start = 0, old_end = 1;
   GLint old_mode = GL_EXP;
   if (had_fog) {
@@ -368,32 +423,51 @@ void TextRenderer::Render(int x, int y, const std::string& text, const Color& co
     glGetFloatv(GL_FOG_START, &old_start);
     glGetFloatv(GL_FOG_END, &old_end);
     glGetIntegerv(GL_FOG_MODE, &old_mode);
-  } else {
+  } else if (needs_fog) {
     glEnable(GL_FOG);
   }
   glFogfv(GL_FOG_COLOR, kBlack.data());
   glFogf(GL_FOG_START, 0);
   glFogf(GL_FOG_END, 1);
   glFogi(GL_FOG_MODE, GL_LINEAR);
-
-  int first = static_cast<unsigned char>(text[0]);
-  if (first < kFontBitmapChars) x -= font_->GetCharLeft(bitmap_, first);
-  y += font_->GetAscent(bitmap_);
   glColor4fv(color.data());
 
-  if (flags_ & kFontUnderline) {
+  if (underline_width > 0) {
     glDisable(GL_TEXTURE_2D);
-    int width = GetTextWidth(text, true, true);
-    if (width > 0) font_->RenderUnderline(bitmap_, x, y, width);
+    if (glyphs) {
+      underline_.Draw();
+    } else {
+      font_->RenderUnderline(bitmap_, x, y, underline_width);
+    }
   }
 
   glMatrixMode(GL_MODELVIEW);
   GlBindTexture(bitmap_->GetTexture());
-  if (!glyphs.empty()) {
-    glPushMatrix();
-    glTranslatef(float(x), float(y), 0);
-    display_lists_->Call(static_cast<int>(glyphs.size()), GL_UNSIGNED_BYTE, glyphs.data());
-    glPopMatrix();
+  // Glyphs that map texel for texel onto pixels are sampled at texel centres,
+  // where the atlas's linear filter gives each texel as it is: nearest gives
+  // the same pixels at less cost.
+  SetBoundAtlasFilter(glyphs && font_->MapsTexelsToPixels() ? GL_NEAREST : kAtlasFilter);
+  if (glyphs) {
+    // The pen moves inside the mesh; the text's origin stays in the matrix,
+    // so every vertex lands where the per-glyph lists put it.
+    if (!glyphs->IsEmpty()) {
+      glPushMatrix();
+      glTranslatef(float(x), float(y), 0);
+      glyphs->Draw();
+      glPopMatrix();
+    }
+  } else {
+    // Codes 128-255 have no glyph: they are left out of the list calls.
+    std::string codes;
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) < kFontBitmapChars) codes += c;
+    }
+    if (!codes.empty()) {
+      glPushMatrix();
+      glTranslatef(float(x), float(y), 0);
+      display_lists_->Call(static_cast<int>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
+      glPopMatrix();
+    }
   }
   glDisable(GL_TEXTURE_2D);
 
@@ -402,7 +476,7 @@ void TextRenderer::Render(int x, int y, const std::string& text, const Color& co
     glFogf(GL_FOG_START, old_start);
     glFogf(GL_FOG_END, old_end);
     glFogi(GL_FOG_MODE, old_mode);
-  } else {
+  } else if (needs_fog) {
     glDisable(GL_FOG);
   }
 }

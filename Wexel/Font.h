@@ -1,6 +1,8 @@
 // Fonts and their text renderers. A Font caches one TextRenderer per pixel
 // size and style; a renderer measures and draws one line of text from the
-// glyph atlas of its size (FontBitmap.h) through one display list per code.
+// glyph atlas of its size (FontBitmap.h): the text's glyphs go to GL as one
+// vertex array (TextMesh.h), and one display list per code stays for those
+// who draw glyph by glyph.
 //
 // Shadow and gradient layers are drawn in the same pass as the glyphs: with
 // linear black fog from 0 to 1 and a model-view matrix that only moves in x
@@ -16,6 +18,7 @@
 
 #include "Wexel/Base.h"
 #include "Wexel/FontBitmap.h"
+#include "Wexel/TextMesh.h"
 
 class InputStream;
 class TextRenderer;
@@ -50,10 +53,19 @@ class Font {
   virtual int GetCharAdvance(const FontBitmap* bitmap, int c) const;
   virtual int GetAscent(const FontBitmap* bitmap) const;
   virtual int GetDescent(const FontBitmap* bitmap) const;
-  // Pen at the origin, baseline at y = 0, atlas already bound.
+  // Pen at the origin, baseline at y = 0, atlas already bound. Draws what
+  // EmitChar gives.
   virtual void RenderChar(const FontBitmap* bitmap, const WexelTexture* texture, int c) const;
-  // The bar under a text whose pen starts at (x, y) on the baseline.
+  // The bar under a text whose pen starts at (x, y) on the baseline. Draws
+  // what EmitUnderline gives.
   virtual void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const;
+  // The primitives of code c, pen at the origin and baseline at y = 0.
+  virtual void EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const;
+  virtual void EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                             GlyphSink* sink) const;
+  // Whether every glyph quad covers its atlas cell texel for texel at whole
+  // pixels. Fonts that stretch glyphs must say no.
+  virtual bool MapsTexelsToPixels() const;
 
  private:
   using Key = std::pair<int, int>;
@@ -80,8 +92,9 @@ class ShadowFont : public Font {
   int GetCharRight(const FontBitmap* bitmap, int c) const override;
   int GetAscent(const FontBitmap* bitmap) const override;
   int GetDescent(const FontBitmap* bitmap) const override;
-  void RenderChar(const FontBitmap* bitmap, const WexelTexture* texture, int c) const override;
-  void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
+  void EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const override;
+  void EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                     GlyphSink* sink) const override;
 
  private:
   float shadow_dx_, shadow_dy_;
@@ -109,8 +122,11 @@ class GradientFont : public Font {
   void ComputeBands(const FontBitmap* bitmap, int y1, int y2, std::vector<int>* rows,
                     std::vector<float>* brightness) const;
 
-  void RenderChar(const FontBitmap* bitmap, const WexelTexture* texture, int c) const override;
-  void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
+  void EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const override;
+  void EmitUnderline(const FontBitmap* bitmap, int x, int y, int width,
+                     GlyphSink* sink) const override;
+  // Bands stretch each glyph's rows over its height.
+  bool MapsTexelsToPixels() const override;
 
  private:
   void Init(float top, float bottom, const std::vector<float>& mid_pos,
@@ -139,8 +155,15 @@ class TextRenderer {
   int GetCharWidth(char c, bool is_first, bool is_last) const;
   int GetTextWidth(const std::string& text, bool trim_first, bool trim_last) const;
   // (x, y) is the top-left of the text's box. Leaves texturing off, the
-  // colour set to color, GL_MODELVIEW selected and the fog as it was.
+  // colour set to color, GL_MODELVIEW selected and the fog as it was. The
+  // glyphs go to GL in one draw.
   void Render(int x, int y, const std::string& text, const Color& color) const;
+  // The same for a text drawn often: glyphs is what BuildMesh made of text.
+  void BuildMesh(const std::string& text, TextMesh* glyphs) const;
+  void Render(int x, int y, const std::string& text, const TextMesh& glyphs,
+              const Color& color) const;
+  // The same pixels through one display list call per glyph.
+  void RenderPerGlyph(int x, int y, const std::string& text, const Color& color) const;
 
   Font* GetFont() const { return font_; }
   const FontBitmap* GetBitmap() const { return bitmap_; }
@@ -151,10 +174,16 @@ class TextRenderer {
  private:
   friend class Font;
 
+  // glyphs null: through the display lists.
+  void Draw(int x, int y, const std::string& text, const Color& color,
+            const TextMesh* glyphs) const;
+
   int ref_count_;
   std::unique_ptr<TextRendererDisplayLists> display_lists_;
   Font* font_;
   FontBitmap* bitmap_;
   int size_;
   int flags_;
+  mutable TextMesh scratch_mesh_;  // for texts drawn once
+  mutable TextMesh underline_;     // built for each draw: it lies where the text does
 };

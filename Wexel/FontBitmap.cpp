@@ -18,6 +18,8 @@
 #include "Wexel/InputStream.h"
 #include "Wexel/OpenGl.h"
 
+static_assert(kAtlasFilter == GL_LINEAR, "the atlas filter is GL_LINEAR");
+
 namespace {
 
 const char kUnit[] = "Wexel/Font";
@@ -214,7 +216,7 @@ FontBitmap::FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], cons
     }
   }
   // Alpha texture: glyphs take the current drawing colour.
-  texture_ = new WexelTexture(image_, GL_LINEAR, GL_LINEAR);
+  texture_ = new WexelTexture(image_, kAtlasFilter, kAtlasFilter);
 }
 
 void FontBitmap::Pack(bool has_glyph[kFontBitmapChars]) {

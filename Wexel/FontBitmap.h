@@ -14,6 +14,8 @@ class WexelTexture;
 struct FT_FaceRec_;
 
 constexpr int kFontBitmapChars = 128;
+// The atlas texture's own filter (GL_LINEAR).
+constexpr int kAtlasFilter = 0x2601;
 
 // Larger text sizes are drawn at this pixel size: beyond it an atlas of 128
 // glyphs grows to many megabytes.

@@ -29,7 +29,14 @@ bool EnsureVideo() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // Interrupts keep their usual meaning; SDL must not turn them into quit events.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // SDL opens an X input method for text events, which we never ask for (keys
+  // come from our own X input thread); for UTF-8 locales its compose table of
+  // thousands of lines took a fifth of the start-up. It reads an empty one
+  // instead, and the variable goes back before anything else can see it.
+  bool own_compose_file = !getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 1) == 0;
+  int video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (own_compose_file) unsetenv("XCOMPOSEFILE");
+  if (video != 0) {
     WX_LOG(kUnit, "Video unavailable: %s\n", SDL_GetError());
     return false;
   }

@@ -23,7 +23,7 @@ int GetFontPixelHeight(float size) {
 // ---- TextFrame ----
 
 TextFrame::TextFrame(const std::string& text, const GuiTextStyle& style)
-    : text_(text), style_(style), renderer_(nullptr) {
+    : text_(text), style_(style), renderer_(nullptr), glyphs_dirty_(true) {
   WX_ASSERT_AT(kUnit, 234, style.font != 0);
 }
 
@@ -34,6 +34,7 @@ TextFrame::~TextFrame() {
 void TextFrame::SetText(const std::string& text) {
   if (text == text_) return;
   text_ = text;
+  glyphs_dirty_ = true;
   MarkSizeDirty();
 }
 
@@ -47,7 +48,12 @@ void TextFrame::SetColor(const Color& color) { style_.color = color; }
 std::string TextFrame::GetType() const { return "TextFrame"; }
 
 void TextFrame::Render() const {
-  if (renderer_ && !text_.empty()) renderer_->Render(x_, y_, text_, style_.color);
+  if (!renderer_ || text_.empty()) return;
+  if (glyphs_dirty_) {
+    renderer_->BuildMesh(text_, &glyphs_);
+    glyphs_dirty_ = false;
+  }
+  renderer_->Render(x_, y_, text_, glyphs_, style_.color);
 }
 
 void TextFrame::RecomputeSize(int, int) {
@@ -56,6 +62,7 @@ void TextFrame::RecomputeSize(int, int) {
   TextRenderer* renderer =
       style_.font ? style_.font->AddRefRenderer(GetFontPixelHeight(style_.size), style_.flags)
                   : nullptr;
+  if (renderer != renderer_) glyphs_dirty_ = true;
   if (renderer_) renderer_->Release();
   renderer_ = renderer;
   if (renderer_) {

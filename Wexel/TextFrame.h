@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Wexel/FrameStyle.h"
+#include "Wexel/TextMesh.h"
 #include "Wexel/WexelFrameBase.h"
 
 class TextRenderer;
@@ -35,6 +36,10 @@ class TextFrame : public WexelFrame {
   std::string text_;
   GuiTextStyle style_;
   TextRenderer* renderer_;
+  // The text's glyphs from renderer_, built on the first draw after the text
+  // or the renderer changed.
+  mutable TextMesh glyphs_;
+  mutable bool glyphs_dirty_;
 };
 
 class FpsFrame : public SingleParentFrame {

@@ -23,26 +23,9 @@ namespace {
 
 constexpr int kWidth = 256, kHeight = 128;
 
-void FatalToStderr(const std::string& message) { fprintf(stderr, "FATAL<%s>", message.c_str()); }
-
-class FontRenderTest : public testing::Test {
+class FontRenderTest : public FontDrawingTest {
  protected:
-  void SetUp() override {
-    SetFatalErrorHandler(FatalToStderr, false);
-    InitSystem();
-    font_.reset(Font::Load(InputStream(kDejaVuSans)));
-    ASSERT_NE(font_, nullptr);
-  }
-  void TearDown() override {
-    font_.reset();
-    ShutDownSystem();
-  }
-
-  static bool OpenWindow() {
-    window()->SetTitle("font-test " + std::to_string(getpid()));
-    return window()->Create(kWidth, kHeight, false, WindowSettings()) &&
-           window()->GetWidth() == kWidth && window()->GetHeight() == kHeight;
-  }
+  static bool OpenWindow() { return FontDrawingTest::OpenWindow("font-test", kWidth, kHeight); }
 
   static void BeginDrawing() { BeginPixelDrawing(kWidth, kHeight); }
 
@@ -90,8 +73,6 @@ class FontRenderTest : public testing::Test {
     }
     return wrong;
   }
-
-  std::unique_ptr<Font> font_;
 };
 
 TEST_F(FontRenderTest, TextLightsItsGlyphsAndLeavesTheFogAsItWas) {

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Wexel/Font.h"
@@ -159,6 +163,34 @@ class FontWindowTest : public testing::Test {
     GuiTextStyle style(kBlack, 0.025f, font_.get());
     style.flags = flags;
     return style;
+  }
+
+  std::unique_ptr<Font> font_;
+};
+
+// Tests that draw text into a real window (they need an X display): the
+// system and the reference face, and a window of an exact size.
+class FontDrawingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetFatalErrorHandler(FatalToStderr, false);
+    InitSystem();
+    font_.reset(Font::Load(InputStream(kDejaVuSans)));
+    ASSERT_NE(font_, nullptr);
+  }
+  void TearDown() override {
+    font_.reset();
+    ShutDownSystem();
+  }
+
+  static bool OpenWindow(const std::string& title, int width, int height) {
+    window()->SetTitle(title + " " + std::to_string(getpid()));
+    return window()->Create(width, height, false, WindowSettings()) &&
+           window()->GetWidth() == width && window()->GetHeight() == height;
+  }
+
+  static void FatalToStderr(const std::string& message) {
+    fprintf(stderr, "FATAL<%s>", message.c_str());
   }
 
   std::unique_ptr<Font> font_;

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "Wexel/Base.h"
@@ -76,6 +77,17 @@ TEST(OsWindow, ResizableWindowIsNotFixed) {
   Os::GetWindowSize(data, &width, &height);
   EXPECT_EQ(width, 400);
   EXPECT_EQ(height, 250);
+  Os::DestroyWindow(data);
+}
+
+// Starting video swaps in an empty X compose table for the while; the
+// environment that scripts and child processes see stays as it was.
+TEST(OsWindow, StartingVideoLeavesTheComposeVariableAsFound) {
+  REQUIRE_DISPLAY();
+  unsetenv("XCOMPOSEFILE");
+  OsWindowData* data = Os::CreateWindow(UniqueTitle("compose"), -1, -1, 64, 64, false, 0, nullptr, false);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(getenv("XCOMPOSEFILE"), nullptr);
   Os::DestroyWindow(data);
 }
 

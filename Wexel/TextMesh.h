@@ -1,0 +1,63 @@
+// The geometry of a line of text, gathered once from its font so that it is
+// drawn in one call instead of one per glyph.
+#pragma once
+
+#include <vector>
+
+// Where a font puts the primitives of a glyph or of an underline: straight
+// into GL, or into a TextMesh.
+class GlyphSink {
+ public:
+  // mode is a GL primitive type (GL_QUADS, GL_QUAD_STRIP, ...).
+  virtual void Begin(unsigned mode) = 0;
+  virtual void Vertex(float x, float y, float z) = 0;
+  virtual void TexVertex(float tu, float tv, float x, float y, float z) = 0;
+  virtual void End() = 0;
+
+ protected:
+  ~GlyphSink() = default;
+};
+
+// glBegin, glVertex and glEnd as they come.
+class ImmediateGlyphSink final : public GlyphSink {
+ public:
+  void Begin(unsigned mode) override;
+  void Vertex(float x, float y, float z) override;
+  void TexVertex(float tu, float tv, float x, float y, float z) override;
+  void End() override;
+};
+
+// The primitives kept in one client-side vertex array, in the order they
+// came, with the pen offset added to every x.
+class TextMesh final : public GlyphSink {
+ public:
+  void Clear();
+  bool IsEmpty() const { return vertices_.empty(); }
+  // Whether any vertex lies off the z = 0 plane (a layer of the text).
+  bool HasDepth() const { return has_depth_; }
+  // The primitives that follow are moved right by pen_x.
+  void SetPenX(float pen_x) { pen_x_ = pen_x; }
+
+  void Begin(unsigned mode) override;
+  void Vertex(float x, float y, float z) override;
+  void TexVertex(float tu, float tv, float x, float y, float z) override;
+  void End() override;
+
+  // One draw per run of primitives of one kind. The client vertex-array
+  // state (pointers, enabled arrays, the array buffer) is left as found.
+  void Draw() const;
+
+ private:
+  // Consecutive primitives of one mode, drawn with one multi-draw.
+  struct Run {
+    unsigned mode;
+    std::vector<int> first;
+    std::vector<int> count;
+  };
+
+  std::vector<float> vertices_;  // tu, tv, x, y, z per vertex
+  std::vector<Run> runs_;
+  float pen_x_ = 0;
+  int begun_at_ = 0;
+  bool has_depth_ = false;
+};

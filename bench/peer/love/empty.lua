@@ -1,0 +1,1 @@
+-- LÖVE: a game that draws nothing.
