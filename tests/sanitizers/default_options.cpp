@@ -6,14 +6,11 @@
 extern "C" {
 
 const char* __asan_default_options() {
-  return "detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:"
-         "strict_string_checks=0:check_initialization_order=1:" SUPPRESSIONS("asan.supp");
+  return "detect_leaks=1:check_initialization_order=1:" SUPPRESSIONS("asan.supp");
 }
 
 const char* __lsan_default_options() { return SUPPRESSIONS("lsan.supp") ":print_suppressions=0"; }
 
-const char* __ubsan_default_options() {
-  return "print_stacktrace=1:halt_on_error=1:" SUPPRESSIONS("ubsan.supp");
-}
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 }  // extern "C"
