@@ -9,7 +9,7 @@ CACHE="${ORVANE_CACHE_DIR:-$ROOT/.cache}"
 JOBS="$(nproc)"
 
 PACKAGES=(
-  build-essential cmake pkg-config dpkg-dev
+  build-essential cmake pkg-config dpkg-dev python3
   libsdl2-dev libx11-dev libxi-dev libxkbfile-dev
   libopenal-dev libsndfile1-dev
   libglew-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri

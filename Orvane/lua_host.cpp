@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Orvane/box2d.h"
 #include "Orvane/core.h"
 #include "Orvane/core_glutil.h"
 #include "Orvane/debug.h"
+#include "Orvane/lgl/lgl.h"
 #include "Orvane/lua_random.h"
 #include "Orvane/perfbar.h"
 #include "Orvane/util.h"
@@ -90,12 +92,15 @@ void InitLua(int argc, char** argv) {
   L = luaL_newstate();
   CHECK(L);
   luaL_openlibs(L);
+  RegisterGl(L);
+  lua_pop(L, 1);  // the table it leaves: the host keeps its stack empty between calls
 
   RegisterCoreOverrides(L);
   RegisterLuaRandom(L);
   luabind::open(L);
   RegisterCoreModule(L);
   RegisterGlObjects(L);
+  RegisterBox2d(L);
 
   RunLuaFile("wrap.lua");
 

@@ -1,22 +1,17 @@
 // What a frame of the whole runtime costs in CPU time: dovrik run as a
-// player runs it, on a game that draws nothing and on one that draws 1,000
-// text frames. Run by hand under an X server, for instance
+// player runs it, on a game that draws nothing, on one that draws 1,000
+// text frames and on one that draws 10,000 quads through gl. Run by hand under an X server, for instance
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/dovrik_frames
 // Start-up is measured apart: the per-frame figure is the difference
 // between a long and a short run, divided by the frames between them.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "Wexel/TempTree.h"
+#include "DovrikGame.h"
 
 namespace {
 
@@ -45,18 +40,27 @@ constexpr char kTextGame[] =
     "end\n"
     "function gcstep() collectgarbage('step') end\n";
 
+// 10,000 quads in immediate mode, a colour and four corners each.
+constexpr char kQuadsGame[] =
+    "function generic_wrap(f, ...) return f(...) end\n"
+    "function wrap_init() end\n"
+    "function render()\n"
+    "  gl.Disable('TEXTURE_2D')\n"
+    "  gl.Begin('QUADS')\n"
+    "  for i = 0, 9999 do\n"
+    "    local x, y = (i % 100) * 10, math.floor(i / 100) * 7\n"
+    "    gl.Color(i % 7 / 7, 0.5, 1 - i % 5 / 5)\n"
+    "    gl.Vertex(x, y) gl.Vertex(x + 8, y) gl.Vertex(x + 8, y + 6) gl.Vertex(x, y + 6)\n"
+    "  end\n"
+    "  gl.End()\n"
+    "end\n"
+    "function gcstep() collectgarbage('step') end\n";
+
 // Leaves after the number of frames in QUIT_AFTER; keeps no state.
 constexpr char kQuit[] =
     "function fuckshit() return '' end\n"
     "local quit_after, n = tonumber(os.getenv('QUIT_AFTER')), 0\n"
     "function UI_Loop() n = n + 1 if n >= quit_after then TriggerExit() end end\n";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 double ChildrenCpuSeconds() {
   rusage usage{};
@@ -69,20 +73,7 @@ double ChildrenCpuSeconds() {
 // the game did not end cleanly.
 double RunGame(const TempTree& game, int frames) {
   double before = ChildrenCpuSeconds();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(game.path().c_str()) != 0) _exit(120);
-    int log = open(game.Path("log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(log, 1);
-    dup2(log, 2);
-    setenv("QUIT_AFTER", std::to_string(frames).c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    execl(DOVRIK_PATH, DOVRIK_PATH, "--noreport", static_cast<char*>(nullptr));
-    _exit(121);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (!RunDovrik(game, {{"QUIT_AFTER", std::to_string(frames)}})) return -1;
   return ChildrenCpuSeconds() - before;
 }
 
@@ -92,9 +83,7 @@ void BM_DovrikFrames(benchmark::State& state, const char* script) {
     return;
   }
   TempTree game;
-  game.Dir("data");
-  game.File("data/wrap.lua", std::string(script) + kQuit);
-  game.File("data/Zuror.ttf", ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  MakeGame(game, std::string(script) + kQuit);
 
   double startup = 0, per_frame = 0;
   for (auto _ : state) {
@@ -111,12 +100,17 @@ void BM_DovrikFrames(benchmark::State& state, const char* script) {
   double runs = static_cast<double>(state.iterations());
   state.counters["startup_cpu_ms"] = startup / runs * 1e3;
   state.counters["frame_cpu_us"] = per_frame / runs * 1e6;
+  state.counters["frame_cpu_ms"] = per_frame / runs * 1e3;
 }
 BENCHMARK_CAPTURE(BM_DovrikFrames, empty_game, kEmptyGame)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DovrikFrames, text_frames_1000, kTextGame)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DovrikFrames, gl_quads_10000, kQuadsGame)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -24,12 +24,21 @@ local kHelp = tag("J0", "B", "Cffcc33", "S1.4") .. "Dovrik sample" .. tag("/B", 
 
 local kEchoLength = 8
 
+-- The physics scene: metres to pixels, the floor's top, and the boxes that
+-- drop on it when the script starts, as {x, y} of their centres in metres.
+local kPixelsPerMetre = 40
+local kFloorTop = 1
+local kBoxHalf = 0.5
+local kDrops = { { 14, 2 }, { 14.3, 3.5 }, { 13.8, 5 }, { 18, 2.5 }, { 18.6, 4 }, { 17.5, 5.5 } }
+
 -- What survives F12 lives in here; the frames are remade with the script.
 local game = {
   __name = "game", frames = 0, time = 0, reloads = 0, sounds = 0, shots = 0,
   keys = {}, quit_after = nil, bars = false, frames_in_second = 0,
 }
 local ui = {}
+-- The world and its boxes are remade with the script, like the frames.
+local physics = { boxes = {}, resting = false }
 
 local function line(text, r, g, b)
   local frame = TextFrame_Make(text)
@@ -61,6 +70,7 @@ function game:start(platform, exe, ...)
   ui.texture = line("", 1, 0.8, 0.5)
 
   local tex = Texture("crate")
+  ui.crate = tex
   if tex then
     -- The pixel's bytes come red first, in the lowest byte.
     local pixel, rgba = tex:GetPixel(0, 0), ""
@@ -77,6 +87,41 @@ function game:start(platform, exe, ...)
   print(ui.texture:GetText())
   self:show_keys()
   self:show_status()
+  self:drop_boxes()
+end
+
+-- A floor along the bottom of the screen and a few boxes above it.
+function game:drop_boxes()
+  local world = b2.World(b2.Vec2(0, -10), true)
+  local floor_shape = b2.PolygonShape()
+  local width = GetScreenX() / kPixelsPerMetre
+  floor_shape:SetAsBox(width / 2, 0.5, b2.Vec2(width / 2, kFloorTop - 0.5), 0)
+  world:CreateBody(b2.BodyDef()):CreateFixture(floor_shape, 0)
+
+  local def, box = b2.BodyDef(), b2.PolygonShape()
+  def.type = b2.BodyDef.dynamicBody
+  box:SetAsBox(kBoxHalf, kBoxHalf)
+  local fixture = b2.FixtureDef()
+  fixture.shape, fixture.density, fixture.friction = box, 1, 0.6
+  for i, at in ipairs(kDrops) do
+    def.position = b2.Vec2(at[1], at[2])
+    local body = world:CreateBody(def)
+    body:CreateFixture(fixture)
+    physics.boxes[i] = { body = body }
+  end
+  physics.world = world
+end
+
+-- One step a frame: the window paces frames to the display.
+function game:step_physics()
+  physics.world:Step(1 / 60, 8, 3)
+  if physics.resting then return end
+  for _, box in ipairs(physics.boxes) do
+    if box.body.awake then return end
+  end
+  physics.resting = true
+  print(string.format("%d boxes came to rest on the floor after %d frames", #physics.boxes,
+    self.frames))
 end
 
 function game:show_keys()
@@ -89,8 +134,13 @@ function game:show_status(extra)
     self.reloads, self.sounds, self.shots, self.bars and "on" or "off", extra or ""))
 end
 
+-- Degrees a second the crate turns.
+local kTurnRate = 45
+
 function game:update(ms)
   self.frames = self.frames + 1
+  self:step_physics()
+  ui.angle = ((ui.angle or 0) + ms * kTurnRate / 1000) % 360
   self.time = self.time + ms
   self.frames_in_second = self.frames_in_second + 1
   if self.time >= 1000 then
@@ -153,9 +203,56 @@ function UI_Loop(ms) game:update(ms) end
 function UI_Key(key, char, event) game:key(key, char, event) end
 function gcstep() collectgarbage("step") end
 
--- Text down the left side, each below the last; the engine's test board in
--- the middle shows that the scene is drawn.
+-- Text down the left side, each below the last, the crate turning over it
+-- on the right, and the boxes on the floor.
 local kLayout = { "help", "title", "keys", "status", "texture" }
+
+-- The floor a grey band below its top, and each box a quad turned with its
+-- body; the y axis points down on the screen and up in the world.
+local function draw_boxes(w, h)
+  local m = kPixelsPerMetre
+  SetNoTexture()
+  gl.Color(0.35, 0.35, 0.4, 1)
+  gl.Begin("QUADS")
+  gl.Vertex(0, h - kFloorTop * m) gl.Vertex(w, h - kFloorTop * m)
+  gl.Vertex(w, h) gl.Vertex(0, h)
+  gl.End()
+  local half = kBoxHalf * m
+  for i, box in ipairs(physics.boxes) do
+    local p = box.body.position
+    gl.Color(0.6 + 0.06 * i, 0.5, 0.3, 1)
+    gl.PushMatrix()
+    gl.Translate(p.x * m, h - p.y * m, 0)
+    gl.Rotate(-math.deg(box.body.angle), 0, 0, 1)
+    gl.Begin("QUADS")
+    gl.Vertex(-half, -half) gl.Vertex(half, -half) gl.Vertex(half, half) gl.Vertex(-half, half)
+    gl.End()
+    gl.PopMatrix()
+  end
+end
+
+-- The crate at three times its size, centred on (x, y). Its picture sits in
+-- the top left of a larger power-of-two texture, so the corners' texture
+-- coordinates stop at the picture's share of it.
+local function draw_crate(x, y)
+  local tex = ui.crate
+  if not tex then return end
+  local u, v = tex:GetWidth() / tex:GetInternalWidth(), tex:GetHeight() / tex:GetInternalHeight()
+  local half_w, half_h = tex:GetWidth() * 1.5, tex:GetHeight() * 1.5
+  tex:SetTexture()
+  gl.Color(1, 1, 1, 1)
+  gl.PushMatrix()
+  gl.Translate(x, y, 0)
+  gl.Rotate(ui.angle or 0, 0, 0, 1)
+  gl.Begin("QUADS")
+  gl.TexCoord(0, 0) gl.Vertex(-half_w, -half_h)
+  gl.TexCoord(u, 0) gl.Vertex(half_w, -half_h)
+  gl.TexCoord(u, v) gl.Vertex(half_w, half_h)
+  gl.TexCoord(0, v) gl.Vertex(-half_w, half_h)
+  gl.End()
+  gl.PopMatrix()
+  SetNoTexture()
+end
 
 function render()
   local w, h = GetScreenX(), GetScreenY()
@@ -169,8 +266,9 @@ function render()
     frame:Render()
     y = y + frame:GetHeight() + 12
   end
+  draw_boxes(w, h)
   timing:Destroy()
-  return true
+  draw_crate(w - 240, h / 2)
 end
 
 -- A reload (F12) keeps the counts and the key echo.

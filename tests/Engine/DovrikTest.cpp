@@ -3,120 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <png.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Engine/DovrikFixture.h"
 #include "Orvane/PictureFiles.h"
-#include "Wexel/TempTree.h"
 
 namespace {
 
 using testing::ContainsRegex;
 using testing::HasSubstr;
-
-struct Outcome {
-  int status = -1;  // exit status; -1 when killed or not exited
-  std::string out, err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The smallest game: every function the engine calls, counting frames.
-constexpr char kGame[] =
-    "function generic_wrap(f, ...) return f(...) end\n"
-    "function wrap_init(...) print('init ' .. table.concat({...}, ' ')) end\n"
-    "function fuckshit() print('snapshot asked') return 'state' end\n"
-    "frames = 0\n"
-    "function UI_Loop(ms) frames = frames + 1 if frames == 3 then TriggerExit() end end\n"
-    "function gcstep() if frames == 3 then print('gcstep of the last frame') end end\n"
-    "function render() end\n";
-
-// Any TrueType font serves as the game's GUI font.
-constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-class Dovrik : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(game_.path().empty());
-    game_.Dir("data");
-    game_.Dir("Orvane");
-    game_.Dir("tmp");
-    game_.File("data/Zuror.ttf", ReadFile(kFontFile));
-  }
-
-  // Runs dovrik with these arguments in the game's folder; the window, if
-  // any, goes to the display the test runner provides.
-  Outcome Start(const std::vector<std::string>& args, bool with_display = true) {
-    std::vector<std::string> all = {DOVRIK_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-
-    std::string out = game_.Path("stdout.txt"), err = game_.Path("stderr.txt");
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(game_.path().c_str()) != 0) _exit(120);
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, 1);
-      dup2(e, 2);
-      setenv("TMPDIR", game_.Path("tmp").c_str(), 1);
-      setenv("ALSOFT_DRIVERS", "null", 1);
-      // Mesa's llvmpipe reads the front buffer back black under Xvfb.
-      setenv("GALLIUM_DRIVER", "softpipe", 1);
-      if (!with_display) unsetenv("DISPLAY");
-      execv(argv[0], argv.data());
-      _exit(121);
-    }
-    Outcome run;
-    int status = 0;
-    // A stuck game is a failure, not a hung test run.
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-      if (waited > 20000) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "dovrik did not end";
-        break;
-      }
-      usleep(10000);
-    }
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    return run;
-  }
-
-  TempTree game_;
-};
-
-#define REQUIRE_DISPLAY() \
-  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"
-
-// Lua lines by which a game focuses its own window (found by its process id)
-// and presses and releases each key in turn, held long enough for the
-// polling thread to see it.
-std::string TypeOnItsWindow(std::initializer_list<std::string> keys) {
-  std::string typing = "xdotool windowfocus --sync $w";
-  for (const std::string& key : keys) typing += " keydown " + key + " sleep 0.05 keyup " + key;
-  return "    local pid = io.open('/proc/self/stat'):read('*n')\n"
-         "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && " +
-         typing + "')\n";
-}
 
 TEST_F(Dovrik, HelpListsTheFlagsWithoutOpeningAWindow) {
   const char kHelp[] =
@@ -268,9 +166,7 @@ TEST_F(Dovrik, ErrorInStartUpScriptReportsTheCheckFirst) {
 
 TEST_F(Dovrik, SampleGameRunsAndItsErrorsCarryATraceback) {
   REQUIRE_DISPLAY();
-  const char* source = getenv("ORVANE_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::string wrap = ReadFile(std::string(source) + "/demo/data/wrap.lua");
+  std::string wrap = SourceFile("demo/data/wrap.lua");
   ASSERT_FALSE(wrap.empty());
   game_.File("data/wrap.lua", wrap);
   Outcome run = Start({"--noreport", "quit-after=5"});
@@ -287,15 +183,15 @@ TEST_F(Dovrik, SampleGameRunsAndItsErrorsCarryATraceback) {
 
 TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
   REQUIRE_DISPLAY();
-  const char* source = getenv("ORVANE_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
+  const std::string wrap = SourceFile("demo/data/wrap.lua");
+  ASSERT_FALSE(wrap.empty());
   game_.File("data/crate.png",
              picturetest::Png(30, 20, [](int x, int y) { return picturetest::Rgba{x, y, 7, 200}; }));
   // The sample game as shipped, with a driver appended that types on its
   // window a few times (in case another test took the focus): three keys to
   // echo, the bars' toggle, then F12.
   game_.File("data/wrap.lua",
-             ReadFile(std::string(source) + "/demo/data/wrap.lua") +
+             wrap +
                  "local update = game.update\n"
                  "function game:update(ms)\n"
                  "  update(self, ms)\n"
@@ -315,6 +211,35 @@ TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
                                      ".*reloaded at frame [0-9]+ \\(reload 1\\), "
                                      "keys kept: q arrow_up ' ' b\n"));
   EXPECT_THAT(run.err, testing::Not(ContainsRegex("keys: [^\n]*F12")));
+}
+
+TEST_F(Dovrik, SampleGameTurnsItsTextureOverTheTextThroughGl) {
+  REQUIRE_DISPLAY();
+  const std::string wrap = SourceFile("demo/data/wrap.lua");
+  ASSERT_FALSE(wrap.empty());
+  game_.File("data/crate.png", picturetest::Png(30, 20, {40, 160, 220, 255}));
+  game_.File("data/wrap.lua",
+             wrap +
+                 "local update = game.update\n"
+                 "function game:update(ms)\n"
+                 "  update(self, ms)\n"
+                 "  if self.frames == 4 then print('shot', ScreenshotTo('shot.png')) TriggerExit() "
+                 "end\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("shot\ttrue\n"));
+  picturetest::DecodedPng shot;
+  ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("shot.png")), &shot));
+  auto pixel = [&shot](int x, int y) {
+    const picturetest::Rgba p = shot.At(x, y);
+    return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
+  };
+  // The crate turns about its middle, on the right half way down: the
+  // middle is the crate's colour at any angle, and 60 pixels out is beyond
+  // any of its corners (45 by 30 from the middle).
+  EXPECT_EQ(pixel(1024 - 240, 384), "40,160,220");
+  EXPECT_EQ(pixel(1024 - 240 + 60, 384 + 60), "0,0,0");
 }
 
 TEST_F(Dovrik, TexturesAndGlObjectsOfTheScript) {

@@ -1,9 +1,12 @@
 // Stand-ins for the input system's outside world: a clock that moves only
-// when told to (or when the frame loop sleeps) and a joystick at rest.
+// when told to (or when the frame loop sleeps), a joystick at rest, and
+// records queued as the polling thread would queue them.
 #pragma once
 
 #include <cstdint>
 
+#include "Wexel/InputPollingThread.h"
+#include "Wexel/Os.h"
 #include "Wexel/OsJoystick.h"
 #include "Wexel/System.h"
 
@@ -23,3 +26,19 @@ class StillJoystick : public OsJoystick {
     return true;
   }
 };
+
+// One input record at time t, with the cursor at (cursor_x, cursor_y) in
+// screen coordinates.
+inline void QueueInputRecord(OsWindowData* data, int t, InputKey key, float amount, int dx = 0,
+                             int dy = 0, int cursor_x = 0, int cursor_y = 0) {
+  OsKeyEvent record;
+  record.key = key;
+  record.press_amount = amount;
+  record.mouse_dx = dx;
+  record.mouse_dy = dy;
+  record.timestamp = t;
+  record.cursor_x = cursor_x;
+  record.cursor_y = cursor_y;
+  MutexLock lock(&data->lock);
+  data->input_events.push_back(record);
+}

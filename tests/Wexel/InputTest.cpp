@@ -92,14 +92,7 @@ class InputTest : public testing::Test {
   OsWindowData* data() { return window()->GetOsData(); }
 
   void Queue(int t, InputKey key, float amount, int dx = 0, int dy = 0) {
-    OsKeyEvent record;
-    record.key = key;
-    record.press_amount = amount;
-    record.mouse_dx = dx;
-    record.mouse_dy = dy;
-    record.timestamp = t;
-    MutexLock lock(&data()->lock);
-    data()->input_events.push_back(record);
+    QueueInputRecord(data(), t, key, amount, dx, dy);
   }
   // One input frame whose closing record is at time now.
   void Frame(int now, bool lost = false) {

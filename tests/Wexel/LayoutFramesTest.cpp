@@ -12,6 +12,7 @@
 #include "Wexel/Ping.h"
 #include "Wexel/WexelWindow.h"
 #include "tests/Wexel/LayoutLeaf.h"
+#include "tests/Wexel/PingRecorder.h"
 
 namespace {
 
@@ -31,17 +32,6 @@ class LayoutFramesTest : public testing::Test {
   }
 
   WexelWindow window_;
-};
-
-// Passes pings on like any frame, and remembers the last one it saw.
-class PingRecorder : public SingleParentFrame {
- public:
-  using SingleParentFrame::SingleParentFrame;
-  void HandleChildPing(WexelFrame* child, int x1, int y1, int x2, int y2, bool center) override {
-    last_ping = {x1, y1, x2, y2};
-    SingleParentFrame::HandleChildPing(child, x1, y1, x2, y2, center);
-  }
-  std::vector<int> last_ping;
 };
 
 // ---------------------------------------------------------------------------

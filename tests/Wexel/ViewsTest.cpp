@@ -189,27 +189,8 @@ TEST_F(ViewsTest, FixedSizesIgnoreTheWindow) {
 
 constexpr int kWindowSize = 400;  // smaller side 400: button border 1
 
-struct Rgb {
-  int r, g, b;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-  return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-// Channels of 8 bits may round either way.
-bool Near(const Rgb& a, const Rgb& b) {
-  return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
-}
-
 // Window pixel (x, y), y down.
-Rgb ReadPixel(int x, int y) {
-  unsigned char rgb[3];
-  glFinish();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, kWindowSize - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-  return {rgb[0], rgb[1], rgb[2]};
-}
+Rgb ReadPixel(int x, int y) { return ReadWindowPixel(x, y, kWindowSize); }
 
 class ViewsGlTest : public ViewsTest {
  protected:

@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,7 +16,12 @@ class XDisplay {
  public:
   XDisplay() {
     const char* name = getenv("DISPLAY");
-    if (name && *name) display_ = XOpenDisplay(nullptr);
+    // The server turns connections away for a moment when many open at
+    // once (EAGAIN): try again for a while before giving up.
+    for (int waited = 0; name && *name && !display_ && waited < 10000; waited += 10) {
+      display_ = XOpenDisplay(nullptr);
+      if (!display_) usleep(10000);
+    }
     if (display_) TolerateVanishingWindows(display_);
   }
   ~XDisplay() {

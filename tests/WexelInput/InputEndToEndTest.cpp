@@ -2,8 +2,6 @@
 // their whole way: polling thread, replay, listener. These tests share the
 // one server's focus and pointer, so they never run beside other tests.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
@@ -14,28 +12,14 @@
 #include "Wexel/Os.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+#include "tests/Wexel/Xdotool.h"
 
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xlib.h>
 
-extern char** environ;
-
 namespace {
 
 const char kTitle[] = "input end to end";
-
-// Runs xdotool with args and waits for it.
-bool Xdotool(std::vector<std::string> args) {
-  args.insert(args.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Seen {
   KeyEvent::Type type;

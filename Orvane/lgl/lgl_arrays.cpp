@@ -1,0 +1,317 @@
+#include "Orvane/lgl/lgl_arrays.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Orvane/lgl/lgl_frame.h"
+#include "Orvane/lgl/lgl_pixels.h"
+
+namespace lgl {
+
+namespace {
+
+// A table's array that OpenGL took for one of its client arrays.
+struct Kept {
+  GLint components;
+  TypedData data;
+
+  uint64_t Vertices() const { return components > 0 ? data.count() / components : 0; }
+};
+
+// An enabled array, as a draw would read it.
+struct Source {
+  enum Kind { kBuffer, kGiven, kUnknown };
+  std::string name;
+  Kind kind;
+  uint64_t vertices;
+};
+
+struct ClientArrays {
+  std::vector<Kept> kept;
+  // What was enabled just before the current Begin; known only when the
+  // script had set up arrays by then.
+  std::vector<Source> at_begin;
+  bool at_begin_known = false;
+  bool inside_begin = false;
+  bool arrays_used = false;
+};
+
+ClientArrays& Arrays() {
+  static ClientArrays arrays;
+  return arrays;
+}
+
+struct FixedArray {
+  GLenum enabled;
+  GLenum pointer;
+  GLenum binding;
+  const char* name;
+};
+
+constexpr FixedArray kFixedArrays[] = {
+    {GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_POINTER, GL_VERTEX_ARRAY_BUFFER_BINDING, "VERTEX_ARRAY"},
+    {GL_NORMAL_ARRAY, GL_NORMAL_ARRAY_POINTER, GL_NORMAL_ARRAY_BUFFER_BINDING, "NORMAL_ARRAY"},
+    {GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, GL_COLOR_ARRAY_BUFFER_BINDING, "COLOR_ARRAY"},
+    {GL_INDEX_ARRAY, GL_INDEX_ARRAY_POINTER, GL_INDEX_ARRAY_BUFFER_BINDING, "INDEX_ARRAY"},
+    {GL_EDGE_FLAG_ARRAY, GL_EDGE_FLAG_ARRAY_POINTER, GL_EDGE_FLAG_ARRAY_BUFFER_BINDING,
+     "EDGE_FLAG_ARRAY"},
+    {GL_FOG_COORD_ARRAY, GL_FOG_COORD_ARRAY_POINTER, GL_FOG_COORD_ARRAY_BUFFER_BINDING,
+     "FOG_COORD_ARRAY"},
+    {GL_SECONDARY_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY_POINTER,
+     GL_SECONDARY_COLOR_ARRAY_BUFFER_BINDING, "SECONDARY_COLOR_ARRAY"},
+};
+
+constexpr FixedArray kTexCoordArray = {GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_POINTER,
+                                       GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING,
+                                       "TEXTURE_COORD_ARRAY"};
+
+const void* Pointer(GLenum name) {
+  void* pointer = nullptr;
+  glGetPointerv(name, &pointer);
+  return pointer;
+}
+
+Source Classify(std::string name, const void* pointer, GLint buffer) {
+  if (buffer != 0) return {std::move(name), Source::kBuffer, 0};
+  for (const Kept& kept : Arrays().kept) {
+    if (kept.data.data() == pointer) return {std::move(name), Source::kGiven, kept.Vertices()};
+  }
+  return {std::move(name), Source::kUnknown, 0};
+}
+
+void AddIfEnabled(const FixedArray& array, std::string name, std::vector<Source>* sources) {
+  if (!glIsEnabled(array.enabled)) return;
+  GLint buffer = 0;
+  glGetIntegerv(array.binding, &buffer);
+  sources->push_back(Classify(std::move(name), Pointer(array.pointer), buffer));
+}
+
+// Calls visit(unit) with each texture unit the client active unit, then
+// restores the active one.
+template <class Visit>
+void ForEachClientUnit(Visit visit) {
+  if (!glClientActiveTexture) {
+    visit(0);
+    return;
+  }
+  GLint active = GL_TEXTURE0, units = 1;
+  glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &active);
+  glGetIntegerv(GL_MAX_TEXTURE_COORDS, &units);
+  for (GLint unit = 0; unit < units; ++unit) {
+    glClientActiveTexture(GL_TEXTURE0 + unit);
+    visit(unit);
+  }
+  glClientActiveTexture(active);
+}
+
+// Every enabled array with where its vertices come from.
+std::vector<Source> EnabledArrays() {
+  std::vector<Source> sources;
+  for (const FixedArray& array : kFixedArrays) AddIfEnabled(array, array.name, &sources);
+  ForEachClientUnit([&sources](GLint unit) {
+    AddIfEnabled(kTexCoordArray, "TEXTURE_COORD_ARRAY of unit " + std::to_string(unit + 1),
+                 &sources);
+  });
+  if (glGetVertexAttribiv && glGetVertexAttribPointerv) {
+    GLint attributes = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+    for (GLint i = 0; i < attributes; ++i) {
+      GLint enabled = 0, buffer = 0;
+      glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+      if (!enabled) continue;
+      glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+      void* pointer = nullptr;
+      glGetVertexAttribPointerv(i, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+      sources.push_back(Classify("vertex attribute array " + std::to_string(i), pointer, buffer));
+    }
+  }
+  return sources;
+}
+
+void CheckReach(lua_State* L, const char* fn, const char* label, const std::vector<Source>& sources,
+                uint64_t vertices) {
+  for (const Source& source : sources) {
+    if (source.kind == Source::kUnknown) {
+      LglError(L, kLglHelp,
+               "No array in %s for parameter %s - %s is enabled without a table given "
+               "through gl",
+               fn, label, source.name.c_str());
+    }
+    if (source.kind == Source::kGiven && source.vertices < vertices) {
+      LglError(L, kLglHelp,
+               "Array too short in %s for parameter %s - %s holds %llu vertices, "
+               "the call reads %llu",
+               fn, label, source.name.c_str(), static_cast<unsigned long long>(source.vertices),
+               static_cast<unsigned long long>(vertices));
+    }
+  }
+}
+
+// The arrays OpenGL points at now, of the kinds gl gives.
+std::vector<const void*> PointersInUse() {
+  std::vector<const void*> pointers = {Pointer(GL_VERTEX_ARRAY_POINTER),
+                                       Pointer(GL_COLOR_ARRAY_POINTER)};
+  ForEachClientUnit(
+      [&pointers](GLint) { pointers.push_back(Pointer(GL_TEXTURE_COORD_ARRAY_POINTER)); });
+  return pointers;
+}
+
+// Frees the arrays OpenGL can no longer reach: none is pointed at, and no
+// client attribute stack holds a pointer it could restore.
+void Collect() {
+  ClientArrays& arrays = Arrays();
+  if (arrays.inside_begin || arrays.kept.empty()) return;
+  GLint depth = 1;  // stays 1 if OpenGL does not answer
+  glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
+  if (depth != 0) return;
+  const std::vector<const void*> in_use = PointersInUse();
+  arrays.kept.erase(std::remove_if(arrays.kept.begin(), arrays.kept.end(),
+                                   [&in_use](const Kept& kept) {
+                                     return std::find(in_use.begin(), in_use.end(),
+                                                      kept.data.data()) == in_use.end();
+                                   }),
+                    arrays.kept.end());
+}
+
+bool IsKept(const void* pointer) {
+  for (const Kept& kept : Arrays().kept) {
+    if (kept.data.data() == pointer) return true;
+  }
+  return false;
+}
+
+// Points OpenGL's array away from a kept one, keeping its size and type.
+void LetGo(PointerEntry entry, GLenum pointer, GLenum size, GLenum type) {
+  if (!IsKept(Pointer(pointer))) return;
+  GLint components = 4, element = GL_FLOAT;
+  glGetIntegerv(size, &components);
+  glGetIntegerv(type, &element);
+  entry(components, static_cast<GLenum>(element), 0, nullptr);
+}
+
+int ReleaseKeptArrays(lua_State*) {
+  ClientArrays& arrays = Arrays();
+  if (!arrays.kept.empty()) {
+    GLint buffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+    if (buffer != 0) glBindBuffer(GL_ARRAY_BUFFER, 0);  // a null pointer, not an offset
+    LetGo(glVertexPointer, GL_VERTEX_ARRAY_POINTER, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_TYPE);
+    LetGo(glColorPointer, GL_COLOR_ARRAY_POINTER, GL_COLOR_ARRAY_SIZE, GL_COLOR_ARRAY_TYPE);
+    ForEachClientUnit([](GLint) {
+      LetGo(glTexCoordPointer, GL_TEXTURE_COORD_ARRAY_POINTER, GL_TEXTURE_COORD_ARRAY_SIZE,
+            GL_TEXTURE_COORD_ARRAY_TYPE);
+    });
+    if (buffer != 0) glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  }
+  arrays = ClientArrays();
+  return 0;
+}
+
+bool IsIndexType(GLenum type) {
+  return type == GL_UNSIGNED_BYTE || type == GL_UNSIGNED_SHORT || type == GL_UNSIGNED_INT;
+}
+
+uint64_t HighestIndex(const TypedData& indices, size_t count) {
+  uint32_t highest = 0;
+  for (size_t i = 0; i < count; ++i) highest = std::max(highest, indices.Index(i));
+  return highest;
+}
+
+constexpr char kReleaseKey[] = "lgl.client_arrays";
+
+}  // namespace
+
+void KeepClientArray(lua_State* L, const char* fn, const char* label, PointerEntry entry,
+                     GLenum pointer_name, GLint size, TypedData data) {
+  RefuseBoundBuffer(L, fn, label, GL_ARRAY_BUFFER_BINDING, "ARRAY_BUFFER");
+  entry(size, data.type, 0, data.data());
+  // Inside Begin OpenGL cannot say whether it took the array: keep it then,
+  // until a later look shows OpenGL does not point at it.
+  ClientArrays& arrays = Arrays();
+  if (arrays.inside_begin || Pointer(pointer_name) == data.data()) {
+    arrays.kept.push_back({size == GL_BGRA ? 4 : size, std::move(data)});
+  }
+  AfterClientStateChange();
+}
+
+void CheckDrawArrays(lua_State* L, const char* fn, const char* first_label, const char* count_label,
+                     GLint first, GLint count) {
+  if (count <= 0) return;  // OpenGL reads nothing
+  if (first < 0) {
+    LglError(L, kLglHelp, "Vertex out of range in %s for parameter %s: %d", fn, first_label, first);
+  }
+  CheckReach(L, fn, count_label, EnabledArrays(), uint64_t(first) + uint64_t(count));
+}
+
+void CheckDrawElements(lua_State* L, const char* fn, const char* label, const TypedData& indices,
+                       size_t count) {
+  RefuseBoundBuffer(L, fn, label, GL_ELEMENT_ARRAY_BUFFER_BINDING, "ELEMENT_ARRAY_BUFFER");
+  if (!IsIndexType(indices.type) || count == 0) return;  // OpenGL refuses, or reads nothing
+  CheckReach(L, fn, label, EnabledArrays(), HighestIndex(indices, count) + 1);
+}
+
+void CheckDrawRangeElements(lua_State* L, const char* fn, const char* count_label,
+                            const char* data_label, const TypedData& indices, GLint end,
+                            GLint count) {
+  if (count > 0 && static_cast<size_t>(count) > indices.count()) {
+    LglError(L, kLglHelp,
+             "Count out of range in %s for parameter %s - Expected at most %zu, got %d", fn,
+             count_label, indices.count(), count);
+  }
+  RefuseBoundBuffer(L, fn, data_label, GL_ELEMENT_ARRAY_BUFFER_BINDING, "ELEMENT_ARRAY_BUFFER");
+  if (!IsIndexType(indices.type) || count <= 0) return;
+  // OpenGL may read every vertex up to end, whatever the indices say.
+  const uint64_t highest = std::max<uint64_t>(HighestIndex(indices, size_t(count)), uint32_t(end));
+  CheckReach(L, fn, data_label, EnabledArrays(), highest + 1);
+}
+
+void CheckArrayElement(lua_State* L, const char* fn, const char* label, GLuint index) {
+  const ClientArrays& arrays = Arrays();
+  const uint64_t vertices = uint64_t(index) + 1;
+  if (!arrays.inside_begin) return CheckReach(L, fn, label, EnabledArrays(), vertices);
+  if (!arrays.at_begin_known) {
+    LglError(L, kLglHelp,
+             "No array in %s for parameter %s - no table was given through gl "
+             "before gl.Begin",
+             fn, label);
+  }
+  CheckReach(L, fn, label, arrays.at_begin, vertices);
+}
+
+void BeforeBegin() {
+  ClientArrays& arrays = Arrays();
+  if (arrays.inside_begin) return;  // OpenGL is still inside one, and answers nothing
+  arrays.inside_begin = true;
+  arrays.at_begin_known = arrays.arrays_used;
+  if (arrays.at_begin_known) arrays.at_begin = EnabledArrays();
+}
+
+void AfterEnd() {
+  ClientArrays& arrays = Arrays();
+  arrays.inside_begin = false;
+  arrays.at_begin_known = false;
+}
+
+void AfterClientStateChange() {
+  ClientArrays& arrays = Arrays();
+  arrays.arrays_used = true;
+  arrays.at_begin_known = false;
+  Collect();
+}
+
+void ReleaseClientArraysWith(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kReleaseKey);
+  const bool tied = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  if (tied) return;
+  lua_newuserdata(L, 1);
+  lua_createtable(L, 0, 1);
+  lua_pushcfunction(L, ReleaseKeptArrays);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  lua_setfield(L, LUA_REGISTRYINDEX, kReleaseKey);
+}
+
+}  // namespace lgl

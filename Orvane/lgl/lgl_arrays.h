@@ -1,0 +1,46 @@
+// Client vertex arrays made from Lua tables. OpenGL reads them when the
+// script draws, long after the call that gave them, so the tables' arrays
+// are kept while OpenGL may still read them, and every draw is checked
+// against what the enabled arrays hold before OpenGL reads a vertex.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <lua.hpp>
+
+#include "Orvane/lgl/lgl_tables.h"
+
+namespace lgl {
+
+using PointerEntry = void(GLAPIENTRY*)(GLint size, GLenum type, GLsizei stride,
+                                       const void* pointer);
+
+// Hands the array to OpenGL (vertex, colour or texture coordinates of the
+// client active unit; pointer_name says which) and keeps it. A call OpenGL
+// refuses keeps nothing and leaves OpenGL's array as it was.
+void KeepClientArray(lua_State* L, const char* fn, const char* label, PointerEntry entry,
+                     GLenum pointer_name, GLint size, TypedData data);
+
+// Refuse, with a Lua error naming fn and label, a draw that would read a
+// vertex past an enabled array, or from an enabled array gl never gave.
+void CheckDrawArrays(lua_State* L, const char* fn, const char* first_label, const char* count_label,
+                     GLint first, GLint count);
+void CheckDrawElements(lua_State* L, const char* fn, const char* label, const TypedData& indices,
+                       size_t count);
+void CheckDrawRangeElements(lua_State* L, const char* fn, const char* count_label,
+                            const char* data_label, const TypedData& indices, GLint end,
+                            GLint count);
+void CheckArrayElement(lua_State* L, const char* fn, const char* label, GLuint index);
+
+// OpenGL answers no query between Begin and End, so what ArrayElement may
+// read there is noted just before Begin.
+void BeforeBegin();
+void AfterEnd();
+// After anything that may change which arrays are enabled or given.
+void AfterClientStateChange();
+
+// Ties the kept arrays to L: when L closes, OpenGL lets go of them and
+// they are freed.
+void ReleaseClientArraysWith(lua_State* L);
+
+}  // namespace lgl

@@ -1,0 +1,123 @@
+#include "Orvane/lgl/lgl_pixels.h"
+
+#include <algorithm>
+
+#include "Orvane/lgl/lgl_frame.h"
+
+namespace lgl {
+
+namespace {
+
+uint64_t Times(uint64_t a, uint64_t b) {
+  uint64_t product;
+  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+uint64_t Plus(uint64_t a, uint64_t b) {
+  uint64_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
+// Components of a pixel; a format OpenGL would refuse counts as the most.
+uint64_t Components(GLenum format) {
+  switch (format) {
+    case GL_LUMINANCE_ALPHA:
+      return 2;
+    case GL_RGB:
+    case GL_BGR:
+      return 3;
+    case GL_COLOR_INDEX:
+    case GL_STENCIL_INDEX:
+    case GL_DEPTH_COMPONENT:
+    case GL_RED:
+    case GL_GREEN:
+    case GL_BLUE:
+    case GL_ALPHA:
+    case GL_LUMINANCE:
+    case GL_INTENSITY:
+      return 1;
+    default:
+      return 4;
+  }
+}
+
+// A packed type holds a whole pixel in one element.
+bool IsPacked(GLenum type) {
+  switch (type) {
+    case GL_BYTE:
+    case GL_UNSIGNED_BYTE:
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT:
+    case GL_INT:
+    case GL_UNSIGNED_INT:
+    case GL_FLOAT:
+    case GL_DOUBLE:
+      return false;
+    default:
+      return true;
+  }
+}
+
+uint64_t NonNegative(GLint value) { return value > 0 ? static_cast<uint64_t>(value) : 0; }
+
+}  // namespace
+
+uint64_t UnpackedBytes(const Unpack& unpack, GLenum format, GLenum type, Element element,
+                       GLint width, GLint height, GLint depth, int dimensions) {
+  if (width <= 0 || height <= 0 || depth <= 0) return 0;
+  const uint64_t size = ElementSize(element);
+  const uint64_t pixel = Times(size, IsPacked(type) ? 1 : Components(format));
+  const uint64_t row_pixels = NonNegative(unpack.row_length > 0 ? unpack.row_length : width);
+  const uint64_t row_bytes = Times(pixel, row_pixels);
+  const uint64_t alignment = std::max<uint64_t>(NonNegative(unpack.alignment), 1);
+  const uint64_t row_stride =
+      size >= alignment ? row_bytes : Times(alignment, Plus(row_bytes, alignment - 1) / alignment);
+
+  uint64_t bytes = Times(Plus(NonNegative(unpack.skip_pixels), NonNegative(width)), pixel);
+  const uint64_t rows_before = Plus(NonNegative(unpack.skip_rows), NonNegative(height - 1));
+  bytes = Plus(bytes, Times(rows_before, row_stride));
+  if (dimensions == 3) {
+    const uint64_t rows = NonNegative(unpack.image_height > 0 ? unpack.image_height : height);
+    const uint64_t image_stride = Times(row_stride, rows);
+    const uint64_t images_before = Plus(NonNegative(unpack.skip_images), NonNegative(depth - 1));
+    bytes = Plus(bytes, Times(images_before, image_stride));
+  }
+  return bytes;
+}
+
+void RefuseBoundBuffer(lua_State* L, const char* fn, const char* label, GLenum binding,
+                       const char* target) {
+  GLint bound = 0;
+  glGetIntegerv(binding, &bound);
+  if (bound != 0) {
+    LglError(L, kLglHelp,
+             "Buffer bound in %s for parameter %s - %s is bound, so OpenGL would not read the "
+             "table",
+             fn, label, target);
+  }
+}
+
+void CheckPixels(lua_State* L, const char* fn, const char* label, const TypedData& data,
+                 GLenum format, GLint width, GLint height, GLint depth, int dimensions) {
+  RefuseBoundBuffer(L, fn, label, GL_PIXEL_UNPACK_BUFFER_BINDING, "PIXEL_UNPACK_BUFFER");
+  Unpack unpack;
+  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpack.row_length);
+  glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &unpack.skip_pixels);
+  glGetIntegerv(GL_UNPACK_SKIP_ROWS, &unpack.skip_rows);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack.alignment);
+  if (dimensions == 3) {
+    glGetIntegerv(GL_UNPACK_IMAGE_HEIGHT, &unpack.image_height);
+    glGetIntegerv(GL_UNPACK_SKIP_IMAGES, &unpack.skip_images);
+  }
+  const uint64_t bytes =
+      UnpackedBytes(unpack, format, data.type, data.element, width, height, depth, dimensions);
+  const uint64_t size = ElementSize(data.element);
+  const uint64_t needed = bytes / size + (bytes % size != 0);
+  if (data.count() < needed) {
+    LglError(L, kLglHelp,
+             "Table too short in %s for parameter %s - Expected at least %llu, got %zu", fn, label,
+             static_cast<unsigned long long>(needed), data.count());
+  }
+}
+
+}  // namespace lgl

@@ -1,0 +1,50 @@
+// A game folder for the dovrik executable, and one run of dovrik in it, for
+// the benchmarks that time the executable itself. DOVRIK_PATH names it.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Wexel/TempTree.h"
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A game folder holding data/wrap.lua with that script and the GUI font.
+inline void MakeGame(TempTree& game, const std::string& script) {
+  game.Dir("data");
+  game.File("data/wrap.lua", script);
+  game.File("data/Zuror.ttf", ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+}
+
+// Runs dovrik --noreport in the game's folder with these variables set and
+// its output in log.txt there; true when it exited with status 0.
+inline bool RunDovrik(const TempTree& game,
+                      const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(game.path().c_str()) != 0) _exit(120);
+    int log = open(game.Path("log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(log, 1);
+    dup2(log, 2);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    execl(DOVRIK_PATH, DOVRIK_PATH, "--noreport", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

@@ -1,0 +1,122 @@
+// What the tests of the dovrik executable share: a game folder with the GUI
+// font, a run of dovrik in it as a player would start it, and helpers for
+// games that type on their own window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Wexel/TempTree.h"
+
+struct Outcome {
+  int status = -1;  // exit status; -1 when killed or not exited
+  std::string out, err;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A file of the source tree (ORVANE_SOURCE_DIR, which the test runner sets),
+// such as the sample game; empty when there is none.
+inline std::string SourceFile(const std::string& path) {
+  const char* source = getenv("ORVANE_SOURCE_DIR");
+  return source ? ReadFile(std::string(source) + "/" + path) : "";
+}
+
+// The smallest game: every function the engine calls, counting frames.
+inline constexpr char kGame[] =
+    "function generic_wrap(f, ...) return f(...) end\n"
+    "function wrap_init(...) print('init ' .. table.concat({...}, ' ')) end\n"
+    "function fuckshit() print('snapshot asked') return 'state' end\n"
+    "frames = 0\n"
+    "function UI_Loop(ms) frames = frames + 1 if frames == 3 then TriggerExit() end end\n"
+    "function gcstep() if frames == 3 then print('gcstep of the last frame') end end\n"
+    "function render() end\n";
+
+// Any TrueType font serves as the game's GUI font.
+inline constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class Dovrik : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(game_.path().empty());
+    game_.Dir("data");
+    game_.Dir("Orvane");
+    game_.Dir("tmp");
+    game_.File("data/Zuror.ttf", ReadFile(kFontFile));
+  }
+
+  // Runs dovrik with these arguments in the game's folder; the window, if
+  // any, goes to the display the test runner provides.
+  Outcome Start(const std::vector<std::string>& args, bool with_display = true) {
+    std::vector<std::string> all = {DOVRIK_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    std::string out = game_.Path("stdout.txt"), err = game_.Path("stderr.txt");
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(game_.path().c_str()) != 0) _exit(120);
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, 1);
+      dup2(e, 2);
+      setenv("TMPDIR", game_.Path("tmp").c_str(), 1);
+      setenv("ALSOFT_DRIVERS", "null", 1);
+      // Mesa's llvmpipe reads the front buffer back black under Xvfb.
+      setenv("GALLIUM_DRIVER", "softpipe", 1);
+      if (!with_display) unsetenv("DISPLAY");
+      execv(argv[0], argv.data());
+      _exit(121);
+    }
+    Outcome run;
+    int status = 0;
+    // A stuck game is a failure, not a hung test run.
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+      if (waited > 20000) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "dovrik did not end";
+        break;
+      }
+      usleep(10000);
+    }
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+  }
+
+  TempTree game_;
+};
+
+#define REQUIRE_DISPLAY() \
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"
+
+// Lua lines by which a game focuses its own window (found by its process id)
+// and presses and releases each key in turn, held long enough for the
+// polling thread to see it.
+inline std::string TypeOnItsWindow(std::initializer_list<std::string> keys) {
+  std::string typing = "xdotool windowfocus --sync $w";
+  for (const std::string& key : keys) typing += " keydown " + key + " sleep 0.05 keyup " + key;
+  return "    local pid = io.open('/proc/self/stat'):read('*n')\n"
+         "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && " +
+         typing + "')\n";
+}

@@ -1,0 +1,105 @@
+// Games that use the physics module b2, run by dovrik: a scene that settles,
+// random bad input that Box2D never sees, and a destroyed body that ends
+// the game through its check.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Engine/DovrikFixture.h"
+
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+
+// Ends after the first frame; the physics runs in wrap_init.
+constexpr char kPhysicsGame[] =
+    "function generic_wrap(f, ...) return f(...) end\n"
+    "function fuckshit() return '' end\n"
+    "function render() end\n"
+    "function gcstep() end\n"
+    "function UI_Loop() TriggerExit() end\n";
+
+TEST_F(Dovrik, PhysicsGameSettlesItsBoxesAndDropsAWorld) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kPhysicsGame) +
+                 "function wrap_init()\n"
+                 "  local world = b2.World(b2.Vec2(0, -10), true)\n"
+                 "  local ground = world:CreateBody(b2.BodyDef())\n"
+                 "  local floor = b2.PolygonShape()\n"
+                 "  floor:SetAsBox(10, 0.5, b2.Vec2(0, -0.5), 0)\n"
+                 "  ground:CreateFixture(floor, 0)\n"
+                 "  local def, box = b2.BodyDef(), b2.PolygonShape()\n"
+                 "  def.type = b2.BodyDef.dynamicBody\n"
+                 "  box:SetAsBox(0.5, 0.5)\n"
+                 "  local boxes = {}\n"
+                 "  for i = 1, 3 do\n"
+                 "    def.position = b2.Vec2(0, 2 * i)\n"
+                 "    boxes[i] = world:CreateBody(def)\n"
+                 "    boxes[i]:CreateFixture(box, 1)\n"
+                 "  end\n"
+                 "  for step = 1, 300 do world:Step(1 / 60, 8, 3) end\n"
+                 "  for i, b in ipairs(boxes) do\n"
+                 "    local p = b.position\n"
+                 "    print(string.format('box %d at height %.1f, upright %s, awake %s', i, p.y, "
+                 "tostring(math.abs(p.x) < 0.01 and math.abs(b.angle) < 0.01), tostring(b.awake)))\n"
+                 "  end\n"
+                 "  local p = boxes[1].position\n"
+                 "  world = nil\n"
+                 "  collectgarbage() collectgarbage()\n"
+                 "  print('after the world: ' .. tostring(boxes[1]))\n"
+                 "  print(pcall(function() return b2.World(b2.Vec2(0, 0 / 0), true) end))\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* box : {"box 1 at height 0.5", "box 2 at height 1.5", "box 3 at height 2.5"})
+    EXPECT_THAT(run.err, HasSubstr(std::string(box) + ", upright true, awake false\n"));
+  EXPECT_THAT(run.err, HasSubstr("after the world: [b2BodyWrapper 0]\n"));
+  EXPECT_THAT(run.err, ContainsRegex("false\tdata/wrap.lua:[0-9]+: b2.World: gravity must have "
+                                     "coordinates from -1e\\+06 to 1e\\+06, not \\(0, "));
+}
+
+TEST_F(Dovrik, PhysicsNeverPassesRandomBadNumbersToBox2D) {
+  REQUIRE_DISPLAY();
+  const std::string fuzz = SourceFile("tests/Engine/physics_fuzz.lua");
+  ASSERT_FALSE(fuzz.empty());
+  game_.File("data/wrap.lua", fuzz);
+  Outcome run = Start({"--noreport"});
+  // An assertion of Box2D would abort the process (status -1 here).
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("fuzz: [0-9]{5,} calls, [0-9]{4,} refused, 0 unexpected\n"));
+}
+
+TEST_F(Dovrik, PhysicsUseOfADestroyedBodyEndsTheGameInItsCheck) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kPhysicsGame) +
+                 "function wrap_init()\n"
+                 "  local world = b2.World(b2.Vec2(0, -10), true)\n"
+                 "  local body = world:CreateBody(b2.BodyDef())\n"
+                 "  world:DestroyBody(body)\n"
+                 "  print('destroyed: ' .. tostring(body))\n"
+                 "  print(body.position)\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, ContainsRegex("destroyed: \\[b2BodyWrapper 0\\]\n"
+                                     "(.|\n)*Error at Orvane/box2d:[0-9]+ - body\n"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("lua closing")));
+}
+
+TEST_F(Dovrik, SampleGameDropsItsBoxesOnTheFloor) {
+  REQUIRE_DISPLAY();
+  const std::string wrap = SourceFile("demo/data/wrap.lua");
+  ASSERT_FALSE(wrap.empty());
+  game_.File("data/wrap.lua", wrap);
+  // One step a frame, so they rest in the same frame every time (the 128th).
+  Outcome run = Start({"--noreport", "quit-after=130"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("6 boxes came to rest on the floor after 1[0-2][0-9] frames\n"
+                                     "(.|\n)*leaving after 130 frames\n"));
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Drives the widget gallery from outside: starts it, collects the "name
+// value" lines it prints, and clicks and types at its window with xdotool.
+// Tests of a page derive from GalleryTest; one of another page than the
+// first names it in Arguments.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/Wexel/XDisplay.h"
+#include "tests/Wexel/Xdotool.h"
+
+inline constexpr char kGalleryTitle[] = "Wexel widget gallery";
+// Generous: the gallery shares the machine with the rest of the test run.
+inline constexpr int kGalleryDeadlineMs = 20000;
+
+struct GalleryRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  int CenterX() const { return x + width / 2; }
+  int CenterY() const { return y + height / 2; }
+};
+
+// The gallery as a child process whose "name value" lines are collected.
+class Gallery {
+ public:
+  ~Gallery() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+
+  bool Start(const std::vector<std::string>& args = {}) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      close(fds[0]);
+      std::vector<std::string> all = {WIDGET_GALLERY_PATH};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (std::string& a : all) argv.push_back(&a[0]);
+      argv.push_back(nullptr);
+      setenv("ALSOFT_DRIVERS", "null", 1);
+      execv(argv[0], argv.data());
+      _exit(121);
+    }
+    close(fds[1]);
+    out_ = fds[0];
+    return pid_ > 0;
+  }
+
+  // Reads what was printed until pred holds; false at the deadline or
+  // when the gallery ends first.
+  template <typename Pred>
+  bool WaitFor(Pred pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGalleryDeadlineMs);
+    while (!pred()) {
+      const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               end - std::chrono::steady_clock::now())
+                               .count());
+      if (left <= 0 || !ReadSome(left)) return pred();
+    }
+    return true;
+  }
+  bool WaitForValue(const std::string& name, const std::string& value) {
+    return WaitFor([&] { return Value(name) == value; });
+  }
+
+  std::string Value(const std::string& name) const {
+    auto it = values_.find(name);
+    return it != values_.end() ? it->second : "";
+  }
+  int Int(const std::string& name) const { return atoi(Value(name).c_str()); }
+  GalleryRect RectOf(const std::string& name) const {
+    GalleryRect r;
+    std::istringstream(Value(name)) >> r.x >> r.y >> r.width >> r.height;
+    return r;
+  }
+
+  // Waits for the end of the process; its exit status, or -1.
+  int Wait() {
+    int status = 0;
+    for (int waited = 0; waitpid(pid_, &status, WNOHANG) == 0; waited += 10) {
+      if (waited > kGalleryDeadlineMs) return -1;
+      usleep(10000);
+    }
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  // False once the gallery closed its output.
+  bool ReadSome(int timeout_ms) {
+    pollfd p = {out_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return true;
+    char buffer[4096];
+    const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    pending_.append(buffer, size_t(n));
+    for (size_t eol; (eol = pending_.find('\n')) != std::string::npos;) {
+      const std::string line = pending_.substr(0, eol);
+      pending_.erase(0, eol + 1);
+      const size_t space = line.find(' ');
+      if (space != std::string::npos) values_[line.substr(0, space)] = line.substr(space + 1);
+    }
+    return true;
+  }
+
+  pid_t pid_ = 0;
+  int out_ = -1;
+  std::string pending_;
+  std::map<std::string, std::string> values_;
+};
+
+class GalleryTest : public testing::Test {
+ protected:
+  // Extra command-line arguments, such as the page to show.
+  virtual std::vector<std::string> Arguments() const { return {}; }
+
+  void SetUp() override {
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    ASSERT_TRUE(x_.ok());
+    ASSERT_TRUE(gallery_.Start(Arguments()));
+    ASSERT_TRUE(gallery_.WaitForValue("ready", "1"));
+    window_ = x_.FindByTitle(kGalleryTitle);
+    ASSERT_NE(window_, 0u);
+    // No window manager here: the window gets the input focus by hand.
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window_)}));
+    ASSERT_TRUE(gallery_.WaitForValue("window.focused", "1"));
+  }
+  void TearDown() override {
+    if (window_ == 0) return;
+    x_.SendDeleteWindow(window_);
+    EXPECT_EQ(gallery_.Wait(), 0);
+  }
+
+  // Returns once the gallery has seen the pointer there, so that a button
+  // pressed next is pressed at that place.
+  bool MoveTo(int x, int y) {
+    return Xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(x),
+                    std::to_string(y)}) &&
+           gallery_.WaitForValue("mouse", std::to_string(x) + " " + std::to_string(y));
+  }
+  // The mouse is sampled once per 10 ms poll, with the cursor where it is
+  // at the end of the poll: each change waits until the gallery has seen
+  // it, so that the button and the pointer never move within one poll.
+  bool Press() { return Xdotool({"mousedown", "1"}) && gallery_.WaitForValue("click", "1"); }
+  bool Release() { return Xdotool({"mouseup", "1"}) && gallery_.WaitForValue("click", "0"); }
+  bool Click(const GalleryRect& r) { return MoveTo(r.CenterX(), r.CenterY()) && Press() && Release(); }
+  bool Type(const std::string& key) {
+    return Xdotool({"keydown", key, "sleep", "0.05", "keyup", key});
+  }
+
+  XDisplay x_;
+  Gallery gallery_;
+  Window window_ = 0;
+};

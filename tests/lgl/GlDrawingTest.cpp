@@ -1,0 +1,463 @@
+// Scripts drawing through gl into a real window, read back pixel by pixel,
+// and what OpenGL holds after the wrappers handed it their values.
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "LglFixture.h"
+#include "Orvane/WindowPixel.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr char kRed[] = "255,0,0";
+constexpr char kGreen[] = "0,255,0";
+constexpr char kBlue[] = "0,0,255";
+constexpr char kBlack[] = "0,0,0";
+
+class GlDrawing : public LglWindowFixture {
+ protected:
+  void SetUp() override {
+    LglWindowFixture::SetUp();
+    if (IsSkipped()) return;
+    // The window's own state culls clockwise faces and blends: start plain,
+    // with x and y from 0 to 64 upwards.
+    ASSERT_EQ(
+        Message("gl.Disable('CULL_FACE') gl.Disable('BLEND') gl.Disable('TEXTURE_2D')\n"
+                "gl.Viewport(0, 0, 64, 64) gl.DrawBuffer('BACK') gl.ReadBuffer('BACK')\n"
+                "gl.MatrixMode('PROJECTION') gl.LoadIdentity() gl.Ortho(0, 64, 0, 64, -1, 1)\n"
+                "gl.MatrixMode('MODELVIEW') gl.LoadIdentity()\n"
+                "gl.ClearColor(0, 0, 0, 1) gl.Clear('COLOR_BUFFER_BIT') gl.Color(1, 1, 1)\n"
+                "function quad(x0, y0, x1, y1)\n"
+                "  gl.Begin('QUADS')\n"
+                "  gl.TexCoord(0, 0) gl.Vertex(x0, y0) gl.TexCoord(1, 0) gl.Vertex(x1, y0)\n"
+                "  gl.TexCoord(1, 1) gl.Vertex(x1, y1) gl.TexCoord(0, 1) gl.Vertex(x0, y1)\n"
+                "  gl.End()\n"
+                "end"),
+        "");
+  }
+
+  // Pixel (x, y) counted from the bottom left, as the script draws.
+  static std::string Pixel(int x, int y) { return WindowPixel(x, 63 - y, 64); }
+};
+
+TEST_F(GlDrawing, AnImmediateModeQuad) {
+  ASSERT_EQ(Message("gl.Color(1, 0, 0) quad(16, 16, 48, 48)"), "");
+  EXPECT_EQ(Pixel(32, 32), kRed);
+  EXPECT_EQ(Pixel(17, 47), kRed);
+  EXPECT_EQ(Pixel(8, 32), kBlack);
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
+TEST_F(GlDrawing, ATextureMadeWithGenTexturesAndTexImage2D) {
+  // Two by two: red, green on the bottom row; blue, white on the top.
+  ASSERT_EQ(Message("texture = gl.GenTextures(1)[1]\n"
+                    "gl.BindTexture('TEXTURE_2D', texture)\n"
+                    "gl.TexParameter('TEXTURE_2D', 'TEXTURE_MIN_FILTER', 'NEAREST')\n"
+                    "gl.TexParameter('TEXTURE_2D', 'TEXTURE_MAG_FILTER', 'NEAREST')\n"
+                    "gl.TexImage2D('TEXTURE_2D', 0, 4, 2, 2, 0, 'RGBA', 'UNSIGNED_BYTE',\n"
+                    "  {255, 0, 0, 255,  0, 255, 0, 255,  0, 0, 255, 255,  255, 255, 255, 255})\n"
+                    "gl.Enable('TEXTURE_2D') quad(0, 0, 64, 64)"),
+            "");
+  EXPECT_EQ(Pixel(10, 10), kRed);
+  EXPECT_EQ(Pixel(50, 10), kGreen);
+  EXPECT_EQ(Pixel(10, 50), kBlue);
+  EXPECT_EQ(Pixel(50, 50), "255,255,255");
+  EXPECT_EQ(Eval("gl.IsTexture(texture)"), "true");
+  EXPECT_EQ(Eval("gl.GetTexLevelParameter('TEXTURE_2D', 0, 'TEXTURE_WIDTH')"), "2");
+}
+
+TEST_F(GlDrawing, PixelTablesShorterThanOpenGLReadsAreRefused) {
+  Run("gl.BindTexture('TEXTURE_2D', gl.GenTextures(1)[1])\n"
+      "function rgb(w, h, n) local t = {} for i = 1, n do t[i] = 200 end\n"
+      "  gl.TexImage2D('TEXTURE_2D', 0, 'RGB8', w, h, 0, 'RGB', 'UNSIGNED_BYTE', t) end");
+  const std::string too_short = "(gotta write help)Table too short in gl.TexImage2D for ";
+  // Rows of three RGB bytes are padded to four under the default alignment.
+  EXPECT_EQ(Message("rgb(3, 2, 20)"),
+            too_short + "parameter param9 - Expected at least 21, got 20");
+  EXPECT_EQ(Message("rgb(3, 2, 21)"), "");
+  EXPECT_EQ(Message("gl.PixelStore('UNPACK_ALIGNMENT', 1) rgb(3, 2, 18)"), "");
+  EXPECT_EQ(Message("gl.PixelStore('UNPACK_ROW_LENGTH', 4) rgb(3, 2, 20)"),
+            too_short + "parameter param9 - Expected at least 21, got 20");
+  EXPECT_EQ(Message("gl.PixelStore('UNPACK_ROW_LENGTH', 0) gl.PixelStore('UNPACK_SKIP_ROWS', 1)\n"
+                    "rgb(1, 1, 5)"),
+            too_short + "parameter param9 - Expected at least 6, got 5");
+  Run("gl.PixelStore('UNPACK_SKIP_ROWS', 0)");
+  EXPECT_EQ(Message("gl.DrawPixels(2, 2, 'RGBA', 'FLOAT', {1, 1, 1})"),
+            "(gotta write help)Table too short in gl.DrawPixels for parameter param5 - "
+            "Expected at least 16, got 3");
+  EXPECT_EQ(Message("gl.TexImage1D('TEXTURE_1D', 0, 'RGBA8', 4, 0, 'RGBA', "
+                    "'UNSIGNED_INT_8_8_8_8', {1, 2, 3})"),
+            "(gotta write help)Table too short in gl.TexImage1D for parameter param8 - "
+            "Expected at least 4, got 3");
+  EXPECT_EQ(Message("gl.TexImage3D('TEXTURE_3D', 0, 'RGBA8', 1, 1, 2, 0, 'RGBA', 'UNSIGNED_BYTE', "
+                    "{1, 2, 3, 4, 5, 6, 7})"),
+            "(gotta write help)Table too short in gl.TexImage3D for parameter param10 - "
+            "Expected at least 8, got 7");
+  // A bound unpack buffer would be read in place of the table.
+  EXPECT_THAT(Message("buffer = gl.GenBuffers(1)[1] gl.BindBuffer('PIXEL_UNPACK_BUFFER', buffer)\n"
+                      "rgb(1, 1, 3)"),
+              HasSubstr("Buffer bound in gl.TexImage2D for parameter param9 - "
+                        "PIXEL_UNPACK_BUFFER is bound"));
+  Run("gl.BindBuffer('PIXEL_UNPACK_BUFFER', 0)");
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
+TEST_F(GlDrawing, ClientArraysWithDrawArraysAndDrawElements) {
+  ASSERT_EQ(Message("gl.VertexPointer(2, 'FLOAT', {16, 16,  48, 16,  48, 48,  16, 48})\n"
+                    "gl.ColorPointer(4, 'UNSIGNED_BYTE', {0, 0, 255, 255,  0, 0, 255, 255,\n"
+                    "  0, 0, 255, 255,  0, 0, 255, 255})\n"
+                    "gl.EnableClientState('VERTEX_ARRAY') gl.EnableClientState('COLOR_ARRAY')\n"
+                    "gl.DrawArrays('QUADS', 0, 4)"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kBlue);
+  EXPECT_EQ(Pixel(8, 8), kBlack);
+
+  ASSERT_EQ(Message("gl.Clear('COLOR_BUFFER_BIT')\n"
+                    "gl.ColorPointer(3, 'FLOAT', {0, 1, 0,  0, 1, 0,  0, 1, 0,  0, 1, 0})\n"
+                    "gl.DrawElements('TRIANGLES', 'UNSIGNED_SHORT', {0, 1, 2,  0, 2, 3})"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kGreen);
+  ASSERT_EQ(Message("gl.Clear('COLOR_BUFFER_BIT') gl.DrawRangeElements('QUADS', 0, 3, 4, "
+                    "'UNSIGNED_BYTE', {0, 1, 2, 3})"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kGreen);
+
+  // A refused array leaves OpenGL drawing from the one it had.
+  ASSERT_THAT(Message("gl.VertexPointer(2, 'BITMAP', {0, 0, 1, 1})"), HasSubstr("GL_BITMAP"));
+  ASSERT_EQ(Message("gl.VertexPointer(5, 'FLOAT', {0, 0, 0, 0, 0})"), "");  // OpenGL refuses 5
+  EXPECT_EQ(Eval("gl.GetError()"), "INVALID_VALUE");
+  ASSERT_EQ(Message("gl.Clear('COLOR_BUFFER_BIT') collectgarbage() gl.DrawArrays('QUADS', 0, 4)"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kGreen);
+}
+
+TEST_F(GlDrawing, DrawsReachingPastTheArraysAreRefused) {
+  Run("gl.VertexPointer(2, 'FLOAT', {16, 16,  48, 16,  48, 48,  16, 48})\n"
+      "gl.ColorPointer(3, 'FLOAT', {1, 0, 0,  1, 0, 0,  1, 0, 0,  1, 0, 0,  1, 0, 0})\n"
+      "gl.EnableClientState('VERTEX_ARRAY') gl.EnableClientState('COLOR_ARRAY')");
+  const std::string help = "(gotta write help)";
+  const std::pair<const char*, std::string> cases[] = {
+      {"gl.DrawArrays('QUADS', 0, 8)",
+       "Array too short in gl.DrawArrays for parameter param3 - VERTEX_ARRAY holds 4 vertices, "
+       "the call reads 8"},
+      {"gl.DrawArrays('QUADS', 2, 4)",
+       "Array too short in gl.DrawArrays for parameter param3 - VERTEX_ARRAY holds 4 vertices, "
+       "the call reads 6"},
+      {"gl.DrawArrays('POINTS', -1, 2)",
+       "Vertex out of range in gl.DrawArrays for parameter "
+       "param2: -1"},
+      {"gl.DrawElements('POINTS', 'UNSIGNED_INT', {0, 4})",
+       "Array too short in gl.DrawElements for parameter param3 - VERTEX_ARRAY holds 4 vertices, "
+       "the call reads 5"},
+      {"gl.DrawElements('POINTS', 'UNSIGNED_SHORT', {65535})",
+       "Array too short in gl.DrawElements for parameter param3 - VERTEX_ARRAY holds 4 vertices, "
+       "the call reads 65536"},
+      {"gl.DrawRangeElements('POINTS', 0, 3, 10, 'UNSIGNED_BYTE', {0, 1, 2})",
+       "Count out of range in gl.DrawRangeElements for parameter param4 - Expected at most 3, "
+       "got 10"},
+      {"gl.DrawRangeElements('POINTS', 0, 7, 2, 'UNSIGNED_BYTE', {0, 1})",
+       "Array too short in gl.DrawRangeElements for parameter param6 - VERTEX_ARRAY holds 4 "
+       "vertices, the call reads 8"},
+      {"gl.EnableClientState('NORMAL_ARRAY') gl.DrawArrays('POINTS', 0, 1)",
+       "No array in gl.DrawArrays for parameter param3 - NORMAL_ARRAY is enabled without a table "
+       "given through gl"},
+      {"gl.DisableClientState('NORMAL_ARRAY')\n"
+       "gl.ClientActiveTexture(2) gl.TexCoordPointer(2, 'FLOAT', {0, 0})\n"
+       "gl.EnableClientState('TEXTURE_COORD_ARRAY') gl.ClientActiveTexture(1)\n"
+       "gl.DrawElements('POINTS', 'UNSIGNED_BYTE', {1})",
+       "Array too short in gl.DrawElements for parameter param3 - TEXTURE_COORD_ARRAY of unit 2 "
+       "holds 1 vertices, the call reads 2"},
+      {"local b = gl.GenBuffers(1)[1] gl.BindBuffer('ELEMENT_ARRAY_BUFFER', b)\n"
+       "gl.DrawElements('POINTS', 'UNSIGNED_BYTE', {0})",
+       "Buffer bound in gl.DrawElements for parameter param3 - ELEMENT_ARRAY_BUFFER is bound, so "
+       "OpenGL would not read the table"},
+      {"local b = gl.GenBuffers(1)[1] gl.BindBuffer('ARRAY_BUFFER', b)\n"
+       "gl.VertexPointer(2, 'FLOAT', {0, 0})",
+       "Buffer bound in gl.VertexPointer for parameter param3 - ARRAY_BUFFER is bound, so "
+       "OpenGL would not read the table"},
+      // Last: it leaves OpenGL inside Begin.
+      {"gl.Begin('POINTS') gl.ArrayElement(4)",
+       "Array too short in gl.ArrayElement for parameter param1 - VERTEX_ARRAY holds 4 vertices, "
+       "the call reads 6"},
+  };
+  for (const auto& [chunk, message] : cases) {
+    EXPECT_EQ(Message(chunk), help + message) << chunk;
+  }
+  // Within the arrays every draw passes; ArrayElement adds one to its index.
+  EXPECT_EQ(Message("gl.End()\n"
+                    "gl.BindBuffer('ARRAY_BUFFER', 0) gl.BindBuffer('ELEMENT_ARRAY_BUFFER', 0)\n"
+                    "gl.ClientActiveTexture(2) gl.DisableClientState('TEXTURE_COORD_ARRAY')\n"
+                    "gl.ClientActiveTexture(1)\n"
+                    "gl.DrawArrays('QUADS', 0, 4) gl.DrawElements('POINTS', 'UNSIGNED_INT', {3})\n"
+                    "gl.Begin('QUADS') for i = -1, 2 do gl.ArrayElement(i) end gl.End()"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kRed);
+}
+
+TEST_F(GlDrawing, ArraysTheScriptNeverGaveAreNotDrawnFrom) {
+  // The window enables VERTEX_ARRAY at start, with no array behind it.
+  EXPECT_EQ(Message("gl.DrawArrays('POINTS', 0, 1)"),
+            "(gotta write help)No array in gl.DrawArrays for parameter param3 - "
+            "VERTEX_ARRAY is enabled without a table given through gl");
+  EXPECT_EQ(Message("gl.Begin('POINTS') gl.ArrayElement(0)"),
+            "(gotta write help)No array in gl.ArrayElement for parameter param1 - no table "
+            "was given through gl before gl.Begin");
+  EXPECT_EQ(Message("gl.End() gl.EnableVertexAttribArray(3) gl.DisableClientState('VERTEX_ARRAY')\n"
+                    "gl.DrawArrays('POINTS', 0, 1)"),
+            "(gotta write help)No array in gl.DrawArrays for parameter param3 - vertex "
+            "attribute array 3 is enabled without a table given through gl");
+  EXPECT_EQ(Message("gl.DisableVertexAttribArray(3) gl.DrawArrays('POINTS', 0, 1)"), "");
+}
+
+TEST_F(GlDrawing, AKeptArrayLivesWhileOpenGLMayStillReadItThenGoesWithTheState) {
+  // The client attribute stack keeps the first array: a pop brings it back.
+  ASSERT_EQ(Message("gl.VertexPointer(2, 'FLOAT', {16, 16,  48, 16,  48, 48,  16, 48})\n"
+                    "gl.EnableClientState('VERTEX_ARRAY') gl.Color(0, 0, 1)\n"
+                    "gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT')\n"
+                    "gl.VertexPointer(2, 'FLOAT', {0, 0,  1, 0,  1, 1,  0, 1})\n"
+                    "gl.PopClientAttrib()\n"
+                    "collectgarbage() gl.DrawArrays('QUADS', 0, 4)"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kBlue);
+  EXPECT_EQ(Pixel(60, 60), kBlack);
+
+  void* pointer = nullptr;
+  glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+  EXPECT_NE(pointer, nullptr);
+  CloseLua();  // OpenGL lets go of the state's arrays before they are freed
+  glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+  EXPECT_EQ(pointer, nullptr);
+
+  Start();
+  EXPECT_THAT(Message("gl.DrawArrays('QUADS', 0, 4)"), HasSubstr("No array in gl.DrawArrays"));
+}
+
+TEST_F(GlDrawing, AGlslProgramWithAUniform) {
+  ASSERT_EQ(Message("vs = gl.CreateShader('VERTEX_SHADER')\n"
+                    "gl.ShaderSource(vs, {'attribute vec2 corner;\\n',\n"
+                    "  'void main() { gl_Position = gl_ModelViewProjectionMatrix * '\n"
+                    "  .. 'vec4(corner, 0.0, 1.0); }'})\n"
+                    "gl.CompileShader(vs)\n"
+                    "fs = gl.CreateShader('FRAGMENT_SHADER')\n"
+                    "gl.ShaderSource(fs, {'uniform vec4 colour; void main() { gl_FragColor = "
+                    "colour; }'})\n"
+                    "gl.CompileShader(fs)\n"
+                    "program = gl.CreateProgram()\n"
+                    "gl.AttachShader(program, vs) gl.AttachShader(program, fs)\n"
+                    "gl.BindAttribLocation(program, -1, 'corner')\n"  // plus one: attribute 0
+                    "gl.LinkProgram(program) gl.UseProgram(program)\n"
+                    "gl.UniformF(gl.GetUniformLocation(program, 'colour'), 0, 1, 0, 1)\n"
+                    "gl.Begin('QUADS')\n"
+                    "for _, c in ipairs({{8, 8}, {56, 8}, {56, 56}, {8, 56}}) do\n"
+                    "  gl.VertexAttrib(0, c[1], c[2])\n"  // attribute 0 makes the vertex
+                    "end\n"
+                    "gl.End() gl.UseProgram(0)"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kGreen);
+  EXPECT_EQ(Pixel(4, 4), kBlack);
+
+  Run("function active_uniform(program, wanted)\n"
+      "  for i = 0, gl.GetProgram(program, 'ACTIVE_UNIFORMS') - 1 do\n"
+      "    local size, type, name = gl.GetActiveUniform(program, i)\n"
+      "    if name == wanted then return size .. ' ' .. type end\n"
+      "  end\n"
+      "end");
+  const std::pair<const char*, const char*> queries[] = {
+      {"gl.GetShader(vs, 'COMPILE_STATUS')", "TRUE"},
+      {"gl.GetShader(fs, 'SHADER_TYPE')", "FRAGMENT_SHADER"},
+      {"gl.GetProgram(program, 'LINK_STATUS')", "1"},
+      {"gl.GetAttribLocation(program, 'corner')", "0"},
+      {"gl.GetAttribLocation(program, 7)", "-1"},
+      {"active_uniform(program, 'colour')", "1 FLOAT_VEC4"},
+      {"table.concat({gl.GetActiveAttrib(program, 0)}, ' ')", "1 FLOAT_VEC2 corner"},
+      {"table.concat({gl.GetActiveUniform(12345, 0)}, ' ')", "0 NO_ERROR "},
+      {"#gl.GetAttachedShaders(program)", "2"},
+      {"#gl.GetAttachedShaders(12345)", "0"},
+      {"gl.GetShaderInfoLog(12345)", ""},
+      {"gl.GetProgramInfoLog(12345)", ""},
+      {"gl.GetError()", "INVALID_VALUE"},
+      {"gl.GetShaderSource(fs)", "uniform vec4 colour; void main() { gl_FragColor = colour; }"},
+      {"gl.IsShader(vs) and gl.IsProgram(program)", "true"},
+  };
+  for (const auto& [expression, value] : queries) EXPECT_EQ(Eval(expression), value) << expression;
+
+  // A text may be a number; a broken shader says so.
+  ASSERT_EQ(Message("bad = gl.CreateShader('FRAGMENT_SHADER') gl.ShaderSource(bad, {'a', 5})\n"
+                    "gl.CompileShader(bad)"),
+            "");
+  EXPECT_EQ(Eval("gl.GetShaderSource(bad)"), "a5");
+  EXPECT_EQ(Eval("gl.GetShader(bad, 'COMPILE_STATUS')"), "NO_ERROR");
+  EXPECT_NE(Eval("#gl.GetShaderInfoLog(bad)"), "0");
+}
+
+TEST_F(GlDrawing, AFramebufferObjectIsCompleteAndDrawnInto) {
+  ASSERT_EQ(
+      Message("target = gl.GenTextures(1)[1] gl.BindTexture('TEXTURE_2D', target)\n"
+              "gl.TexParameter('TEXTURE_2D', 'TEXTURE_MIN_FILTER', 'NEAREST')\n"
+              "local blank = {} for i = 1, 16 * 16 * 4 do blank[i] = 0 end\n"
+              "gl.TexImage2D('TEXTURE_2D', 0, 'RGBA8', 16, 16, 0, 'RGBA', 'UNSIGNED_BYTE', "
+              "blank)\n"
+              "frame = GlFramebuffer()\n"
+              "gl.BindFramebuffer('FRAMEBUFFER', frame:get())\n"
+              "gl.FramebufferTexture2D('FRAMEBUFFER', 'COLOR_ATTACHMENT0', 'TEXTURE_2D', "
+              "target, 0)\n"
+              "status = gl.CheckFramebufferStatus('FRAMEBUFFER')\n"
+              "gl.Viewport(0, 0, 16, 16) gl.ClearColor(0, 1, 0, 1) gl.Clear('COLOR_BUFFER_BIT')\n"
+              "gl.Color(1, 0, 0) quad(0, 0, 32, 64)\n"  // the left half of the texture
+              "gl.BindFramebuffer('FRAMEBUFFER', 0) gl.Viewport(0, 0, 64, 64)\n"
+              "gl.ClearColor(0, 0, 0, 1) gl.Clear('COLOR_BUFFER_BIT')\n"
+              "gl.Color(1, 1, 1) gl.Enable('TEXTURE_2D') quad(0, 0, 64, 64)"),
+      "");
+  EXPECT_EQ(Eval("status"), "FRAMEBUFFER_COMPLETE");
+  EXPECT_EQ(Pixel(16, 32), kRed);
+  EXPECT_EQ(Pixel(48, 32), kGreen);
+  EXPECT_EQ(Run("empty = GlFramebuffer() gl.BindFramebuffer('FRAMEBUFFER', empty:get())\n"
+                "return gl.CheckFramebufferStatus('FRAMEBUFFER')"),
+            "FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT");
+}
+
+// What OpenGL holds after a wrapper handed it the script's values.
+TEST_F(GlDrawing, OpenGLGetsTheConvertedValues) {
+  struct Case {
+    const char* chunk;
+    std::function<void()> check;
+  };
+  auto integer = [](GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+  };
+  auto floats = [](GLenum name) {
+    GLfloat values[4] = {};
+    glGetFloatv(name, values);
+    return std::to_string(values[0]) + " " + std::to_string(values[1]) + " " +
+           std::to_string(values[2]) + " " + std::to_string(values[3]);
+  };
+  const Case cases[] = {
+      {"gl.ClearDepth(0.1)",
+       [] {
+         GLdouble depth = 0;
+         glGetDoublev(GL_DEPTH_CLEAR_VALUE, &depth);
+         EXPECT_EQ(depth, static_cast<double>(0.1f));  // single precision, widened
+       }},
+      {"gl.BindTexture('TEXTURE_2D', gl.GenTextures(1)[1])\n"
+       "gl.TexParameter('TEXTURE_2D', 'TEXTURE_MIN_FILTER', 'LINEAR')",
+       [] {
+         GLint filter = 0;
+         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+         EXPECT_EQ(filter, GL_LINEAR);
+       }},
+      {"gl.PixelStore('UNPACK_ALIGNMENT', 1)", [&] { EXPECT_EQ(integer(GL_UNPACK_ALIGNMENT), 1); }},
+      {"gl.PixelTransfer('RED_SCALE', 2)",
+       [&] { EXPECT_EQ(floats(GL_RED_SCALE).substr(0, 3), "2.0"); }},
+      {"gl.ActiveTexture(1.9)", [&] { EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0); }},
+      {"gl.ActiveTexture(2) gl.MultiTexCoord(2, 0.5)",
+       [&] {
+         EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+         EXPECT_EQ(floats(GL_CURRENT_TEXTURE_COORDS), "0.500000 0.000000 0.000000 1.000000");
+         glActiveTexture(GL_TEXTURE0);
+       }},
+      {"gl.StencilFunc('ALWAYS', 1, -1)",
+       [&] {
+         const GLint from_script = integer(GL_STENCIL_VALUE_MASK);
+         glStencilFunc(GL_ALWAYS, 1, 0xFFFFFFFF);  // all 32 bits, however the query shows them
+         EXPECT_EQ(from_script, integer(GL_STENCIL_VALUE_MASK));
+         glStencilFunc(GL_ALWAYS, 1, 0x7FFF);
+         EXPECT_NE(from_script, integer(GL_STENCIL_VALUE_MASK));
+       }},
+      {"gl.LineStipple(1, 0x1ABCD)", [&] { EXPECT_EQ(integer(GL_LINE_STIPPLE_PATTERN), 0xABCD); }},
+      {"gl.ColorMask(true, false, true, false)",
+       [] {
+         GLboolean mask[4] = {};
+         glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+         EXPECT_EQ(mask[0] * 1000 + mask[1] * 100 + mask[2] * 10 + mask[3], 1010);
+         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+       }},
+      {"gl.PushAttrib('ALL_ATTRIB_BITS')",
+       [&] {
+         EXPECT_EQ(integer(GL_ATTRIB_STACK_DEPTH), 1);
+         glPopAttrib();
+       }},
+      {"gl.Clear('')", [&] { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }},
+      {"buffer = gl.GenBuffers(1)[1] gl.BindBuffer('ARRAY_BUFFER', buffer)\n"
+       "gl.BufferData('ARRAY_BUFFER', 'DOUBLE', {1, 2, 3}, 'STATIC_DRAW')",
+       [&] {
+         GLint size = 0;
+         glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+         EXPECT_EQ(size, 24);
+       }},
+      {"gl.BufferData('ARRAY_BUFFER', 'FLOAT', {1, 2, 3}, 'STATIC_DRAW')\n"
+       "gl.BufferSubData('ARRAY_BUFFER', 0, 'FLOAT', {9})",  // index + 1: the second element
+       [] {
+         GLfloat values[3] = {};
+         glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof values, values);
+         EXPECT_EQ(std::to_string(values[0]) + " " + std::to_string(values[1]) + " " +
+                       std::to_string(values[2]),
+                   "1.000000 9.000000 3.000000");
+         glBindBuffer(GL_ARRAY_BUFFER, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    ASSERT_EQ(Message(c.chunk), "");
+    c.check();
+  }
+
+  const std::pair<const char*, const char*> results[] = {
+      {"gl.GetError()", "NO_ERROR"},
+      {"gl.Enable('RGBA') return gl.GetError()", "INVALID_ENUM"},
+      {"gl.GetBufferParameter('ARRAY_BUFFER', 'BUFFER_SIZE')", "0"},  // none bound
+      {"gl.GetError()", "INVALID_OPERATION"},
+      {"#gl.GenTextures(0)", "0"},
+      {"local t = gl.GenTextures(3) return #t == 3 and t[1] ~= t[2] and t[3] > 0", "true"},
+      {"local t = gl.GenTextures(1)[1] gl.DeleteTextures({t}) gl.DeleteTextures({})\n"
+       "return gl.IsTexture(t)",
+       "false"},
+      {"gl.GetQuery('SAMPLES_PASSED', 'TEXTURE_2D')", "0"},
+      {"gl.GetError()", "INVALID_ENUM"},
+      {"type(gl.GetString('VENDOR'))", "string"},
+      {"gl.GetString('TEXTURE_2D')", "nil"},
+      {"gl.IsEnabled('BLEND')", "false"},
+      {"gl.LoadIdentity() return table.concat(gl.Get('MODELVIEW_MATRIX'), ' ')",
+       "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"},
+      {"local t = {} for i = 1, 16 do t[i] = 'x' end gl.LoadMatrix(t)\n"
+       "return table.concat(gl.Get('MODELVIEW_MATRIX'), ' ')",
+       "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+      {"gl.LoadIdentity() return table.concat(gl.Get('PACK_ALIGNMENT'), ' ')",
+       "4 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+      {"local p = {} for i = 1, 128 do p[i] = i * 2 - 1 end gl.PolygonStipple(p)\n"
+       "local q = gl.GetPolygonStipple() return #q .. ' ' .. q[1] .. ' ' .. q[128]",
+       "128 1 255"},
+      {"gl.ClipPlane(1, {1, 2, 3, 4}) return table.concat(gl.GetClipPlane(1), ' ')", "1 2 3 4"},
+      // OpenGL answers nothing between Begin and End: what comes back is zeros.
+      {"gl.Begin('POINTS') local t = gl.GetClipPlane(1) gl.End()\n"
+       "return table.concat(t, ' ')",
+       "0 0 0 0"},
+      {"gl.Begin('POINTS') local t = gl.GetPolygonStipple() gl.End()\n"
+       "return #t .. ' ' .. t[1] .. ' ' .. t[128]",
+       "128 0 0"},
+      {"gl.GenLists(2) > 0", "true"},
+      {"gl.GetShader(12345, 'COMPILE_STATUS')", "NO_ERROR"},
+  };
+  for (const auto& [chunk, value] : results) {
+    const std::string text = chunk;
+    EXPECT_EQ(Run(text.find("return") == std::string::npos ? "return " + text : text), value)
+        << chunk;
+  }
+}
+
+TEST_F(GlDrawing, AMissingEntryPointInALiveContextIsAnError) {
+  auto blend_color = glBlendColor;
+  glBlendColor = nullptr;
+  EXPECT_EQ(Message("gl.BlendColor(1, 1, 1, 1)"),
+            "(gotta write help)gl.BlendColor is not available on this OpenGL driver");
+  glBlendColor = blend_color;
+  EXPECT_EQ(Message("gl.BlendColor(1, 1, 1, 1)"), "");
+}
+
+}  // namespace
