@@ -82,12 +82,29 @@ build() {
   cmake --build "$BUILD" -j "$JOBS"
 }
 
+# The same project once more with AddressSanitizer (leak detection on) and
+# UBSan, in a folder of its own; every test program, and the dovrik that the
+# engine tests drive, comes from it. Suppressions: tests/sanitizers/.
+SANITIZE_BUILD="${ORVANE_SANITIZE_BUILD_DIR:-$BUILD-asan}"
+
+build_sanitized() {
+  cmake -S "$ROOT" -B "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
+        -DORVANE_LUABIND_SOURCE="$CACHE/luabind" >/dev/null
+  cmake --build "$SANITIZE_BUILD" -j "$JOBS"
+}
+
+# Every test passes on its first try: no retries.
 run_tests() {
   # Tests that need a window get their own X server; nothing needs a sound card.
-  # A window test can, rarely, fail to get its window from the shared X server
-  # under load; one retry tells that apart from a real failure, which fails twice.
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --repeat until-pass:2
+    ctest --test-dir "$1" --output-on-failure -j "$JOBS"
+}
+
+# Runs a stage and logs how long it took.
+timed() {
+  local start=$SECONDS
+  "$@"
+  log "$* took $((SECONDS - start))s"
 }
 
 # The picture readers' fuzz target: its own clang build (libFuzzer with
@@ -140,7 +157,14 @@ run_game() {
 
 case "${1:-}" in
   run) setup; build; run_game ;;
-  test) setup; build; run_image_fuzz; run_tests ;;
+  test)
+    setup
+    timed build
+    timed run_image_fuzz
+    timed run_tests "$BUILD"
+    timed build_sanitized
+    timed run_tests "$SANITIZE_BUILD"
+    ;;
   setup) setup ;;
   build) setup; build ;;
   *) echo "usage: $0 run|test" >&2; exit 2 ;;

@@ -2,14 +2,17 @@
 
 #include <boost/bind/bind.hpp>
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
+#include <sstream>
 #include <utility>
 
 #include "Orvane/debug.h"
 #include "Orvane/parse.h"
 #include "Orvane/startup_hooks.h"
 #include "Wexel/Base.h"
+#include "Wexel/Os.h"
 
 #define ORVANE_UNIT "Orvane/args"
 
@@ -71,9 +74,25 @@ struct Entry {
 
 void ReadSettingsFile(const string& path, std::vector<Entry>& entries) {
   if (path.empty()) return;
-  std::ifstream file(path);
+  // A regular file only: a FIFO there would hold up every start.
+  std::unique_ptr<FILE, int (*)(FILE*)> file(Os::OpenRegularFile(path, false), fclose);
+  if (!file) return;
+  string text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, file.get())) > 0;) text.append(buffer, n);
+  std::istringstream lines(text);
   string line;
-  while (file && GetLineCommentless(file, line, nullptr)) entries.push_back({line, kArgFromSettings});
+  while (lines && GetLineCommentless(lines, line, nullptr)) {
+    entries.push_back({line, kArgFromSettings});
+  }
+}
+
+// The entry as the log can show it: a 0 byte would cut the line short and
+// hide part of the name that was looked up.
+string Printable(const string& text) {
+  string shown;
+  for (char c : text) shown += c == '\0' ? string("\\0") : string(1, c);
+  return shown;
 }
 
 bool IsAsciiLetterPair(const string& text, char lower0, char lower1) {
@@ -92,7 +111,7 @@ void ApplyEntry(const Entry& entry) {
 
   auto found = GetArgMap().find(NormalizeArgName(name));
   if (found == GetArgMap().end()) {
-    WX_LOG(ORVANE_UNIT, "Invalid commandline argument %s\n", text.c_str());
+    WX_LOG(ORVANE_UNIT, "Invalid commandline argument %s\n", Printable(text).c_str());
     CHECK(0);
   }
   LinkData& ld = found->second;

@@ -170,6 +170,8 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   keys.reset();
   SnapshotLuaState();
   CloseLua();
+  // What the last close let go of, while the fonts its frames use still exist.
+  DrainKillList();
   ReleaseSoundEffects();
   ShutDownSystem();  // the window's frame tree, gRootTableau with it
   gRootTableau = nullptr;

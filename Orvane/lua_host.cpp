@@ -4,6 +4,8 @@
 #include <luabind/luabind.hpp>
 
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "Orvane/box2d.h"
 #include "Orvane/core.h"
@@ -72,8 +74,15 @@ void CallScript(const char* function, int nargs, int nresults, LuaFailure failur
 
 void RunLuaFile(const std::string& name) {
   int top = lua_gettop(L);
-  if (!LoadAndRun("data/" + name)) {
-    lua_settop(L, top);  // the first folder's error is not reported
+  const std::string first = "data/" + name;
+  if (!LoadAndRun(first)) {
+    // Only a missing file is the normal road to the fallback: any other
+    // failure is the author's to see, whatever the second folder holds.
+    std::error_code error;
+    if (std::filesystem::exists(first, error)) {
+      WX_LOG(ORVANE_UNIT, "%s\n", ErrorMessage(L).c_str());
+    }
+    lua_settop(L, top);
     if (!LoadAndRun("Orvane/" + name)) FailLuaCall(L, LuaFailure::kStartUp);
   }
   lua_settop(L, top);

@@ -199,9 +199,11 @@ void CrashSignalHandler(int, siginfo_t*, void* context) {
 }
 
 void InstallCrashHandlers() {
-  // Room to run the failure road after a stack overflow.
+  // Room to run the failure road after a stack overflow; static, so it is
+  // never reported as a leak.
+  alignas(16) static char alt_stack[kAltStackSize];
   stack_t alt = {};
-  alt.ss_sp = new char[kAltStackSize];
+  alt.ss_sp = alt_stack;
   alt.ss_size = kAltStackSize;
   sigaltstack(&alt, nullptr);
 

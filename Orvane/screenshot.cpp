@@ -9,20 +9,23 @@
 
 #include "Orvane/debug.h"
 #include "Wexel/Base.h"
+#include "Wexel/Os.h"
 #include "Wexel/WexelWindow.h"
 
 #define ORVANE_UNIT "Orvane/core"
 
 namespace {
 
-// Only plain locals here: libpng's errors come back by longjmp.
-void WritePng(FILE* file, int width, int height, png_bytep* rows) {
+// Only plain locals here: libpng's errors come back by longjmp. False when
+// libpng reported an error (a short write, say).
+bool WritePng(FILE* file, int width, int height, png_bytep* rows) {
   png_structp png_ptr = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   CHECK(png_ptr);
   png_infop info_ptr = png_create_info_struct(png_ptr);
   CHECK(info_ptr);
   if (setjmp(png_jmpbuf(png_ptr)) != 0) {
-    FailCheck(ORVANE_UNIT, __LINE__, "setjmp(png_jmpbuf(png_ptr)) == 0");
+    png_destroy_write_struct(&png_ptr, &info_ptr);
+    return false;
   }
   png_init_io(png_ptr, file);
   png_set_IHDR(png_ptr, info_ptr, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
@@ -31,6 +34,7 @@ void WritePng(FILE* file, int width, int height, png_bytep* rows) {
   png_write_image(png_ptr, rows);
   png_write_end(png_ptr, nullptr);
   png_destroy_write_struct(&png_ptr, &info_ptr);
+  return true;
 }
 
 }  // namespace
@@ -39,7 +43,7 @@ bool ScreenshotTo(const std::string& path) {
   const int width = window()->GetWidth(), height = window()->GetHeight();
   // libpng refuses an empty picture: leave no half-written file behind.
   if (width <= 0 || height <= 0) return false;
-  FILE* file = fopen(path.c_str(), "wb");
+  FILE* file = Os::OpenRegularFile(path, true);
   if (!file) return false;
 
   glReadBuffer(GL_FRONT);
@@ -57,7 +61,13 @@ bool ScreenshotTo(const std::string& path) {
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
   glPopClientAttrib();
 
-  WritePng(file, width, height, rows.data());
-  fclose(file);
+  const bool written = WritePng(file, width, height, rows.data());
+  // A full disk may show only when the last buffered bytes go out.
+  if (fclose(file) != 0 || !written) {
+    // The game goes on; a broken picture would only mislead.
+    remove(path.c_str());
+    WX_LOG(ORVANE_UNIT, "screenshot %s could not be written\n", path.c_str());
+    return false;
+  }
   return true;
 }

@@ -3,5 +3,6 @@
 
 #include <string>
 
-// False when the file cannot be written or the window has no area.
+// False when the path names no regular file that can be written, or the
+// window has no area; a picture that fails halfway is removed again.
 bool ScreenshotTo(const std::string& path);

@@ -26,8 +26,8 @@ class DontKillMeBro_Killer : public DontKillMeBro_KillerBase {
   T* object_;
 };
 
-// Owned, in the order Lua gave them up; the frame loop drains it. Whatever
-// is left at exit stays undeleted.
+// Owned, in the order Lua gave them up; the frame loop drains it, and the
+// shutdown once more after the last close of the Lua state.
 extern std::vector<DontKillMeBro_KillerBase*> gKillList;
 // Deletes every queued object; objects queued meanwhile wait for the next.
 void DrainKillList();

@@ -143,10 +143,8 @@ int FancyTextFrame::ParseNextChar(const std::string& text, ParseState* state,
         case 'S': {
           float factor = 0;
           if (!ToFloat(ScanArgument(text, &pos, IsNumberByte), &factor)) return kSyntaxError;
-          // A size no atlas could hold is refused, not rasterised.
-          float size = factor * base_style_.size;
-          if (GetFontPixelHeight(size) > kMaxFontPixelSize) return kSyntaxError;
-          style.size = size;
+          // However large, the font draws it at the largest size it has.
+          style.size = factor * base_style_.size;
           break;
         }
         default:

@@ -63,6 +63,10 @@ FocusFrame::FocusFrame(WexelFrame* child)
   SetChild(child);
 }
 
+// The child goes while this is still a FocusFrame: detaching it asks its
+// focus frame, this one, whether it is in focus.
+FocusFrame::~FocusFrame() { SetChild(nullptr); }
+
 std::string FocusFrame::GetType() const { return "FocusFrame"; }
 
 FocusFrame* FocusFrame::GetEnclosingFocusFrame() const {

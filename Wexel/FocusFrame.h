@@ -9,7 +9,7 @@
 class FocusFrame : public SingleParentFrame {
  public:
   explicit FocusFrame(WexelFrame* child = nullptr);
-  ~FocusFrame() override = default;
+  ~FocusFrame() override;
 
   std::string GetType() const override;
   void OnWindowAttach() override;

@@ -17,9 +17,9 @@ constexpr int kFontBitmapChars = 128;
 // The atlas texture's own filter (GL_LINEAR).
 constexpr int kAtlasFilter = 0x2601;
 
-// Larger text sizes are drawn at this pixel size: beyond it an atlas of 128
-// glyphs grows to many megabytes.
-constexpr int kMaxFontPixelSize = 256;
+// Larger text sizes are drawn at this pixel size: far above any window's
+// height, it only keeps a request from rasterising glyphs of gigabytes.
+constexpr int kMaxFontPixelSize = 4096;
 int ClampFontPixelSize(int pixel_size);
 
 // Bold: each row of a width x height coverage block smeared extra pixels to

@@ -12,10 +12,11 @@ const char kUnit[] = "Wexel/Input";
 
 constexpr int kStepMs = 10;
 constexpr int kJoystickRefreshInterval = 250;
-// The longest stretch of time one replay steps through. Every key timer has
-// run out well within it, so a longer gap (frames that did not run, input
-// lost for hours) restarts the grid instead of stepping through all of it.
-constexpr int kMaxReplayGap = 1000;
+// The longest stretch of time one replay steps through. Ordinary stalls
+// (loading, a slow frame) replay exactly; a longer gap (a process stopped in
+// a debugger for minutes, frames that did not run for hours) restarts the
+// grid instead of stepping through millions of points.
+constexpr int kMaxReplayGap = 60000;
 
 // Times wrap; only differences mean anything.
 int TimeDiff(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b)); }
@@ -160,6 +161,8 @@ void Input::Think(bool is_input_lost, int dt) {
     mouse_x_ = last.cursor_x - window_x_;
     mouse_y_ = last.cursor_y - window_y_;
     ReleaseAllKeys();
+    // Nothing is held, so the time without input needs no replay.
+    has_last_event_time_ = false;
   }
 
   down_keys_frame_.clear();

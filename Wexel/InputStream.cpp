@@ -1,6 +1,6 @@
 #include "Wexel/InputStream.h"
 
-#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Wexel/Base.h"
+#include "Wexel/Os.h"
 
 namespace {
 
@@ -19,18 +20,6 @@ const char kUnit[] = "Wexel/InputStream";
 // Positions beyond what an int can carry are reported as unknown.
 int ToIntOffset(off_t offset) {
   return (offset < 0 || offset > INT_MAX) ? -1 : static_cast<int>(offset);
-}
-
-FILE* OpenForReading(const char* file_name) {
-  FILE* file = fopen(file_name, "rb");
-  if (!file) return nullptr;
-  // Directories open fine here but can never be read.
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    fclose(file);
-    return nullptr;
-  }
-  return file;
 }
 
 // ---- Typed reads ----
@@ -105,10 +94,11 @@ std::string ReadStringOrDie(InputStreamController* source, bool at_offset, int o
 // ---- FileInputStreamController ----
 
 FileInputStreamController::FileInputStreamController(const char* file_name)
-    : file_(OpenForReading(file_name)) {}
+    : FileInputStreamController(std::string(file_name)) {}
 
+// Folders, FIFOs and devices are refused: they would block or never read.
 FileInputStreamController::FileInputStreamController(const std::string& file_name)
-    : FileInputStreamController(file_name.c_str()) {}
+    : file_(Os::OpenRegularFile(file_name, false)) {}
 
 FileInputStreamController::~FileInputStreamController() {
   if (file_) fclose(file_);

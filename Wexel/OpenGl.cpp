@@ -107,9 +107,17 @@ void WexelTexture::GlInit() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter_);
   // The whole padded block with its full mipmap chain, whatever the
-  // minification filter, so a filter change later never lacks levels.
+  // minification filter, so a filter change later never lacks levels. Rows
+  // are packed: at 1 to 3 bytes a pixel the smaller levels' rows end
+  // anywhere, so the default 4-byte alignment would read past them.
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
                     image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  glPopClientAttrib();
   glDisable(GL_TEXTURE_2D);
 }
 

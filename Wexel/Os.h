@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,13 @@ void MessageBox(const std::string& title, const std::string& message);
 std::vector<DisplayMode> GetFullScreenModes();
 std::vector<std::string> ListFiles(const std::string& directory);
 std::vector<std::string> ListSubdirectories(const std::string& directory);
+
+// ---- Files that scripts and settings name ----
+// The regular file at path, buffered, for reading ("rb") or for writing
+// (created or emptied, "wb"); null for anything else. A FIFO, a device or a
+// folder is refused without blocking or being emptied, and so is a path
+// holding a 0 byte, which would name another file.
+FILE* OpenRegularFile(const std::string& path, bool for_writing);
 
 // ---- The window ----
 // x = y = -1 lets the OS place the window. Returns null on any failure.

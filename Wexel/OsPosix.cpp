@@ -1,10 +1,11 @@
-// Clock, sleep and directory listing on POSIX.
+// Clock, sleep, directory listing and opening files on POSIX.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "Wexel/Os.h"
 
@@ -83,6 +84,25 @@ std::vector<std::string> ListFiles(const std::string& directory) {
 
 std::vector<std::string> ListSubdirectories(const std::string& directory) {
   return ListEntries(directory, EntryKind::kDirectory);
+}
+
+FILE* OpenRegularFile(const std::string& path, bool for_writing) {
+  if (path.find('\0') != std::string::npos) return nullptr;
+  // Non-blocking, so that a FIFO cannot hold the open; emptied only once it
+  // is known to be a regular file.
+  const int access = for_writing ? O_WRONLY | O_CREAT : O_RDONLY;
+  const int fd = open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  const int status = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status == -1 ||
+      fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || (for_writing && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, for_writing ? "wb" : "rb");
+  if (!file) close(fd);
+  return file;
 }
 
 }  // namespace Os

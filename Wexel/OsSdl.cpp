@@ -316,7 +316,19 @@ void SetTitle(OsWindowData* data, const std::string& title) {
 }
 
 void SetIcon(OsWindowData* data, const Image* icon) {
-  if (!data->window || !icon) return;
+  if (!data->window) return;
+  if (!icon) {
+    // SDL ignores a null icon; taking the property away gives the window
+    // manager's default back.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(data->window, &info) && info.subsystem == SDL_SYSWM_X11) {
+      Display* display = info.info.x11.display;
+      XDeleteProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False));
+      XFlush(display);
+    }
+    return;
+  }
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(MakeIcon(*icon), SDL_FreeSurface);
   if (surface) SDL_SetWindowIcon(data->window, surface.get());
 }

@@ -82,6 +82,11 @@ class WexelWindow {
   void RemoveFrame(ListId id);
   WexelFrame* RemoveFrameNoDelete(ListId id);
   void ClearFrames();
+  // The top-level frames in the order they were added.
+  List<WexelFrame*>::const_iterator FramesBegin() const { return frame_->ChildrenBegin(); }
+  List<WexelFrame*>::const_iterator FramesEnd() const { return frame_->ChildrenEnd(); }
+  // The whole frame tree, one line per frame, children indented below their parent.
+  std::string GetDebugTreeString() const { return frame_->DebugTreeString(true, true, ""); }
 
   // ---- Focus layers (FocusFrame.cpp) ----
   // The focus of the top layer, or null.

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "tests/Wexel/FifoGuard.h"
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -221,6 +223,17 @@ TEST_F(ArgsTest, UnknownOrIllFormedEntriesEndTheProcess) {
   EXPECT_EXIT(Parse({}), Failed(), "string\\(eq\\) == \"true\"");
   WriteSettings("--noreport\n");
   EXPECT_EXIT(Parse({}), Failed(), "Invalid commandline argument --noreport");
+  // The key looked up was "reportjunk": the message shows all of its text.
+  WriteSettings(std::string("noreport\0junk\n", 14));
+  EXPECT_EXIT(Parse({}), Failed(), "Invalid commandline argument report\\\\0junk\n");
+}
+
+TEST_F(ArgsTest, ASettingsFileThatIsNoRegularFileGivesNothingAndNeverWaits) {
+  FifoGuard fifo(settings_path_);
+  ASSERT_TRUE(fifo.made());
+  EXPECT_TRUE(fifo.ReturnsAlone(FifoGuard::kReads, [this] { Parse({}); }));
+  EXPECT_TRUE(report_);
+  EXPECT_EQ(0, report_found_);
 }
 
 TEST_F(ArgsTest, AnUnknownTypeFails) {

@@ -39,20 +39,26 @@ TEST_F(LuaHost, StartsWithWrapInitArgumentsAndALayerThatGoesWithTheState) {
   EXPECT_TRUE(Logged("lua closed"));
 }
 
-TEST_F(LuaHost, WrapFallsBackToTheSettingsFolderSilently) {
+TEST_F(LuaHost, WrapFallsBackToTheSettingsFolderLoggingWhyTheFirstFailed) {
   struct Case {
     const char* name;
-    const char* data_wrap;  // null: no file
+    const char* data_wrap;  // null: no file; "/": a folder
+    const char* logged;     // null: nothing
   };
   const Case cases[] = {
-      {"missing", nullptr},
-      {"syntax error", "this is not lua"},
-      {"run-time error", "error('first folder fails')"},
+      {"missing", nullptr, nullptr},
+      {"syntax error", "local ok = 1\nthis is not lua", "data/wrap.lua:2: '=' expected near 'is'\n"},
+      {"run-time error", "error('first folder fails')", "data/wrap.lua:1: first folder fails\n"},
+      {"folder", "/", "cannot read data/wrap.lua: Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    remove("data/wrap.lua");
-    if (c.data_wrap) tree_.File("data/wrap.lua", c.data_wrap);
+    std::filesystem::remove_all("data/wrap.lua");
+    if (c.data_wrap && std::string(c.data_wrap) == "/") {
+      std::filesystem::create_directory("data/wrap.lua");
+    } else if (c.data_wrap) {
+      tree_.File("data/wrap.lua", c.data_wrap);
+    }
     tree_.File("Orvane/wrap.lua", std::string(kPlainWrap) + "from = 'Orvane'\n");
     messages_.clear();
     L = nullptr;
@@ -60,9 +66,15 @@ TEST_F(LuaHost, WrapFallsBackToTheSettingsFolderSilently) {
     char* argv[] = {name, nullptr};
     InitLua(1, argv);
     EXPECT_EQ(Run("return from"), "Orvane");
-    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    if (c.logged) {
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_.front(), c.logged);
+    } else {
+      EXPECT_TRUE(messages_.empty()) << messages_.front();
+    }
     CloseLua();
   }
+  std::filesystem::remove_all("data/wrap.lua");
 }
 
 TEST_F(LuaHost, SnapshotKeepsTextAndIgnoresOtherResults) {

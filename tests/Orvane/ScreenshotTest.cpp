@@ -5,7 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -15,6 +18,7 @@
 #include "PictureFiles.h"
 #include "Wexel/System.h"
 #include "Wexel/TempTree.h"
+#include "tests/Wexel/FifoGuard.h"
 #include "Wexel/WexelWindow.h"
 
 namespace {
@@ -68,6 +72,8 @@ TEST_F(ScreenshotScript, FalseWithoutAFileForPathsThatCannotBeOpenedAndWindowsWi
   const Case cases[] = {
       {"missing folder", 1024, 768, "/nonexistent/x.png"},
       {"a folder", 1024, 768, "data"},
+      {"a device", 1024, 768, "/dev/full"},
+      {"a zero byte in the name", 1024, 768, "kept.png\\0.txt"},
       {"no width", 0, 768, "kept.png"},
       {"no height", 1024, 0, "kept.png"},
       {"no width, new file", 0, 768, "new.png"},
@@ -82,7 +88,44 @@ TEST_F(ScreenshotScript, FalseWithoutAFileForPathsThatCannotBeOpenedAndWindowsWi
   }
   EXPECT_EQ(ReadFile("kept.png"), "old");
   EXPECT_EQ(access("new.png", F_OK), -1);
+
+  // A FIFO is no file to write: refused at once, not waited on for a reader.
+  FifoGuard fifo(tree_.Path("pipe.png"));
+  ASSERT_TRUE(fifo.made());
+  window()->CreateHeadlessForTesting(64, 48);
+  std::string result;
+  EXPECT_TRUE(fifo.ReturnsAlone(FifoGuard::kWrites,
+                                [&] { result = Run("return ScreenshotTo('pipe.png')"); }));
+  EXPECT_EQ(result, "false");
   EXPECT_THAT(Run("return ScreenshotTo(1)"), testing::HasSubstr("No matching overload found"));
+}
+
+// A disk that fills up while the picture is written: libpng's error for a
+// large picture, only the closing flush for a small one. The game goes on.
+TEST_F(ScreenshotScript, PictureThatCannotBeWrittenGivesFalseAndLeavesNoFile) {
+  struct Case {
+    const char* name;
+    int width, height;
+  };
+  const Case cases[] = {{"small", 64, 48}, {"large", 2048, 2048}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window()->CreateHeadlessForTesting(c.width, c.height);
+    messages_.clear();
+    // Files of this process may hold 16 bytes; a write past that fails.
+    rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 16;
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string result = Run("return ScreenshotTo('shot.png')");
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(result, "false");
+    EXPECT_EQ(access("shot.png", F_OK), -1);
+    EXPECT_TRUE(Logged("screenshot shot.png could not be written\n"));
+  }
 }
 
 TEST_F(ScreenshotScript, WritesTheFrontBufferUprightAsRgbaPng) {

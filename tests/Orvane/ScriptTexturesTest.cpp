@@ -10,6 +10,7 @@
 #include "Orvane/script_textures.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+#include "tests/Wexel/FifoGuard.h"
 
 namespace {
 
@@ -84,6 +85,14 @@ TEST_F(ScriptTextures, SearchOrderAndNames) {
       {"tostring(Texture('stone'))", "<texture \"stone\">"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(std::string("return ") + c.call), c.result) << c.call;
+  // Only whole names of regular files: "data/stone.png" before a 0 byte is not
+  // that file, and a FIFO gives nil at once instead of waiting for a writer.
+  EXPECT_EQ(Run("return Texture('stone.png\\0')"), "nil");
+  FifoGuard fifo(tree_.Path("data/pipe.png"));
+  ASSERT_TRUE(fifo.made());
+  std::string pipe;
+  EXPECT_TRUE(fifo.ReturnsAlone(FifoGuard::kReads, [&] { pipe = Run("return Texture('pipe')"); }));
+  EXPECT_EQ(pipe, "nil");
   EXPECT_THAT(Run("return Texture(1)"),
               testing::HasSubstr("No matching overload found, candidates:\n"));
 }

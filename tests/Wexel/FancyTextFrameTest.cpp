@@ -84,6 +84,7 @@ TEST_F(FancyTextFrameTest, ReadsTagsAndCharacters) {
       {"\1S2\1x", {{kTagged, 'x'}}, 0, kBlack, 0.05f},
       {"\1S2\1x\1S1\1y", {{kTagged, 'x'}, {kTagged, 'y'}}, 0, kBlack, 0.025f},
       {"\1S.5\1x", {{kTagged, 'x'}}, 0, kBlack, 0.0125f},
+      {"\1S20\1x", {{kTagged, 'x'}}, 0, kBlack, 0.5f},  // 384 pixels: half the window
       {"\1J1\1x", {{kTagged, 'x'}}, 0, kBlack, 0.025f, 1},
       {"\1J0.25\1x", {{kTagged, 'x'}}, 0, kBlack, 0.025f, 0.25f},
       {"\1J.\1x", {{kTagged, 'x'}}, 0, kBlack, 0.025f, 0},
@@ -108,8 +109,6 @@ TEST_F(FancyTextFrameTest, ReadsTagsAndCharacters) {
       {"\1F0\1", {{kError, 0}}},
       {"\1Fffffffff\1", {{kError, 0}}},
       {"\1F" + other_handle + "00000000\1", {{kError, 0}}},
-      // No pixel size an atlas cannot hold: 100 x 19 pixels is refused.
-      {"\1S100\1x", {{kError, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -144,6 +143,16 @@ TEST_F(FancyTextFrameTest, ReadsTagsAndCharacters) {
     EXPECT_EQ(font_->GetOutline()->GetNumBitmaps(), 0);
     EXPECT_EQ(other->GetOutline()->GetNumBitmaps(), 0);
   }
+}
+
+// However large the S tag, the text is there: drawn at the largest size.
+TEST_F(FancyTextFrameTest, ASizeBeyondTheLargestFontIsDrawnAtIt) {
+  FancyTextFrame frame("\1S1000\1big", false, 0.5f, Style());
+  frame.UpdateSize(200, 500);
+  ASSERT_EQ(Lines(frame), std::vector<std::string>{"big"});
+  EXPECT_FLOAT_EQ(Run(frame, 0, 0)->GetStyle().size, 25);
+  EXPECT_EQ(Run(frame, 0, 0)->GetRenderer()->GetSize(), kMaxFontPixelSize);
+  EXPECT_GT(frame.GetHeight(), 0);
 }
 
 TEST_F(FancyTextFrameTest, ReadingStopsAtTheFirstZero) {
@@ -288,7 +297,6 @@ TEST_F(FancyTextFrameTest, RunsOfALineShareOneBaseline) {
 TEST_F(FancyTextFrameTest, BadTextLeavesNoChildren) {
   const std::string bad[] = {
       "ok \1X\1",
-      "\1S1000\1big",
       "unclosed \1B",
       std::string("ab\0\1X\1", 6) + "\n\1Z",  // nothing after the 0 is read
   };

@@ -323,6 +323,29 @@ TEST_F(FocusTest, PrimaryFocusNeedsTheFocusFramesRectangle) {
   EXPECT_TRUE(loose.IsPointVisibleInFocusFrame(4, 4));
 }
 
+// Detaching a frame asks its focus frame whether it was in focus: while a
+// FocusFrame is torn down it must still be a whole one.
+TEST_F(FocusTest, AFocusFrameIsWholeWhileItsChildIsDetached) {
+  class Witness : public WexelFrame {
+   public:
+    explicit Witness(Log* log) : log_(log) {}
+    void Render() const override {}
+    void OnFocusChange() override {
+      log_->push_back(holder->GetType() + (IsInFocus() ? " in" : " out"));
+    }
+    const FocusFrame* holder = nullptr;
+
+   private:
+    Log* log_;
+  };
+  auto* witness = new Witness(&log_);
+  auto* frame = new FocusFrame(witness);
+  witness->holder = frame;
+  frame->SetIsInFocus(true);
+  delete frame;
+  EXPECT_EQ(log_, (Log{"FocusFrame in", "FocusFrame out"}));
+}
+
 using FocusDeathTest = FocusTest;
 
 TEST_F(FocusDeathTest, MisuseIsFatal) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Wexel/Base.h"
+#include "Wexel/TempTree.h"
+#include "tests/Wexel/FifoGuard.h"
 
 namespace {
 
@@ -322,6 +324,26 @@ TEST(FileStream, MissingFilesAndFoldersAreInvalidAndHarmless) {
   }
 }
 
+// Loaders open what scripts name: only a regular file under exactly that
+// name, never a device, a FIFO (which would block) or the file named by the
+// text before a 0 byte.
+TEST(FileStream, OnlyRegularFilesUnderTheWholeNameAreOpened) {
+  TempTree tree;
+  tree.File("real.bin", "abc");
+  FifoGuard fifo(tree.Path("pipe.bin"));
+  ASSERT_TRUE(fifo.made());
+  EXPECT_TRUE(InputStream(tree.Path("real.bin"))->IsValid());
+  EXPECT_TRUE(InputStream(tree.Path("real.bin").c_str())->IsValid());
+  for (const std::string& name : {std::string("/dev/zero"), tree.Path("real.bin") + '\0' + "x"}) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    EXPECT_FALSE(InputStream(name)->IsValid());
+  }
+  bool valid = true;
+  EXPECT_TRUE(fifo.ReturnsAlone(FifoGuard::kReads,
+                                [&] { valid = InputStream(tree.Path("pipe.bin"))->IsValid(); }));
+  EXPECT_FALSE(valid);
+}
+
 TEST(MemoryStream, HandlesCountReferencesAcrossCopyAndAssignment) {
   static const unsigned char kBytes[] = {1, 2, 3};
   bool a_deleted = false;
@@ -350,7 +372,7 @@ TEST(MemoryStream, UnknownLengthIsReadThroughGrowingBlocks) {
     unsigned char* data = nullptr;
     ASSERT_EQ(size, ReadWholeStream(stream, &data));
     ASSERT_NE(nullptr, data);
-    EXPECT_EQ(0, memcmp(bytes.data(), data, bytes.size()));
+    EXPECT_EQ(bytes, Bytes(data, data + size));
     free(data);
   }
 }

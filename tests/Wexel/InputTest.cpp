@@ -125,12 +125,32 @@ TEST_F(InputTest, RecordsReplayOnATenMillisecondGrid) {
 
 TEST_F(InputTest, ALongGapRestartsTheGrid) {
   Frame(1000);
-  // An hour without frames: a bounded replay, not 360,000 steps.
+  // An hour without frames: a bounded replay of its last minute, not 360,000 steps.
   Queue(3601000, InputKey('a'), 1);
   Frame(3601000);
   Log log = Take();
-  EXPECT_EQ(Count(log, "step"), 100);
+  EXPECT_EQ(Count(log, "step"), 6000);
   EXPECT_EQ(log.back(), "P 97");
+}
+
+TEST_F(InputTest, AKeyHeldThroughAStallReplaysEveryStepAndRepeat) {
+  Queue(1000, kKeyEnter, 1);
+  Frame(1000);
+  Take();
+  Frame(2990);  // two seconds without a frame
+  Log log = Take();
+  EXPECT_EQ(Count(log, "step"), 199);
+  EXPECT_EQ(Count(log, "T 13 d15"), 25);  // at 1500, 1560, ... 2940
+}
+
+TEST_F(InputTest, TheTimeWithoutInputIsNotReplayed) {
+  Queue(1000, kKeyEnter, 1);
+  Frame(1000);
+  Frame(1020, true);
+  Take();
+  Queue(5000, InputKey('a'), 1);
+  Frame(5000);
+  EXPECT_EQ((Log{"P 97"}), Take());
 }
 
 TEST_F(InputTest, KeyboardChangesBecomeEventsWithTheirDerivedKeys) {

@@ -157,6 +157,44 @@ TEST_F(OpenGlTest, UploadsThePaddedImageWithMipmapsInTheFormatOfItsDepth) {
   }
 }
 
+// Below the first level rows are 1 to 6 bytes long: each level must be made
+// from its own rows, not from where a 4-byte row stride would put them.
+TEST_F(OpenGlTest, SmallMipLevelsAverageTheirOwnRows) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  struct Case {
+    int bpp;
+    GLenum format;
+  };
+  const Case cases[] = {{8, GL_ALPHA}, {16, GL_LUMINANCE_ALPHA}, {24, GL_RGB}};
+  struct Level {
+    int level, width;
+    std::vector<int> rows;  // every byte of a row holds this
+  };
+  // 4 x 8 pixels whose row y holds 30 * y in every byte.
+  const Level levels[] = {{1, 2, {15, 75, 135, 195}}, {2, 1, {45, 165}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bpp);
+    const int bytes = c.bpp / 8;
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < 8; ++y) pixels.insert(pixels.end(), 4 * bytes, static_cast<unsigned char>(30 * y));
+    Image image(pixels.data(), 4, 8, c.bpp);
+    WexelTexture texture(&image, GL_NEAREST, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, texture.GetGlId());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (const Level& l : levels) {
+      std::vector<unsigned char> want;
+      for (int row : l.rows) want.insert(want.end(), l.width * bytes, static_cast<unsigned char>(row));
+      std::vector<unsigned char> got(want.size());
+      glGetTexImage(GL_TEXTURE_2D, l.level, c.format, GL_UNSIGNED_BYTE, got.data());
+      EXPECT_EQ(got, want) << "level " << l.level;
+    }
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(alignment, 4);  // the caller's setting is left as it was
+  }
+}
+
 TEST_F(OpenGlTest, TextureWaitsForTheWindowAndComesBackWithEveryNewContext) {
   REQUIRE_DISPLAY();
   std::unique_ptr<Image> image(MakeImage(3, 5, 24));

@@ -112,6 +112,12 @@ TEST(OsWindow, IconIsScaledToThirtyTwoWithAllOrNothingAlpha) {
   EXPECT_EQ(at(31, 0), 0xFF00FF00u);
   EXPECT_EQ(at(0, 31), 0u);
   EXPECT_EQ(at(31, 31), 0u);
+
+  // No icon takes the old one away.
+  Os::SetIcon(data, nullptr);
+  EXPECT_TRUE(x.Icon(w).empty());
+  Os::SetIcon(data, &picture);
+  EXPECT_EQ(x.Icon(w).size(), 2u + 32 * 32);
   Os::DestroyWindow(data);
 }
 

@@ -90,6 +90,11 @@ TEST_F(TextFrameTest, RecomputingKeepsTheRendererAndReleasesItAtTheEnd) {
   frame->UpdateSize(500, 500);
   EXPECT_EQ(frame->GetRenderer()->GetSize(), 38);
   EXPECT_EQ(font_->GetOutline()->GetNumBitmaps(), 1);
+  // Half the window's height is drawn at just that, whatever the window holds.
+  frame->SetTextSize(0.5f);
+  frame->UpdateSize(500, 500);
+  EXPECT_EQ(frame->GetRenderer()->GetSize(), 384);
+  EXPECT_EQ(font_->GetOutline()->GetNumBitmaps(), 1);
   frame.reset();
   EXPECT_EQ(font_->GetOutline()->GetNumBitmaps(), 0);
 }

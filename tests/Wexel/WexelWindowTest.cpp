@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Wexel/Base.h"
 #include "Wexel/System.h"
@@ -243,6 +244,37 @@ TEST_F(WexelWindowTest, TopLevelFramesForwardToTheRootTableau) {
   delete taken;
   w().AddFrame(new CountingFrame, 0, 0, 0, 0, 0);
   w().ClearFrames();
+}
+
+TEST_F(WexelWindowTest, TopLevelFramesAreWalkedInTheOrderAdded) {
+  EXPECT_FALSE(w().FramesBegin() != w().FramesEnd());
+  auto* first = new CountingFrame;
+  auto* second = new CountingFrame;
+  auto* third = new CountingFrame;
+  w().AddFrame(first, 0, 0, 0, 0, 9);  // depth decides drawing, not this order
+  ListId gone = w().AddFrame(second, 0, 0, 0, 0, 1);
+  w().AddFrame(third, 0, 0, 0, 0, 5);
+  w().RemoveFrame(gone);
+  std::vector<WexelFrame*> walked;
+  for (auto it = w().FramesBegin(); it != w().FramesEnd(); ++it) walked.push_back(*it);
+  EXPECT_EQ(walked, (std::vector<WexelFrame*>{first, third}));
+}
+
+TEST_F(WexelWindowTest, DebugTreeStringShowsTheWholeTreeIndented) {
+  w().CreateHeadlessForTesting(640, 480);
+  auto* holder = new SingleParentFrame(new CountingFrame);
+  w().AddFrame(holder, 0, 0, 0, 0, 0);
+  w().AddFrame(new CountingFrame, 0, 0, 0, 0, 0);
+  w().Think(0);  // lays the tree out
+  const WexelFrame* leaf = holder->GetChild();
+  EXPECT_EQ(w().GetDebugTreeString(),
+            Format("TableauFrame: (0, 0) - (639, 479)\n"
+                   "+SingleParentFrame: (0, 0) - (%d, %d)\n"
+                   "|+WexelFrame: (0, 0) - (%d, %d)\n"
+                   "+WexelFrame: (0, 0) - (%d, %d)\n",
+                   holder->GetWidth() - 1, holder->GetHeight() - 1, leaf->GetWidth() - 1,
+                   leaf->GetHeight() - 1, w().GetFrame(2)->GetWidth() - 1,
+                   w().GetFrame(2)->GetHeight() - 1));
 }
 
 }  // namespace

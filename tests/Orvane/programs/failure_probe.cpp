@@ -44,7 +44,10 @@ __attribute__((noinline)) void ProbeFailingFunction(int depth) {
   CHECK(depth < 0);
 }
 
-__attribute__((noinline)) void ProbeFaultingFunction(volatile int* target) { *target = 7; }
+// The fault must reach the crash handler, also in the sanitizer build.
+__attribute__((noinline, no_sanitize("null"))) void ProbeFaultingFunction(volatile int* target) {
+  *target = 7;
+}
 
 }  // namespace
 

@@ -1,0 +1,16 @@
+// Run-time options of the sanitizer build, read by the sanitizers before
+// main. Options given in the environment still win.
+
+#define SUPPRESSIONS(file) "suppressions=" ORVANE_SANITIZER_DIR "/" file
+
+extern "C" {
+
+const char* __asan_default_options() {
+  return "detect_leaks=1:check_initialization_order=1:" SUPPRESSIONS("asan.supp");
+}
+
+const char* __lsan_default_options() { return SUPPRESSIONS("lsan.supp") ":print_suppressions=0"; }
+
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+}  // extern "C"

@@ -1,0 +1,22 @@
+# AddressSanitizer (with leak detection) and UBSan over every target of the
+# project. Every executable gets the run-time defaults of default_options.cpp
+# linked in, so tests, the programs they start and dovrik itself run with the
+# suppressions however they are started.
+#
+# Debian's LuaJIT is built in GC64 mode: it needs no memory below 2 GB, so
+# AddressSanitizer keeps its usual layout and options.
+#
+# Alignment is not checked: luabind places its object_rep, aligned to 16
+# bytes, in Lua userdata that LuaJIT aligns to 8, in its own sources and in
+# its headers compiled into ours, and gcc's UBSan run time honours no
+# suppression for it. x86-64 loads such data unaligned without harm.
+set(ORVANE_SANITIZERS -fsanitize=address,undefined -fno-sanitize=alignment
+    -fno-sanitize-recover=undefined)
+# -O1, the sanitizers' usual level: full traces, and far quicker to build.
+add_compile_options(${ORVANE_SANITIZERS} -fno-omit-frame-pointer -O1)
+add_link_options(${ORVANE_SANITIZERS})
+
+add_library(orvane_sanitizer_defaults OBJECT "${CMAKE_CURRENT_LIST_DIR}/default_options.cpp")
+target_compile_definitions(orvane_sanitizer_defaults PRIVATE
+  "ORVANE_SANITIZER_DIR=\"${CMAKE_CURRENT_LIST_DIR}\"")
+link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:orvane_sanitizer_defaults>")
