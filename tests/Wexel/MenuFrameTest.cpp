@@ -306,7 +306,8 @@ TEST_F(MenuFrameDeathTest, ProtocolBreachesAreAssertions) {
       unit(2016, "is_confirmed_ && GetSelection\\(\\) == item"));
   EXPECT_DEATH(
       {
-        Leaf(1)->think_action = static_cast<MenuItemAction>(9);
+        // 7 is no action, yet a value the enum can hold (9 would be undefined).
+        Leaf(1)->think_action = static_cast<MenuItemAction>(7);
         Frame();
       },
       unit(2019, "false"));
