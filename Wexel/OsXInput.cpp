@@ -2,7 +2,9 @@
 // Xlib connection of its own: XInput2 raw events on the root window for keys,
 // buttons, wheel and motion, XQueryPointer for the cursor and Xkb for the lock
 // keys. Raw events are global, so the reader reports them only while our
-// window holds the input focus.
+// window holds the input focus: it follows the focus events of our window in
+// the same stream as the raw ones, so each key is judged by the focus it was
+// typed under, however late the poll that reads it.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -63,6 +65,8 @@ class XKeyboardMouse : public KeyboardMouse {
   XKeyboardMouse(Display* display, Window window, int xi_opcode)
       : display_(display), window_(window), root_(DefaultRootWindow(display)), xi_opcode_(xi_opcode) {
     num_lock_mask_ = XkbKeysymToModifiers(display_, XK_Num_Lock);
+    // Focus events are selected already: a change from here on reaches Read.
+    has_focus_ = HasFocus();
   }
   ~XKeyboardMouse() override {
     XCloseDisplay(display_);
@@ -72,11 +76,15 @@ class XKeyboardMouse : public KeyboardMouse {
   void Read(KeyboardMouseState* state) override {
     state->keys.clear();
     state->mouse_dx = state->mouse_dy = state->wheel = 0;
+    bool had_focus = has_focus_;
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
-      if (event.xcookie.type == GenericEvent && event.xcookie.extension == xi_opcode_ &&
-          XGetEventData(display_, &event.xcookie)) {
+      if (event.type == FocusIn || event.type == FocusOut) {
+        OnFocusEvent(event.xfocus);
+        had_focus = had_focus || has_focus_;
+      } else if (event.xcookie.type == GenericEvent && event.xcookie.extension == xi_opcode_ &&
+                 XGetEventData(display_, &event.xcookie)) {
         OnRawEvent(event.xcookie.evtype, static_cast<const XIRawEvent*>(event.xcookie.data), state);
         XFreeEventData(display_, &event.xcookie);
       }
@@ -92,16 +100,31 @@ class XKeyboardMouse : public KeyboardMouse {
       state->is_caps_lock_set = (xkb.locked_mods & LockMask) != 0;
       state->is_num_lock_set = num_lock_mask_ != 0 && (xkb.locked_mods & num_lock_mask_) != 0;
     }
-    state->has_focus = HasFocus();
+    // Focus held for any part of the poll: what was typed then is ours.
+    state->has_focus = had_focus;
     state->has_mouse = true;
-    if (!state->has_focus) {
-      state->keys.clear();
-      state->mouse_dx = state->mouse_dy = state->wheel = 0;
-    }
   }
 
  private:
+  // Focus moving into our window or a window inside it, or out of them. Focus
+  // that follows the pointer, and the moves of keyboard grabs, leave the
+  // focus window as it was, as HasFocus sees it.
+  void OnFocusEvent(const XFocusChangeEvent& focus) {
+    if (focus.window != window_ || focus.mode == NotifyGrab || focus.mode == NotifyUngrab) return;
+    if (focus.detail == NotifyPointer || focus.detail == NotifyPointerRoot ||
+        focus.detail == NotifyDetailNone)
+      return;
+    // Out to a window inside ours keeps it.
+    has_focus_ = focus.type == FocusIn || focus.detail == NotifyInferior;
+  }
+
+  // Buttons are followed with or without the focus, so their state is right
+  // when it comes back; the rest counts only while our window has it.
   void OnRawEvent(int type, const XIRawEvent* raw, KeyboardMouseState* state) {
+    if (!has_focus_ && type != XI_RawButtonPress && type != XI_RawButtonRelease) {
+      if (type == XI_RawMotion) OnRawMotion(raw, nullptr);
+      return;
+    }
     switch (type) {
       case XI_RawKeyPress:
       case XI_RawKeyRelease: {
@@ -115,7 +138,7 @@ class XKeyboardMouse : public KeyboardMouse {
       case XI_RawButtonRelease: {
         bool down = type == XI_RawButtonPress;
         if (raw->detail == 4 || raw->detail == 5) {
-          if (down) state->wheel += raw->detail == 4 ? 1 : -1;
+          if (down && has_focus_) state->wheel += raw->detail == 4 ? 1 : -1;
           break;
         }
         int index = ButtonIndex(raw->detail);
@@ -132,6 +155,7 @@ class XKeyboardMouse : public KeyboardMouse {
 
   // Relative devices report motion directly; absolute ones (tablets, the
   // server's own test pointer) report positions, whose steps are the motion.
+  // Without a state the positions are only followed.
   void OnRawMotion(const XIRawEvent* raw, KeyboardMouseState* state) {
     double values[2] = {0, 0};
     bool has[2] = {false, false};
@@ -155,7 +179,7 @@ class XKeyboardMouse : public KeyboardMouse {
       } else {
         delta = static_cast<int>(values[axis]);
       }
-      (axis == 0 ? state->mouse_dx : state->mouse_dy) += delta;
+      if (state) (axis == 0 ? state->mouse_dx : state->mouse_dy) += delta;
     }
   }
 
@@ -204,6 +228,7 @@ class XKeyboardMouse : public KeyboardMouse {
   Window root_;
   int xi_opcode_;
   unsigned int num_lock_mask_ = 0;
+  bool has_focus_ = false;  // as of the last event read
   bool buttons_[kNumMouseButtons] = {};
   std::map<int, Source> sources_;
 };
@@ -230,6 +255,7 @@ std::unique_ptr<KeyboardMouse> OpenXKeyboardMouse(unsigned long x_window) {
   mask.mask_len = sizeof(bits);
   mask.mask = bits;
   XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+  XSelectInput(display, static_cast<Window>(x_window), FocusChangeMask);
   XSync(display, False);
   return std::make_unique<XKeyboardMouse>(display, static_cast<Window>(x_window), opcode);
 }

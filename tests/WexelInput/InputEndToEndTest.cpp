@@ -9,6 +9,7 @@
 
 #include "Wexel/Base.h"
 #include "Wexel/Input.h"
+#include "Wexel/InputPollingThread.h"
 #include "Wexel/Os.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
@@ -158,6 +159,32 @@ TEST_F(InputEndToEndTest, KeysMeantForAnotherWindowGiveNothing) {
   }
   ASSERT_TRUE(b_queued);
   EXPECT_FALSE(queued(InputKey('x')));
+}
+
+// However late a poll comes, a key counts by the focus it was typed under:
+// this reader is read only once focus is back with our window.
+TEST_F(InputEndToEndTest, ALatePollJudgesEachKeyByTheFocusItWasTypedUnder) {
+  std::unique_ptr<KeyboardMouse> reader = OpenXKeyboardMouse(ours_);
+  ASSERT_NE(reader, nullptr);
+  other_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 400, 0, 100, 100, 0, 0, 0);
+  XMapWindow(display_, other_);
+  XSync(display_, False);
+  Focus(other_);
+  ASSERT_TRUE(Xdotool({"key", "x"}));
+  Focus(ours_);
+  ASSERT_TRUE(Xdotool({"key", "b"}));
+
+  std::vector<InputKey> typed;
+  KeyboardMouseState state;
+  for (int waited = 0; waited < 5000; waited += 2) {
+    reader->Read(&state);
+    for (const KeyboardMouseState::KeyChange& change : state.keys)
+      if (change.is_down) typed.push_back(gScanCodeKeys[change.scan_code]);
+    if (!typed.empty() && typed.back() == InputKey('b')) break;
+    Os::Sleep(2);
+  }
+  EXPECT_EQ(typed, std::vector<InputKey>{InputKey('b')});
+  EXPECT_TRUE(state.has_focus);
 }
 
 }  // namespace
