@@ -287,13 +287,7 @@ FixtureWrapper* CreateFixture(BodyWrapper* body, const ScriptFixtureDef* def) {
 }
 
 FixtureWrapper* CreateFixture(BodyWrapper* body, const b2Shape* def) {
-  CHECK(body);
-  CHECK(def);
-  CHECK(body->body);
-  b2FixtureDef fixture_def;
-  fixture_def.shape = def;
-  fixture_def.density = 0;
-  return AddFixture(body->body, fixture_def);
+  return CreateFixture(body, def, 0);
 }
 
 FixtureWrapper* CreateFixture(BodyWrapper* body, const b2Shape* def, double density) {

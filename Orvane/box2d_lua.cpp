@@ -171,11 +171,7 @@ void RegisterBox2d(lua_State* L) {
 
   luabind::object b2 = luabind::globals(L)["b2"];
   b2["Body"]["position"] = luabind::property(LuaFunction(L, &ReadBodyPosition));
+  b2["maxPolygonVertices"] = b2_maxPolygonVertices;
 
   PrepareFastPositionReads(L);
-
-  lua_getglobal(L, "b2");
-  lua_pushnumber(L, b2_maxPolygonVertices);
-  lua_setfield(L, -2, "maxPolygonVertices");
-  lua_pop(L, 1);
 }

@@ -40,8 +40,7 @@ class TableError(Exception):
 
 
 class Kind:
-    def __init__(self, token, word, valid, wrong, message):
-        self.token = token
+    def __init__(self, word, valid, wrong, message):
         self.word = word
         self.valid = valid
         self.wrong = wrong
@@ -79,24 +78,24 @@ def unknown_alignment(fn, _label, param):
 
 
 KINDS = {
-    "N": Kind("N", "number", "1", "{}", mismatch),
-    "Nd": Kind("Nd", "number", "1", "{}", mismatch),
-    "I": Kind("I", "integer", "1", "1.5", non_integer),
-    "I+1": Kind("I+1", "integer", "1", "1.5", non_integer),
-    "C": Kind("C", "count", "1", "-1", name_count),
-    "B": Kind("B", "boolean", "true", "1", mismatch),
-    "S": Kind("S", "string", "'a'", "{}", mismatch),
-    "E": Kind("E", "enum name", "'TEXTURE_2D'", "'NOPE'", unknown_enum),
-    "M": Kind("M", "bit names", "'COLOR_BUFFER_BIT'", "'NOPE'", unknown_enum),
-    "U": Kind("U", "texture unit", "1", "0", out_of_bounds),
-    "P": Kind("P", "clip plane", "1", "0", out_of_bounds),
-    "Lf": Kind("Lf", "{numbers}", "{}", "5", mismatch),
-    "Lu": Kind("Lu", "{numbers}", "{}", "5", mismatch),
-    "SL": Kind("SL", "{strings}", "{}", "5", mismatch),
-    "F": Kind("F", "format", "'RGBA8'", "{}", mismatch),
-    "Y": Kind("Y", "type name", "'FLOAT'", "'NOPE'", unknown_enum),
-    "D": Kind("D", "{data}", "{}", "5", mismatch),
-    "BT": Kind("BT", "type name", "'FLOAT'", "'NOPE'", unknown_alignment),
+    "N": Kind("number", "1", "{}", mismatch),
+    "Nd": Kind("number", "1", "{}", mismatch),
+    "I": Kind("integer", "1", "1.5", non_integer),
+    "I+1": Kind("integer", "1", "1.5", non_integer),
+    "C": Kind("count", "1", "-1", name_count),
+    "B": Kind("boolean", "true", "1", mismatch),
+    "S": Kind("string", "'a'", "{}", mismatch),
+    "E": Kind("enum name", "'TEXTURE_2D'", "'NOPE'", unknown_enum),
+    "M": Kind("bit names", "'COLOR_BUFFER_BIT'", "'NOPE'", unknown_enum),
+    "U": Kind("texture unit", "1", "0", out_of_bounds),
+    "P": Kind("clip plane", "1", "0", out_of_bounds),
+    "Lf": Kind("{numbers}", "{}", "5", mismatch),
+    "Lu": Kind("{numbers}", "{}", "5", mismatch),
+    "SL": Kind("{strings}", "{}", "5", mismatch),
+    "F": Kind("format", "'RGBA8'", "{}", mismatch),
+    "Y": Kind("type name", "'FLOAT'", "'NOPE'", unknown_enum),
+    "D": Kind("{data}", "{}", "5", mismatch),
+    "BT": Kind("type name", "'FLOAT'", "'NOPE'", unknown_alignment),
 }
 TABLE_KIND = re.compile(r"^T(\d+)([fdb])$")
 TABLE_ELEMENTS = {"f": "GLfloat", "d": "GLdouble", "b": "GLubyte"}
@@ -137,7 +136,7 @@ class Param:
         if table:
             self.table_length = int(table.group(1))
             self.table_element = TABLE_ELEMENTS[table.group(2)]
-            self.kind = Kind(self.token, "{%d numbers}" % self.table_length,
+            self.kind = Kind("{%d numbers}" % self.table_length,
                              "{%s}" % ", ".join(["0"] * self.table_length), "{1}", table_size)
             if self.table_length == 1:
                 raise TableError("a fixed table of one cannot be told from a wrong one")
@@ -156,11 +155,10 @@ class Entry:
 
 
 class Function:
-    def __init__(self, name, section, group, line):
+    def __init__(self, name, section, group):
         self.name = name
         self.section = section
         self.group = group
-        self.line = line
         self.params = []
         self.entries = []
         self.body = "none"
@@ -220,7 +218,7 @@ def parse(path):
                 else:
                     if section is None or group is None:
                         raise TableError("a function outside a group")
-                    functions.append(parse_function(line, section, group, where))
+                    functions.append(parse_function(line, section, group))
             except TableError as error:
                 raise TableError("%s: %s" % (where, error))
     return functions, enums, description
@@ -235,9 +233,9 @@ def parse_enum(line):
     return fields[0], int(fields[1], 16), len(fields) == 3
 
 
-def parse_function(line, section, group, where):
+def parse_function(line, section, group):
     fields = line.split()
-    function = Function(fields[0], section, group, where)
+    function = Function(fields[0], section, group)
     rest = fields[1:]
     if rest and rest[0] == "=":
         function.twins = rest[1:]
@@ -316,9 +314,8 @@ def c_string(text):
 class Branch:
     """One plain function's code, as its own wrapper or as an overload's branch."""
 
-    def __init__(self, function, display):
+    def __init__(self, function):
         self.f = function
-        self.display = display
         self.lines = []
         self.args = []
 
@@ -554,7 +551,7 @@ def generate_wrappers(functions, enums, by_name, source):
         emit("int Gl%s(lua_State* L) {" % f.name)
         emit("  static constexpr const char* kFn = %s;" % c_string(f.display))
         if f.twins is None:
-            branch = Branch(f, f.display)
+            branch = Branch(f)
             branch.generate()
             emit("  CheckCount(L, %d, kFn);" % len(f.params))
             for line in branch.lines:
@@ -563,7 +560,7 @@ def generate_wrappers(functions, enums, by_name, source):
             emit("  switch (lua_gettop(L)) {")
             for twin_name in f.twins:
                 twin = by_name[twin_name]
-                branch = Branch(twin, f.display)
+                branch = Branch(twin)
                 branch.generate()
                 emit("    case %d: {" % len(twin.params))
                 for line in branch.lines:

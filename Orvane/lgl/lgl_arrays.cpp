@@ -73,10 +73,18 @@ const void* Pointer(GLenum name) {
   return pointer;
 }
 
+// The kept array OpenGL reads at that address; null for any other.
+const Kept* FindKept(const void* pointer) {
+  for (const Kept& kept : Arrays().kept) {
+    if (kept.data.data() == pointer) return &kept;
+  }
+  return nullptr;
+}
+
 Source Classify(std::string name, const void* pointer, GLint buffer) {
   if (buffer != 0) return {std::move(name), Source::kBuffer, 0};
-  for (const Kept& kept : Arrays().kept) {
-    if (kept.data.data() == pointer) return {std::move(name), Source::kGiven, kept.Vertices()};
+  if (const Kept* kept = FindKept(pointer)) {
+    return {std::move(name), Source::kGiven, kept->Vertices()};
   }
   return {std::move(name), Source::kUnknown, 0};
 }
@@ -175,16 +183,9 @@ void Collect() {
                     arrays.kept.end());
 }
 
-bool IsKept(const void* pointer) {
-  for (const Kept& kept : Arrays().kept) {
-    if (kept.data.data() == pointer) return true;
-  }
-  return false;
-}
-
 // Points OpenGL's array away from a kept one, keeping its size and type.
 void LetGo(PointerEntry entry, GLenum pointer, GLenum size, GLenum type) {
-  if (!IsKept(Pointer(pointer))) return;
+  if (!FindKept(Pointer(pointer))) return;
   GLint components = 4, element = GL_FLOAT;
   glGetIntegerv(size, &components);
   glGetIntegerv(type, &element);

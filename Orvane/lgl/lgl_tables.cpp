@@ -14,7 +14,7 @@ void* AllocateElements(lua_State* L, size_t count, size_t size) {
 }
 
 StringTable ToStringTable(lua_State* L, int index, const char* fn, const char* label) {
-  if (lua_type(L, index) != LUA_TTABLE) TypeMismatch(L, fn, label);
+  RequireTable(L, index, fn, label);
   StringTable table;
   const size_t count = lua_objlen(L, index);
   table.texts_.reserve(count);
@@ -125,10 +125,6 @@ const TypeElement* FindType(const TypeElement (&types)[N], GLenum type) {
     if (t.type == type) return &t;
   }
   return nullptr;
-}
-
-void RequireTable(lua_State* L, int index, const char* fn, const char* label) {
-  if (lua_type(L, index) != LUA_TTABLE) TypeMismatch(L, fn, label);
 }
 
 }  // namespace

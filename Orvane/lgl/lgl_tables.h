@@ -80,6 +80,10 @@ void ForEachNumber(lua_State* L, int index, size_t count, Element element) {
   }
 }
 
+inline void RequireTable(lua_State* L, int index, const char* fn, const char* label) {
+  if (lua_type(L, index) != LUA_TTABLE) TypeMismatch(L, fn, label);
+}
+
 template <class T>
 Array<T> TableToArray(lua_State* L, int index) {
   Array<T> array(L, lua_objlen(L, index));
@@ -91,7 +95,7 @@ Array<T> TableToArray(lua_State* L, int index) {
 // A table of exactly `length` numbers.
 template <class T>
 Array<T> ToFixedTable(lua_State* L, int index, int length, const char* fn, const char* label) {
-  if (lua_type(L, index) != LUA_TTABLE) TypeMismatch(L, fn, label);
+  RequireTable(L, index, fn, label);
   const size_t got = lua_objlen(L, index);
   if (got != static_cast<size_t>(length)) TableSizeError(L, fn, label, length, int(got));
   return TableToArray<T>(L, index);
@@ -100,7 +104,7 @@ Array<T> ToFixedTable(lua_State* L, int index, int length, const char* fn, const
 // A table of numbers of any length.
 template <class T>
 Array<T> ToNumberTable(lua_State* L, int index, const char* fn, const char* label) {
-  if (lua_type(L, index) != LUA_TTABLE) TypeMismatch(L, fn, label);
+  RequireTable(L, index, fn, label);
   return TableToArray<T>(L, index);
 }
 

@@ -38,6 +38,18 @@ inline std::string SourceFile(const std::string& path) {
   return source ? ReadFile(std::string(source) + "/" + path) : "";
 }
 
+// The sample game as shipped; with `each_update`, lines it then runs after
+// every frame's update, as the game (`self`). Empty without the source tree.
+inline std::string SampleGame(const std::string& each_update = "") {
+  const std::string wrap = SourceFile("demo/data/wrap.lua");
+  if (wrap.empty() || each_update.empty()) return wrap;
+  return wrap +
+         "local update = game.update\n"
+         "function game:update(ms)\n"
+         "  update(self, ms)\n" +
+         each_update + "end\n";
+}
+
 // The smallest game: every function the engine calls, counting frames.
 inline constexpr char kGame[] =
     "function generic_wrap(f, ...) return f(...) end\n"

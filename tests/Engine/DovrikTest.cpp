@@ -166,7 +166,7 @@ TEST_F(Dovrik, ErrorInStartUpScriptReportsTheCheckFirst) {
 
 TEST_F(Dovrik, SampleGameRunsAndItsErrorsCarryATraceback) {
   REQUIRE_DISPLAY();
-  std::string wrap = SourceFile("demo/data/wrap.lua");
+  const std::string wrap = SampleGame();
   ASSERT_FALSE(wrap.empty());
   game_.File("data/wrap.lua", wrap);
   Outcome run = Start({"--noreport", "quit-after=5"});
@@ -183,24 +183,19 @@ TEST_F(Dovrik, SampleGameRunsAndItsErrorsCarryATraceback) {
 
 TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
   REQUIRE_DISPLAY();
-  const std::string wrap = SourceFile("demo/data/wrap.lua");
-  ASSERT_FALSE(wrap.empty());
-  game_.File("data/crate.png",
-             picturetest::Png(30, 20, [](int x, int y) { return picturetest::Rgba{x, y, 7, 200}; }));
-  // The sample game as shipped, with a driver appended that types on its
-  // window a few times (in case another test took the focus): three keys to
-  // echo, the bars' toggle, then F12.
-  game_.File("data/wrap.lua",
-             wrap +
-                 "local update = game.update\n"
-                 "function game:update(ms)\n"
-                 "  update(self, ms)\n"
-                 "  if self.reloads == 0 and #self.keys < 2 and self.frames % 10 == 3 "
+  // The sample game as shipped, with a driver that types on its window a
+  // few times (in case another test took the focus): three keys to echo,
+  // the bars' toggle, then F12.
+  const std::string wrap =
+      SampleGame("  if self.reloads == 0 and #self.keys < 2 and self.frames % 10 == 3 "
                  "and self.frames < 60 then\n" +
                  TypeOnItsWindow({"q", "Up", "space", "b", "F12"}) +
                  "  end\n"
-                 "  if self.frames == 70 or self.reloads == 1 then TriggerExit() end\n"
-                 "end\n");
+                 "  if self.frames == 70 or self.reloads == 1 then TriggerExit() end\n");
+  ASSERT_FALSE(wrap.empty());
+  game_.File("data/crate.png",
+             picturetest::Png(30, 20, [](int x, int y) { return picturetest::Rgba{x, y, 7, 200}; }));
+  game_.File("data/wrap.lua", wrap);
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("Texture <texture \"crate\">: 30x20, stored as 32x32, "
@@ -215,17 +210,11 @@ TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
 
 TEST_F(Dovrik, SampleGameTurnsItsTextureOverTheTextThroughGl) {
   REQUIRE_DISPLAY();
-  const std::string wrap = SourceFile("demo/data/wrap.lua");
+  const std::string wrap = SampleGame(
+      "  if self.frames == 4 then print('shot', ScreenshotTo('shot.png')) TriggerExit() end\n");
   ASSERT_FALSE(wrap.empty());
   game_.File("data/crate.png", picturetest::Png(30, 20, {40, 160, 220, 255}));
-  game_.File("data/wrap.lua",
-             wrap +
-                 "local update = game.update\n"
-                 "function game:update(ms)\n"
-                 "  update(self, ms)\n"
-                 "  if self.frames == 4 then print('shot', ScreenshotTo('shot.png')) TriggerExit() "
-                 "end\n"
-                 "end\n");
+  game_.File("data/wrap.lua", wrap);
   Outcome run = Start({"--noreport"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("shot\ttrue\n"));

@@ -92,7 +92,7 @@ TEST_F(Dovrik, PhysicsUseOfADestroyedBodyEndsTheGameInItsCheck) {
 
 TEST_F(Dovrik, SampleGameDropsItsBoxesOnTheFloor) {
   REQUIRE_DISPLAY();
-  const std::string wrap = SourceFile("demo/data/wrap.lua");
+  const std::string wrap = SampleGame();
   ASSERT_FALSE(wrap.empty());
   game_.File("data/wrap.lua", wrap);
   // One step a frame, so they rest in the same frame every time (the 128th).

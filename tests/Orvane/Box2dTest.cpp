@@ -55,6 +55,12 @@ class Box2d : public LuaFixture {
     ASSERT_EQ(Run(kScene), "nil");
   }
 
+  // What the chunk raises, caught by pcall in the script; "no error" when
+  // it runs through.
+  static std::string Caught(const std::string& chunk) {
+    return Run("local ok, e = pcall(function() " + chunk + " end) return ok and 'no error' or e");
+  }
+
   template <class T>
   static T* Global(const char* name) {
     return luabind::object_cast<T*>(luabind::globals(L)[name]);
@@ -269,8 +275,7 @@ TEST_F(Box2d, WhatBox2DWouldAssertOnIsALuaError) {
        "a joint needs two different bodies"},
   };
   for (const Case& c : cases) {
-    std::string error = Run(std::string("local ok, e = pcall(function() ") + c.chunk +
-                            " end) return ok and 'no error' or e");
+    const std::string error = Caught(c.chunk);
     EXPECT_THAT(error, HasSubstr(c.expected)) << c.chunk;
     EXPECT_THAT(error, ContainsRegex("^\\[string \"[^\"]*\"\\]:1: b2\\.")) << c.chunk;
   }
@@ -288,10 +293,7 @@ TEST_F(Box2d, ABodyOrFixtureOfAnotherMatchIsNoOverload) {
       {"local w = NewWorld() NewBody(w, 0, 0):CreateFixture(nil)", "Ambiguous"},
   };
   for (const Case& c : cases) {
-    EXPECT_THAT(Run(std::string("local ok, e = pcall(function() ") + c.chunk +
-                    " end) return ok and 'no error' or e"),
-                HasSubstr(c.expected))
-        << c.chunk;
+    EXPECT_THAT(Caught(c.chunk), HasSubstr(c.expected)) << c.chunk;
   }
 }
 
