@@ -29,6 +29,13 @@ int ScrollTo(int pos, int view, int content, int r1, int r2, bool center);
 // Keeps the scrolled fraction when the view changes size.
 int RescaleScroll(int pos, int old_view, int old_content, int new_view, int new_content);
 
+// A part of the content to bring into view, asked for in fractions of the
+// content size and served at the next placing pass, once that size is known.
+struct PendingScroll {
+  float x1, y1, x2, y2;
+  bool center;
+};
+
 // Restricts what its child draws to its own rectangle, or to a fixed one
 // set by the scrolling frame that owns it.
 class ClippedFrame : public SingleParentFrame {
@@ -199,11 +206,6 @@ class MaxSizeFrame : public SingleParentFrame {
   void HandleChildPing(WexelFrame* child, int x1, int y1, int x2, int y2, bool center) override;
 
  private:
-  struct PendingScroll {
-    float x1, y1, x2, y2;  // fractions of the content size
-    bool center;
-  };
-
   int ContentWidth() const { return child_ != nullptr ? child_->GetWidth() : 0; }
   int ContentHeight() const { return child_ != nullptr ? child_->GetHeight() : 0; }
 

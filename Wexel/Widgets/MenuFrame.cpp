@@ -184,8 +184,7 @@ void MenuFrame::ApplyItemActions(const ItemActions& actions) {
         SetSelection(index);
         break;
       case kMenuActionSelectAndPing:
-        SetSelection(index);
-        GetGrid()->AddPing(new DummyMenuFrame::ItemPing(GetGrid(), false, GetSelection()));
+        SetSelectionAndPing(index, false);
         break;
       case kMenuActionConfirm:
         SetSelection(index);
@@ -315,10 +314,7 @@ bool MenuFrame::TypeAhead(unsigned char ch) {
   type_ahead_ += static_cast<char>(ch);
   for (int i = 0; i < GetNumItems(); ++i) {
     const std::string& label = items_[i].item->GetLabel();
-    if (label.compare(0, type_ahead_.size(), type_ahead_) != 0 ||
-        label.size() < type_ahead_.size()) {
-      continue;
-    }
+    if (label.compare(0, type_ahead_.size(), type_ahead_) != 0) continue;
     SetSelectionAndPing(i, false);
     type_ahead_timer_ = kTypeAheadPause;
     return true;

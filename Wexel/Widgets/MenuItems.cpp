@@ -66,7 +66,6 @@ KeyPromptMenuItem::KeyPromptMenuItem(const std::string& label, const InputKey& k
                                      const InputKey& cancel_key, const InputKey& clear_key,
                                      InputKey* result, const MenuView* view)
     : GuiMenuItem(label),
-      label_text_(label),
       cancel_key_(cancel_key),
       clear_key_(clear_key),
       key_(key),
@@ -81,7 +80,7 @@ void KeyPromptMenuItem::Rebuild(bool is_confirmed) {
   WexelFrame* value = is_confirmed
                           ? static_cast<WexelFrame*>(new DummyTextPromptFrame("", view_->GetTextPromptView()))
                           : new TextFrame(key_.GetName(), ValueStyle(view_));
-  frame_ = ItemRow(label_text_, view_, value);
+  frame_ = ItemRow(label_, view_, value);
 }
 
 bool KeyPromptMenuItem::IsValidKey(const InputKey&) const { return true; }
@@ -120,7 +119,6 @@ StringPromptMenuItem::StringPromptMenuItem(const std::string& label, const std::
                                            int length_limit, std::string* result,
                                            const MenuView* view)
     : GuiMenuItem(label),
-      label_text_(label),
       value_(value),
       result_(result),
       length_limit_(length_limit),
@@ -135,7 +133,7 @@ void StringPromptMenuItem::Rebuild(bool is_confirmed) {
   prompt_ = is_confirmed
                 ? new StringPromptFrame(value_, length_limit_, view_->GetTextPromptView())
                 : nullptr;
-  frame_ = PromptItemRow(label_text_, view_, prompt_, value_);
+  frame_ = PromptItemRow(label_, view_, prompt_, value_);
 }
 
 bool StringPromptMenuItem::OnKeyEvent(bool is_selected, bool is_confirmed, const KeyEvent& event,
@@ -158,7 +156,6 @@ void StringPromptMenuItem::OnConfirmationChange(bool is_selected, bool is_confir
 IntegerPromptMenuItem::IntegerPromptMenuItem(const std::string& label, int value, int min_value,
                                              int max_value, int* result, const MenuView* view)
     : GuiMenuItem(label),
-      label_text_(label),
       value_(value),
       min_value_(min_value),
       max_value_(max_value),
@@ -173,7 +170,7 @@ void IntegerPromptMenuItem::Rebuild(bool is_confirmed) {
   prompt_ = is_confirmed ? new IntegerPromptFrame(value_, min_value_, max_value_,
                                                   view_->GetTextPromptView())
                          : nullptr;
-  frame_ = PromptItemRow(label_text_, view_, prompt_, Format("%d", value_));
+  frame_ = PromptItemRow(label_, view_, prompt_, Format("%d", value_));
 }
 
 bool IntegerPromptMenuItem::OnKeyEvent(bool is_selected, bool is_confirmed,

@@ -72,7 +72,6 @@ class KeyPromptMenuItem : public GuiMenuItem {
  private:
   void Rebuild(bool is_confirmed);
 
-  std::string label_text_;
   InputKey cancel_key_;
   InputKey clear_key_;
   InputKey key_;
@@ -97,7 +96,6 @@ class StringPromptMenuItem : public GuiMenuItem {
  private:
   void Rebuild(bool is_confirmed);
 
-  std::string label_text_;
   std::string value_;
   std::string* result_;  // not owned
   int length_limit_;
@@ -121,7 +119,6 @@ class IntegerPromptMenuItem : public GuiMenuItem {
  private:
   void Rebuild(bool is_confirmed);
 
-  std::string label_text_;
   int value_;
   int min_value_;
   int max_value_;

@@ -116,8 +116,10 @@ void UnfocusableScrollingFrame::SetPosition(int x, int y, int clip_x1, int clip_
 
   for (const PendingScroll& r : requests) {
     const int w = content_->GetWidth(), h = content_->GetHeight();
-    ScrollBar(horz_bar_, view_width_, w, int(r.x1 * w + 0.5), int(r.x2 * w + 0.5), r.center);
-    ScrollBar(vert_bar_, view_height_, h, int(r.y1 * h + 0.5), int(r.y2 * h + 0.5), r.center);
+    ScrollBar(horz_bar_, view_width_, w, ToPixels(r.x1 * w + 0.5), ToPixels(r.x2 * w + 0.5),
+              r.center);
+    ScrollBar(vert_bar_, view_height_, h, ToPixels(r.y1 * h + 0.5), ToPixels(r.y2 * h + 0.5),
+              r.center);
     Replace();
   }
 }

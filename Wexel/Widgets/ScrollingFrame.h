@@ -14,9 +14,9 @@
 
 #include "Wexel/FocusFrame.h"
 #include "Wexel/FrameStyle.h"
+#include "Wexel/LayoutFrames.h"
 #include "Wexel/WexelFrameBase.h"
 
-class ClippedFrame;
 class SliderFrame;
 
 class UnfocusableScrollingFrame : public MultiParentFrame {
@@ -55,10 +55,6 @@ class UnfocusableScrollingFrame : public MultiParentFrame {
   void HandleChildPing(WexelFrame* child, int x1, int y1, int x2, int y2, bool center) override;
 
  private:
-  struct PendingScroll {
-    float x1, y1, x2, y2;  // fractions of the content size
-    bool center;
-  };
   SliderFrame* MakeBar(bool is_vertical);
   void ScrollBar(SliderFrame* bar, int view, int content, int r1, int r2, bool center);
   static void MoveBar(SliderFrame* bar, int steps_of_tenths);

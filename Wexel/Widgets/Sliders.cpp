@@ -8,6 +8,7 @@
 #include "Wexel/Input.h"
 #include "Wexel/Ping.h"
 #include "Wexel/Widgets/Buttons.h"
+#include "Wexel/Widgets/WidgetKeys.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ int ClampToInt(int64_t value) {
 // A tenth and nine tenths of the visible part, rounded up.
 int ArrowStep(int tab_size) { return ClampToInt((int64_t(tab_size) + 9) / 10); }
 int PageStep(int tab_size) { return ClampToInt((9 * int64_t(tab_size) + 9) / 10); }
-
-bool IsPressType(int type) {
-  return type == KeyEvent::Press || type == KeyEvent::RepeatPress || type == KeyEvent::DoublePress;
-}
-
-bool HasKey(const KeyEvent& event, const InputKey& key) {
-  return std::find(event.keys.begin(), event.keys.end(), key) != event.keys.end();
-}
 
 }  // namespace
 
@@ -222,7 +215,7 @@ bool SliderFrame::OnKeyEvent(const KeyEvent& event, bool gained_focus) {
     const int a = s->GetBarPixel(x1, y1), b = s->GetBarPixel(x2, y2);
     const bool on_bar =
         IsPointVisible(mouse_x, mouse_y) && p >= 0 && p <= s->GetBarLength() - 1;
-    if ((event.type == KeyEvent::Press || event.type == KeyEvent::DoublePress) && on_bar) {
+    if (IsNewPressType(event.type) && on_bar) {
       handled = true;
       if (a <= p && p <= b) {
         mouse_mode_ = kMouseDragging;

@@ -84,12 +84,18 @@ int DummyTextPromptFrame::CharWidth(int i, bool is_first, bool is_last) const {
   return GetTextFrame()->GetRenderer()->GetCharWidth(GetText()[i], is_first, is_last);
 }
 
+int DummyTextPromptFrame::WidthBefore(int index) const {
+  const int n = Length();
+  int x = 0;
+  for (int j = 0; j < std::min(index, n); ++j) x += CharWidth(j, j == 0, j == n - 1);
+  return x;
+}
+
 void DummyTextPromptFrame::GetCharacterCoords(int index, int* x1, int* x2) const {
   *x1 = *x2 = 0;
   if (GetTextFrame()->GetRenderer() == nullptr) return;
   const int n = Length();
-  int x = left_padding_;
-  for (int j = 0; j < std::min(index, n); ++j) x += CharWidth(j, j == 0, j == n - 1);
+  const int x = left_padding_ + WidthBefore(index);
   *x1 = x;
   *x2 = x + (index >= 0 && index < n ? CharWidth(index, index == 0, index == n - 1) : 0) - 1;
 }
@@ -97,11 +103,8 @@ void DummyTextPromptFrame::GetCharacterCoords(int index, int* x1, int* x2) const
 void DummyTextPromptFrame::GetCursorCoords(int pos, int* x1, int* x2) const {
   *x1 = *x2 = 0;
   if (GetTextFrame()->GetRenderer() == nullptr) return;
-  const int n = Length();
-  int x = 0;
-  for (int j = 0; j < std::min(pos, n); ++j) x += CharWidth(j, j == 0, j == n - 1);
-  *x1 = x;
-  *x2 = x + left_padding_ + right_padding_ - 1;
+  *x1 = WidthBefore(pos);
+  *x2 = *x1 + left_padding_ + right_padding_ - 1;
 }
 
 int DummyTextPromptFrame::GetCharacterAt(int x) const {
@@ -310,7 +313,7 @@ bool BaseTextPromptFrame::HandleMouse(const KeyEvent& event) {
     anchor_ = s;
     SetCursorPos(e, false);
     dummy->SetSelection(s, e);
-  } else if (has_click && (type == KeyEvent::Press || type == KeyEvent::DoublePress) && over) {
+  } else if (has_click && IsNewPressType(type) && over) {
     anchor_ = dummy->GetCursorPosAt(rx);
     is_dragging_ = true;
   }
@@ -319,8 +322,7 @@ bool BaseTextPromptFrame::HandleMouse(const KeyEvent& event) {
   const int n = static_cast<int>(GetText().size());
   int lo = dummy->GetCursorPosAt(clip_x1_ - x_);
   int hi = dummy->GetCursorPosAt(clip_x2_ - x_);
-  if (has_click && (type == KeyEvent::Press || type == KeyEvent::RepeatPress ||
-                    type == KeyEvent::DoublePress)) {
+  if (has_click && IsPressType(type)) {
     lo = std::max(lo - 1, 0);
     hi = std::min(hi + 1, n);
   }

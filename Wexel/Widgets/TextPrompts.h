@@ -61,6 +61,8 @@ class DummyTextPromptFrame : public SingleParentFrame {
   int Length() const { return static_cast<int>(GetText().size()); }
   // Width of character i with the first/last flags the caller passes.
   int CharWidth(int i, bool is_first, bool is_last) const;
+  // Of the characters before index, each measured within the whole text.
+  int WidthBefore(int index) const;
 
   int cursor_pos_;
   mutable int cursor_timer_;  // the view reduces it while drawing

@@ -3,13 +3,17 @@
 #include <cstdio>
 
 #include "Wexel/FrameStyle.h"
+#include "Wexel/LayoutFrames.h"
 #include "Wexel/TextFrame.h"
 #include "Wexel/WexelFrameBase.h"
+#include "Wexel/Widgets/Boxes.h"
 #include "Wexel/Widgets/Buttons.h"
+#include "Wexel/Widgets/ScrollingFrame.h"
 
 namespace {
 
 constexpr float kTextSize = 0.022f;
+const Color kCaptionColor(0.1f, 0.1f, 0.45f, 1);
 
 std::vector<LineCell> Cells(const std::vector<WexelFrame*>& frames) {
   std::vector<LineCell> cells;
@@ -24,7 +28,17 @@ TextFrame* StyledGalleryPage::Text(const std::string& text, const Color& color) 
 }
 
 WexelFrame* StyledGalleryPage::Section(const std::string& caption, WexelFrame* content) const {
-  return Column({Text(caption, Color(0.1f, 0.1f, 0.45f, 1)), content}, 0.006f);
+  return Column({Text(caption, kCaptionColor), content}, 0.006f);
+}
+
+WexelFrame* StyledGalleryPage::FillingSection(const std::string& caption, WexelFrame* content,
+                                              WexelFrame* below) const {
+  auto* column = new TableFrame(1, 3, 0, 0);
+  column->SetPadding(0, 0.008f);
+  column->SetCell(0, 0, Text(caption, kCaptionColor), kShare, kShare, 0, 0);
+  column->SetCell(0, 1, content, kShare, kRemainder, 0, 0);
+  column->SetCell(0, 2, below, kShare, kShare, 0, 0);
+  return column;
 }
 
 ButtonWidget* StyledGalleryPage::Button(const std::string& caption, const InputKey& hot_key) const {
@@ -32,6 +46,16 @@ ButtonWidget* StyledGalleryPage::Button(const std::string& caption, const InputK
                                   gDefaultButtonView);
   widget->GetButton()->GetHotKeyTracker().AddHotKey(hot_key);
   return widget;
+}
+
+WexelFrame* StyledGalleryPage::PageWindow(const std::string& title, WexelFrame* left,
+                                          float left_share, WexelFrame* right) const {
+  auto* halves = new TableFrame(2, 1, 0, 0);
+  halves->SetPadding(0.03f, 0);
+  halves->SetCell(0, 0, left, {kCellFraction, left_share}, kShare, 0, 0);
+  halves->SetCell(1, 0, right, kRemainder, kShare, 0, 0);
+  return new WindowFrame(new ScalingPaddedFrame(halves, 0.015f, 0.015f, 0.015f, 0.015f), title,
+                         gDefaultWindowView);
 }
 
 RowFrame* Row(const std::vector<WexelFrame*>& frames, float spacing) {
@@ -49,6 +73,12 @@ ColFrame* Column(const std::vector<WexelFrame*>& frames, float spacing) {
 std::string RectOf(int x1, int y1, int x2, int y2) {
   return std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2 - x1 + 1) + " " +
          std::to_string(y2 - y1 + 1);
+}
+
+std::string ViewRectOf(const UnfocusableScrollingFrame* scrolling) {
+  return RectOf(scrolling->GetX(), scrolling->GetY(),
+                scrolling->GetX() + scrolling->GetViewWidth() - 1,
+                scrolling->GetY() + scrolling->GetViewHeight() - 1);
 }
 
 void GalleryReport::SetRect(const std::string& name, const WexelFrame* frame) {

@@ -15,6 +15,7 @@
 class ButtonWidget;
 class Font;
 class TextFrame;
+class UnfocusableScrollingFrame;
 class WexelFrame;
 
 // What the gallery prints: one "name value" line for every entry that
@@ -52,7 +53,14 @@ class StyledGalleryPage : public GalleryPage {
   TextFrame* Text(const std::string& text, const Color& color = kBlack) const;
   // A caption above its content.
   WexelFrame* Section(const std::string& caption, WexelFrame* content) const;
+  // A caption, content that takes the height left over, and a line below.
+  WexelFrame* FillingSection(const std::string& caption, WexelFrame* content,
+                             WexelFrame* below) const;
   ButtonWidget* Button(const std::string& caption, const InputKey& hot_key) const;
+  // The whole page: a titled window around two halves, the left one taking
+  // left_share of the width.
+  WexelFrame* PageWindow(const std::string& title, WexelFrame* left, float left_share,
+                         WexelFrame* right) const;
 
   Font* font_ = nullptr;  // set by Build
 };
@@ -66,6 +74,8 @@ RowFrame* Row(const std::vector<WexelFrame*>& frames, float spacing = 0.015f);
 ColFrame* Column(const std::vector<WexelFrame*>& frames, float spacing);
 // "x y width height" of inclusive corners.
 std::string RectOf(int x1, int y1, int x2, int y2);
+// The part of a scrolling frame's content in view, as RectOf gives it.
+std::string ViewRectOf(const UnfocusableScrollingFrame* scrolling);
 
 struct GalleryPageEntry {
   const char* name;

@@ -170,28 +170,15 @@ WexelFrame* WidgetsOnePage::BuildTable() {
   scrolling_ = new ScrollingFrame(new SolidBoxFrame(content, kWhite), gDefaultSliderView);
   show_row_ = Button("Show row " + std::to_string(kPingedRow) + " [P]", InputKey('p'));
 
-  // The caption and the button first; the scrolling frame takes the rest.
-  auto* column = new TableFrame(1, 3, 0, 0);
-  column->SetPadding(0, 0.008f);
-  column->SetCell(0, 0, Text("200 rows, scrolling", Color(0.1f, 0.1f, 0.45f, 1)),
-                  kShare, kShare, 0, 0);
-  column->SetCell(0, 1, scrolling_, kShare, kRemainder, 0, 0);
-  column->SetCell(0, 2, show_row_, kShare, kShare, 0, 0);
-  return column;
+  return FillingSection("200 rows, scrolling", scrolling_, show_row_);
 }
 
 WexelFrame* WidgetsOnePage::Build(Font* font) {
   font_ = font;
   WexelFrame* left =
       Column({BuildSimpleWidgets(), BuildButtons(), BuildSliders()}, 0.03f);
-  WexelFrame* right = BuildTable();
-  auto* halves = new TableFrame(2, 1, 0, 0);
-  halves->SetPadding(0.03f, 0);
-  halves->SetCell(0, 0, left, {kCellFraction, 0.55f}, kShare, 0, 0);
-  halves->SetCell(1, 0, right, kRemainder, kShare, 0, 0);
-  return new WindowFrame(new ScalingPaddedFrame(halves, 0.015f, 0.015f, 0.015f, 0.015f),
-                         "Wexel widget gallery: simple widgets, buttons, sliders, scrolling",
-                         gDefaultWindowView);
+  return PageWindow("Wexel widget gallery: simple widgets, buttons, sliders, scrolling", left,
+                    0.55f, BuildTable());
 }
 
 // ---------------------------------------------------------------------------
@@ -244,9 +231,7 @@ void WidgetsOnePage::Report(GalleryReport* report) {
   const UnfocusableScrollingFrame* inner = scrolling_->GetInner();
   report->Set("scroll.y", inner->GetScrollY());
   report->SetRect("scroll.rect", scrolling_);
-  report->Set("scroll.view", RectOf(inner->GetX(), inner->GetY(),
-                                    inner->GetX() + inner->GetViewWidth() - 1,
-                                    inner->GetY() + inner->GetViewHeight() - 1));
+  report->Set("scroll.view", ViewRectOf(inner));
   if (inner->GetVertBar() != nullptr) ReportSlider(report, "scroll.vbar", nullptr, inner->GetVertBar());
   // Whole rows only count as shown.
   const bool row_visible =

@@ -8,11 +8,8 @@
 #include "GalleryPage.h"
 #include "Wexel/DerivedKeys.h"
 #include "Wexel/FocusFrame.h"
-#include "Wexel/LayoutFrames.h"
-#include "Wexel/TableFrame.h"
 #include "Wexel/TextFrame.h"
 #include "Wexel/WexelWindow.h"
-#include "Wexel/Widgets/Boxes.h"
 #include "Wexel/Widgets/Buttons.h"
 #include "Wexel/Widgets/Dialogs.h"
 #include "Wexel/Widgets/MenuFrame.h"
@@ -139,28 +136,15 @@ WexelFrame* WidgetsTwoPage::BuildMenu() {
   menu_focus_ = new FocusFrame(menu_);
   scrolling_ = new ScrollingFrame(menu_focus_, gDefaultSliderView);
 
-  auto* column = new TableFrame(1, 3, 0, 0);
-  column->SetPadding(0, 0.008f);
-  column->SetCell(0, 0, Text("A menu of 30 items: keys, texts, numbers and options",
-                             Color(0.1f, 0.1f, 0.45f, 1)),
-                  kShare, kShare, 0, 0);
-  column->SetCell(0, 1, scrolling_, kShare, kRemainder, 0, 0);
-  column->SetCell(0, 2,
-                  Text("Enter edits; Enter keeps, Escape drops. F1: next page",
-                       Color(0.3f, 0.3f, 0.3f, 1)),
-                  kShare, kShare, 0, 0);
-  return column;
+  return FillingSection("A menu of 30 items: keys, texts, numbers and options", scrolling_,
+                        Text("Enter edits; Enter keeps, Escape drops. F1: next page",
+                             Color(0.3f, 0.3f, 0.3f, 1)));
 }
 
 WexelFrame* WidgetsTwoPage::Build(Font* font) {
   font_ = font;
   WexelFrame* left = Column({BuildPrompts(), BuildDialogButtons()}, 0.05f);
-  auto* halves = new TableFrame(2, 1, 0, 0);
-  halves->SetPadding(0.03f, 0);
-  halves->SetCell(0, 0, left, {kCellFraction, 0.5f}, kShare, 0, 0);
-  halves->SetCell(1, 0, BuildMenu(), kRemainder, kShare, 0, 0);
-  return new WindowFrame(new ScalingPaddedFrame(halves, 0.015f, 0.015f, 0.015f, 0.015f),
-                         "Wexel widget gallery: prompts, menus and dialogs", gDefaultWindowView);
+  return PageWindow("Wexel widget gallery: prompts, menus and dialogs", left, 0.5f, BuildMenu());
 }
 
 // ---------------------------------------------------------------------------
@@ -237,9 +221,7 @@ void WidgetsTwoPage::Report(GalleryReport* report) {
   report->Set("menu.cell", std::to_string(grid->GetItemWidth()) + " " +
                                std::to_string(grid->GetItemHeight()));
   const UnfocusableScrollingFrame* inner = scrolling_->GetInner();
-  report->Set("menu.view", RectOf(inner->GetX(), inner->GetY(),
-                                  inner->GetX() + inner->GetViewWidth() - 1,
-                                  inner->GetY() + inner->GetViewHeight() - 1));
+  report->Set("menu.view", ViewRectOf(inner));
   report->Set("menu.selection", menu_->GetSelection());
   report->Set("menu.confirmed", menu_->IsConfirmed() ? 1 : 0);
   for (int i = 0; i < kNumItems; ++i) report->Set(std::string("item.") + kLabels[i], ItemValue(i));
