@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "Engine/DovrikFixture.h"
@@ -90,16 +92,35 @@ TEST_F(Dovrik, PhysicsUseOfADestroyedBodyEndsTheGameInItsCheck) {
   EXPECT_THAT(run.err, testing::Not(HasSubstr("lua closing")));
 }
 
-TEST_F(Dovrik, SampleGameDropsItsBoxesOnTheFloor) {
+TEST_F(Dovrik, SampleGameDropsItsBoxesOnTheFloorAtTheSameSpeedAtAnyFrameRate) {
   REQUIRE_DISPLAY();
   const std::string wrap = SampleGame();
   ASSERT_FALSE(wrap.empty());
-  game_.File("data/wrap.lua", wrap);
-  // One step a frame, so they rest in the same frame every time (the 128th).
-  Outcome run = Start({"--noreport", "quit-after=130"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(run.err, ContainsRegex("6 boxes came to rest on the floor after 1[0-2][0-9] frames\n"
-                                     "(.|\n)*leaving after 130 frames\n"));
+  // The game is handed frames of one length instead of the real ones: 200
+  // frames a second, then 20. Three seconds of play either way; the boxes
+  // come to rest after the same steps, the same time of play.
+  std::string steps_at_200_fps;
+  for (int ms : {5, 50}) {
+    SCOPED_TRACE(std::to_string(ms) + " ms a frame");
+    game_.File("data/wrap.lua", wrap + "function UI_Loop() game:update(" + std::to_string(ms) +
+                                    ") end\n");
+    const std::string frames = std::to_string(3000 / ms);
+    Outcome run = Start({"--noreport", "quit-after=" + frames});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::smatch rest;
+    const std::regex kRest("6 boxes came to rest on the floor after (1[0-9][0-9]) steps "
+                           "\\([0-9.]+ s\\), in frame ([0-9]+)\n");
+    ASSERT_TRUE(std::regex_search(run.err, rest, kRest)) << run.err;
+    // The frame in which the time of play reached those steps.
+    const int steps = std::stoi(rest[1]), frame = std::stoi(rest[2]);
+    EXPECT_LE(std::abs(frame * ms - steps * 1000 / 60), ms) << run.err;
+    if (steps_at_200_fps.empty()) {
+      steps_at_200_fps = rest[1];
+    } else {
+      EXPECT_EQ(rest[1], steps_at_200_fps);
+    }
+    EXPECT_THAT(run.err, HasSubstr("leaving after " + frames + " frames\n"));
+  }
 }
 
 }  // namespace
