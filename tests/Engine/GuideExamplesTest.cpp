@@ -96,17 +96,22 @@ enum class Setting {
   kWholeGame,    // the block is all of wrap.lua
   kInAGame,      // after a game that defines every function the engine calls, doing nothing
   kInAFunction,  // the same, with the block as a function's body (a module's chunk)
+  kAtTheTop,     // first in wrap.lua, so that its lines keep their numbers; the game after it
 };
 
+// Every function the engine calls, doing nothing; each only where the
+// script has none, so that the game may stand before the block or after it.
 constexpr char kQuietGame[] =
-    "function generic_wrap(f, ...) return f(...) end\n"
-    "function wrap_init() end\n"
-    "function fuckshit() return '' end\n"
-    "function UI_Loop(ms) end\n"
-    "function UI_Key(key, char, event) end\n"
-    "function gcstep() end\n"
-    "function render() end\n"
-    "-- Sounds the game plays are logged, so that a run can be checked.\n"
+    "generic_wrap = generic_wrap or function(f, ...) return f(...) end\n"
+    "wrap_init = wrap_init or function() end\n"
+    "fuckshit = fuckshit or function() return '' end\n"
+    "UI_Loop = UI_Loop or function(ms) end\n"
+    "UI_Key = UI_Key or function(key, char, event) end\n"
+    "gcstep = gcstep or function() end\n"
+    "render = render or function() end\n";
+
+// Sounds the game plays are logged, so that a run can be checked.
+constexpr char kLoggedSounds[] =
     "local play_sound = PlaySound_Core\n"
     "function PlaySound_Core(name, volume)\n"
     "  print('played', name, volume)\n"
@@ -193,14 +198,16 @@ std::string Driver(const Example& example) {
 }
 
 std::string WrapLua(const Example& example, const std::string& before, const std::string& block) {
+  const std::string game = std::string(kQuietGame) + kLoggedSounds + before;
   switch (example.setting) {
     case Setting::kWholeGame:
       return block + Driver(example);
     case Setting::kInAGame:
-      return kQuietGame + before + block + Driver(example);
+      return game + block + Driver(example);
     case Setting::kInAFunction:
-      return kQuietGame + before + "local chunk = (function()\n" + block + "end)()\n" +
-             Driver(example);
+      return game + "local chunk = (function()\n" + block + "end)()\n" + Driver(example);
+    case Setting::kAtTheTop:
+      return block + game + Driver(example);
   }
   return "";
 }
@@ -231,6 +238,11 @@ const Example kExamples[] = {
      .log = "No matching overload found(.|\n)*stack traceback:\n\t\\[C\\]: in function "
             "'ShowMouseCursor'\n\tdata/wrap\\.lua:[0-9]+: in function(.|\n)*"
             "Error at Orvane/core:[0-9]+ - 0\n"},
+    {.name = "failure-report",
+     .setting = Setting::kAtTheTop,
+     .status = 1,
+     .log = "Error at Orvane/box2d:[0-9]+ - bwrap\n(.|\n)*Stack entry:\n(.|\n)*script traceback:"
+            "\n(.|\n)*data/wrap\\.lua:3: in function <data/wrap\\.lua:1>\n(.|\n)*End of stack\n"},
     {.name = "key-queries",
      .typed = {"s"},
      .log = "played\tblip\t0.8\n",
@@ -328,18 +340,23 @@ TEST_P(GuideExample, Runs) {
   }
 }
 
-// Examples that type keys run alone (their test name says so): the focus of
-// the shared X server must stay on their window.
-std::vector<Example> Examples(bool typing) {
+// Examples that type keys or take a screenshot run alone (their test name
+// says so): the focus of the shared X server must stay on their window, and
+// no other window may cover the one whose front buffer is read.
+bool RunsAlone(const Example& example) {
+  return !example.typed.empty() || !example.pixels.empty() || !example.lit.empty();
+}
+
+std::vector<Example> Examples(bool alone) {
   std::vector<Example> chosen;
   for (const Example& example : kExamples) {
-    if (example.typed.empty() != typing) chosen.push_back(example);
+    if (RunsAlone(example) == alone) chosen.push_back(example);
   }
   return chosen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Guide, GuideExample, testing::ValuesIn(Examples(false)), TestName);
-INSTANTIATE_TEST_SUITE_P(GuideTyping, GuideExample, testing::ValuesIn(Examples(true)), TestName);
+INSTANTIATE_TEST_SUITE_P(GuideAlone, GuideExample, testing::ValuesIn(Examples(true)), TestName);
 
 TEST(GuideExamples, EveryLuaBlockIsNamedOnceAndRun) {
   std::map<std::string, int> runs;
