@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,9 +29,18 @@ struct LuaBlock {
   std::string code;
 };
 
+// The name that a marker line gives, or the empty string.
+std::string MarkedName(const std::string& line) {
+  static const std::string kOpen = "<!-- example: ", kClose = " -->";
+  if (line.size() <= kOpen.size() + kClose.size() || line.compare(0, kOpen.size(), kOpen) != 0 ||
+      line.compare(line.size() - kClose.size(), kClose.size(), kClose) != 0) {
+    return "";
+  }
+  return line.substr(kOpen.size(), line.size() - kOpen.size() - kClose.size());
+}
+
 // The ```lua blocks of a markdown text, each with the name its marker gives.
 std::vector<LuaBlock> LuaBlocks(const std::string& file, const std::string& text) {
-  static const std::regex kMarker(R"(^<!-- example: ([A-Za-z0-9_-]+) -->$)");
   std::vector<LuaBlock> blocks;
   std::vector<std::string> lines;
   for (size_t start = 0; start < text.size();) {
@@ -46,8 +54,7 @@ std::vector<LuaBlock> LuaBlocks(const std::string& file, const std::string& text
     LuaBlock block{file, int(i) + 1, "", ""};
     size_t above = i;
     while (above > 0 && lines[above - 1].empty()) --above;
-    std::smatch match;
-    if (above > 0 && std::regex_match(lines[above - 1], match, kMarker)) block.name = match[1];
+    if (above > 0) block.name = MarkedName(lines[above - 1]);
     for (++i; i < lines.size() && lines[i] != "```"; ++i) block.code += lines[i] + "\n";
     blocks.push_back(block);
   }

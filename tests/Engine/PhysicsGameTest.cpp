@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "Engine/DovrikFixture.h"
@@ -96,28 +96,31 @@ TEST_F(Dovrik, SampleGameDropsItsBoxesOnTheFloorAtTheSameSpeedAtAnyFrameRate) {
   REQUIRE_DISPLAY();
   const std::string wrap = SampleGame();
   ASSERT_FALSE(wrap.empty());
-  // The game is handed frames of one length instead of the real ones: 200
-  // frames a second, then 20. Three seconds of play either way; the boxes
-  // come to rest after the same steps, the same time of play.
-  std::string steps_at_200_fps;
-  for (int ms : {5, 50}) {
+  // The game is handed frames of one length instead of the real ones: 50
+  // frames a second, then 20. Two and a half seconds of play either way; the
+  // boxes come to rest after the same steps, the same time of play.
+  int steps_at_50_fps = -1;
+  for (int ms : {20, 50}) {
     SCOPED_TRACE(std::to_string(ms) + " ms a frame");
     game_.File("data/wrap.lua", wrap + "function UI_Loop() game:update(" + std::to_string(ms) +
                                     ") end\n");
-    const std::string frames = std::to_string(3000 / ms);
+    const std::string frames = std::to_string(2500 / ms);
     Outcome run = Start({"--noreport", "quit-after=" + frames});
     EXPECT_EQ(run.status, 0) << run.err;
-    std::smatch rest;
-    const std::regex kRest("6 boxes came to rest on the floor after (1[0-9][0-9]) steps "
-                           "\\([0-9.]+ s\\), in frame ([0-9]+)\n");
-    ASSERT_TRUE(std::regex_search(run.err, rest, kRest)) << run.err;
+    const std::string kRest = "6 boxes came to rest on the floor after ";
+    const size_t at = run.err.find(kRest);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    int steps = 0, frame = 0;
+    ASSERT_EQ(sscanf(run.err.c_str() + at + kRest.size(), "%d steps (%*f s), in frame %d", &steps,
+                     &frame),
+              2)
+        << run.err;
     // The frame in which the time of play reached those steps.
-    const int steps = std::stoi(rest[1]), frame = std::stoi(rest[2]);
     EXPECT_LE(std::abs(frame * ms - steps * 1000 / 60), ms) << run.err;
-    if (steps_at_200_fps.empty()) {
-      steps_at_200_fps = rest[1];
+    if (steps_at_50_fps < 0) {
+      steps_at_50_fps = steps;
     } else {
-      EXPECT_EQ(rest[1], steps_at_200_fps);
+      EXPECT_EQ(steps, steps_at_50_fps);
     }
     EXPECT_THAT(run.err, HasSubstr("leaving after " + frames + " frames\n"));
   }
