@@ -111,7 +111,8 @@ void ShownLines(int origin, int size, int clip1, int clip2, int count, int* firs
 // take every event wherever they lie: an edited prompt drags its selection
 // on while scrolled away.
 bool DummyMenuFrame::OnKeyEvent(const KeyEvent& event, bool gained_focus) {
-  if (item_width_ <= 0 || item_height_ <= 0) return MultiParentFrame::OnKeyEvent(event, gained_focus);
+  if (item_width_ <= 0 || item_height_ <= 0)
+    return MultiParentFrame::OnKeyEvent(event, gained_focus);  // not laid out yet
   int first_column, last_column, first_row, last_row;
   ShownLines(x_, item_width_, clip_x1_, clip_x2_, GetNumColumns(), &first_column, &last_column);
   ShownLines(y_, item_height_, clip_y1_, clip_y2_, GetNumRows(), &first_row, &last_row);

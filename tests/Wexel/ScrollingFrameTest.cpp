@@ -92,7 +92,8 @@ TEST_F(ScrollingFrameTest, BarsAppearExactlyWhenTheContentDoesNotFit) {
 TEST_F(ScrollingFrameTest, RoomSmallerThanABarLaysOutAndScrolls) {
   const struct {
     int width, height;
-  } requests[] = {{0, 0}, {1, 1}, {5, 5}, {19, 19}, {20, 20}, {25, 25}, {10, 300}, {300, 10}, {-7, -7}};
+  } requests[] = {{0, 0},   {1, 1},     {5, 5},     {19, 19}, {20, 20},
+                  {25, 25}, {10, 300}, {300, 10}, {-7, -7}};
   for (const auto& r : requests) {
     SCOPED_TRACE(testing::Message() << r.width << " x " << r.height);
     window()->ClearFrames();
