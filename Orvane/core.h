@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Orvane/debug.h"
@@ -106,4 +107,6 @@ class ScriptTracebackEntry : public StackPrinter {
 
  private:
   lua_State* state_;
+  // Another thread that fails must not walk a stack this one is changing.
+  std::thread::id thread_ = std::this_thread::get_id();
 };

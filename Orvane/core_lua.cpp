@@ -172,6 +172,10 @@ std::vector<std::string> ScriptTraceback(lua_State* state) {
 }
 
 void ScriptTracebackEntry::Print() const {
+  if (std::this_thread::get_id() != thread_) {
+    WX_LOG(ORVANE_UNIT, "  script call on another thread");
+    return;
+  }
   WX_LOG(ORVANE_UNIT, "  script traceback:");
   for (const std::string& line : ScriptTraceback(state_)) WX_LOG(ORVANE_UNIT, "    %s", line.c_str());
 }
