@@ -220,12 +220,14 @@ void InstallCrashHandlers() {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &action, nullptr);
+}
 
-  struct sigaction file_size = {};
-  file_size.sa_handler = OnFileSizeLimit;
-  file_size.sa_flags = SA_RESTART;
-  sigemptyset(&file_size.sa_mask);
-  sigaction(SIGXFSZ, &file_size, nullptr);
+void CatchFileSizeLimit() {
+  struct sigaction action = {};
+  action.sa_handler = OnFileSizeLimit;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
 }
 
 struct OsStatics {
@@ -236,6 +238,7 @@ struct OsStatics {
     void* warm[4];
     backtrace(warm, 4);
     InstallCrashHandlers();
+    CatchFileSizeLimit();
   }
 };
 OsStatics gOsStatics;
