@@ -14,6 +14,7 @@
 #include "Orvane/lgl/lgl.h"
 #include "Orvane/lua_random.h"
 #include "Orvane/perfbar.h"
+#include "Orvane/script_classes_lua.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"
 
@@ -101,6 +102,7 @@ void InitLua(int argc, char** argv) {
   RegisterCoreModule(L);
   RegisterGlObjects(L);
   RegisterBox2d(L);
+  GuardScriptConstructors(L);
 
   RunLuaFile("wrap.lua");
 
