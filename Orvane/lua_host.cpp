@@ -19,6 +19,7 @@
 #include "Orvane/lua_random.h"
 #include "Orvane/os.h"
 #include "Orvane/perfbar.h"
+#include "Orvane/script_classes_lua.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"
 #include "Wexel/Os.h"
@@ -167,6 +168,7 @@ void InitLua(int argc, char** argv) {
   RegisterCoreModule(L);
   RegisterGlObjects(L);
   RegisterBox2d(L);
+  GuardScriptConstructors(L);
 
   RunLuaFile("wrap.lua");
 

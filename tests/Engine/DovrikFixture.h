@@ -108,8 +108,7 @@ class Dovrik : public testing::Test {
       signal(SIGXFSZ, SIG_DFL);
       setenv("TMPDIR", game_.Path("tmp").c_str(), 1);
       setenv("ALSOFT_DRIVERS", "null", 1);
-      // Mesa's llvmpipe reads the front buffer back black under Xvfb.
-      setenv("GALLIUM_DRIVER", "softpipe", 1);
+      setenv("GALLIUM_DRIVER", gl_driver_.c_str(), 1);
       if (!with_display) unsetenv("DISPLAY");
       execv(argv[0], argv.data());
       _exit(121);
@@ -157,7 +156,12 @@ class Dovrik : public testing::Test {
   TempTree game_;
   // Resource limits (setrlimit) of the runs, such as RLIMIT_FSIZE.
   std::vector<std::pair<int, rlim_t>> limits_;
+  // Mesa's software driver that draws the game's frames.
+  std::string gl_driver_ = "softpipe";
 };
+
+// The Mesa drivers that games run on where there is no graphics card.
+inline constexpr const char* kGlDrivers[] = {"llvmpipe", "softpipe"};
 
 #define REQUIRE_DISPLAY() \
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"
