@@ -95,9 +95,22 @@ build_sanitized() {
 
 # Every test passes on its first try: no retries.
 run_tests() {
+  local dir="$1"
+  shift
   # Tests that need a window get their own X server; nothing needs a sound card.
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$1" --output-on-failure -j "$JOBS"
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
+}
+
+# The one exception to first-try passing: LeakSanitizer's own tracer crashes
+# at roughly one exit in thousands, after a test passed and with no report of
+# ours. Such a test runs once more; any other failure, or a second crash,
+# fails the leg.
+run_sanitized_tests() {
+  local junit="$1/Testing/sanitized-results.xml" again
+  run_tests "$1" --output-junit "$junit" && return 0
+  again="$(python3 "$ROOT/tools/tracer_crash_reruns.py" "$junit")" || return 1
+  run_tests "$1" -R "$again"
 }
 
 # Runs a stage and logs how long it took.
@@ -163,7 +176,7 @@ case "${1:-}" in
     timed run_image_fuzz
     timed run_tests "$BUILD"
     timed build_sanitized
-    timed run_tests "$SANITIZE_BUILD"
+    timed run_sanitized_tests "$SANITIZE_BUILD"
     ;;
   setup) setup ;;
   build) setup; build ;;

@@ -111,7 +111,10 @@ FixtureWrapper* AddFixture(b2Body* body, b2FixtureDef def) {
     if (const char* fault = MassFault(*body, def.shape, def.density, nullptr))
       throw ScriptError(std::string("b2.Body:CreateFixture: ") + fault);
   }
-  return WrapNewFixture(body->CreateFixture(&def));
+  b2Fixture* fixture = body->CreateFixture(&def);
+  // A density on a shape without area leaves the body without mass.
+  KeepDynamicBodyMassive(body);
+  return WrapNewFixture(fixture);
 }
 
 }  // namespace
@@ -121,27 +124,31 @@ Lifeline NewLifeline() { return std::make_shared<char>(); }
 RegistryRef::~RegistryRef() {
   if (!main_) return;
   PushHolder(main_);
-  luaL_unref(main_, -1, ref_);
+  lua_pushlightuserdata(main_, this);
+  lua_pushnil(main_);
+  lua_rawset(main_, -3);
   lua_pop(main_, 1);
 }
 
 void RegistryRef::PushHolder(lua_State* L) const {
-  if (!weak_) {
-    lua_pushvalue(L, LUA_REGISTRYINDEX);
-    return;
-  }
-  // One table with weak values per state, under the address of this constant.
-  static const char kWeakValues = 0;
-  lua_pushlightuserdata(L, const_cast<char*>(&kWeakValues));
+  // Two tables per state, one with weak values, under the addresses of these
+  // constants. Entries are keyed by the RegistryRef itself, not by slot
+  // numbers: a slot that the collector emptied could be handed to another
+  // value, and a weakly kept entry that vanished must never read as another.
+  static const char kHeld = 0, kWeaklyHeld = 0;
+  const char* key = weak_ ? &kWeaklyHeld : &kHeld;
+  lua_pushlightuserdata(L, const_cast<char*>(key));
   lua_rawget(L, LUA_REGISTRYINDEX);
   if (!lua_isnil(L, -1)) return;
   lua_pop(L, 1);
   lua_newtable(L);
-  lua_newtable(L);
-  lua_pushliteral(L, "v");
-  lua_setfield(L, -2, "__mode");
-  lua_setmetatable(L, -2);
-  lua_pushlightuserdata(L, const_cast<char*>(&kWeakValues));
+  if (weak_) {
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+  }
+  lua_pushlightuserdata(L, const_cast<char*>(key));
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
@@ -149,7 +156,8 @@ void RegistryRef::PushHolder(lua_State* L) const {
 bool RegistryRef::Push(lua_State* L) const {
   if (!main_) return false;
   PushHolder(L);
-  lua_rawgeti(L, -1, ref_);
+  lua_pushlightuserdata(L, const_cast<RegistryRef*>(this));
+  lua_rawget(L, -2);
   lua_remove(L, -2);
   if (!lua_isnil(L, -1)) return true;
   lua_pop(L, 1);
@@ -161,8 +169,9 @@ void RegistryRef::Keep(lua_State* L, int index, bool weakly) {
   if (index < 0) index += lua_gettop(L) + 1;
   weak_ = weakly;
   PushHolder(L);
+  lua_pushlightuserdata(L, this);
   lua_pushvalue(L, index);
-  ref_ = luaL_ref(L, -2);
+  lua_rawset(L, -3);
   lua_pop(L, 1);
   main_ = luabind::get_main_thread(L);
 }

@@ -24,8 +24,8 @@ struct lua_State;
 using Lifeline = std::shared_ptr<const void>;
 Lifeline NewLifeline();
 
-// A Lua value kept in its state while this object lives: held by the
-// registry, or weakly (then it may be collected meanwhile).
+// A Lua value kept in its state while this object lives: held, or weakly
+// (then it may be collected meanwhile, and reads as none from then on).
 class RegistryRef {
  public:
   RegistryRef() = default;
@@ -46,7 +46,6 @@ class RegistryRef {
 
   lua_State* main_ = nullptr;
   bool weak_ = false;
-  int ref_ = 0;
 };
 
 // Fails the check with that condition text; for views of a vanished object.

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "Orvane/debug.h"
 #include "Wexel/List.h"
 #include "Wexel/WexelFrameBase.h"
 
@@ -52,6 +55,12 @@ enum class LuaFailure {
 void CallScript(const char* function, int nargs, int nresults, LuaFailure failure);
 // Ends the process for the error value on top of state's stack.
 [[noreturn]] void FailLuaCall(lua_State* state, LuaFailure failure);
+// lua_pcall without an error handler, with the script's traceback on the
+// debug stack for as long as the call runs.
+int CallProtected(lua_State* state, int nargs, int nresults);
+// The script's os.exit: closes the state first when asked (unless it is
+// closing already), then ends the process with status at once.
+[[noreturn]] void ExitFromScript(int status, bool close_state);
 
 // A frame that lives in gRootTableau for as long as it exists.
 template <class T>
@@ -78,10 +87,26 @@ void DumpLuaStack(lua_State* L);
 // Calls the script's core__loadfile(path) directly.
 void CallLuaLoadfile(lua_State* L, const char* path);
 
-// print and toaddress, straight through the Lua API.
+// print, toaddress and os.exit, straight through the Lua API.
 void RegisterCoreOverrides(lua_State* L);
 // The engine's global functions and classes, through luabind.
 void RegisterCoreModule(lua_State* L);
 // Lua 5.1's traceback line for one level: "file:12: in function 'f'".
 std::string get_stack_entry(lua_State* L, int level);
 std::string debugstack_annotated(lua_State* L);
+// The traceback lines of state's stack, innermost first; the middle of a
+// deep stack is left out ("...") as in Lua's own traceback.
+std::vector<std::string> ScriptTraceback(lua_State* state);
+
+// While it exists, a failure also logs the traceback of the script running
+// on state, so that it names the script line that made the failing call.
+class ScriptTracebackEntry : public StackPrinter {
+ public:
+  explicit ScriptTracebackEntry(lua_State* state) : state_(state) {}
+  void Print() const override;
+
+ private:
+  lua_State* state_;
+  // Another thread that fails must not walk a stack this one is changing.
+  std::thread::id thread_ = std::this_thread::get_id();
+};

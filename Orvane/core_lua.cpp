@@ -1,5 +1,5 @@
-// The script interface of the core: print and toaddress through the Lua
-// API, the global module through luabind, and tracebacks.
+// The script interface of the core: print, toaddress and os.exit through
+// the Lua API, the global module through luabind, and tracebacks.
 #include <GL/glu.h>
 
 #include <lua.hpp>
@@ -7,6 +7,8 @@
 #include <luabind/luabind.hpp>
 #include <luabind/operator.hpp>
 
+#include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "Orvane/core.h"
@@ -42,6 +44,21 @@ int LuaPrint(lua_State* L) {
   }
   WX_LOG(ORVANE_UNIT, "%s", line.c_str());
   return 0;
+}
+
+// os.exit as LuaJIT has it (a status that is a number or a boolean, and an
+// optional request to close the state first), but without running the exit
+// handlers under a call that is still in progress.
+int LuaExit(lua_State* L) {
+  int status = EXIT_SUCCESS;
+  if (lua_isboolean(L, 1)) {
+    status = lua_toboolean(L, 1) ? EXIT_SUCCESS : EXIT_FAILURE;
+  } else {
+    const lua_Number value = luaL_optnumber(L, 1, EXIT_SUCCESS);
+    luaL_argcheck(L, value >= INT_MIN && value <= INT_MAX, 1, "status out of range");
+    status = static_cast<int>(value);
+  }
+  ExitFromScript(status, lua_toboolean(L, 2));
 }
 
 int LuaToAddress(lua_State* L) {
@@ -94,6 +111,29 @@ std::string DescribeStackLevel(lua_State* L, lua_Debug* ar) {
   return text;
 }
 
+// Calls each(level) for the levels of L's stack from first up; of a deep
+// stack only the first and the last levels, with gap() between them, as in
+// Lua 5.1's traceback.
+template <class Each, class Gap>
+void WalkTraceback(lua_State* L, int first, Each each, Gap gap) {
+  lua_Debug ar;
+  int level = first;
+  bool is_head = true;
+  while (lua_getstack(L, level++, &ar)) {
+    if (level > kTracebackHead && is_head) {
+      if (!lua_getstack(L, level + kTracebackTail, &ar)) {
+        level--;
+      } else {
+        gap();
+        while (lua_getstack(L, level + kTracebackTail, &ar)) level++;
+      }
+      is_head = false;
+      continue;
+    }
+    each(&ar);
+  }
+}
+
 }  // namespace
 
 std::string get_stack_entry(lua_State* L, int level) {
@@ -104,34 +144,40 @@ std::string get_stack_entry(lua_State* L, int level) {
 
 std::string debugstack_annotated(lua_State* L) {
   std::string text = "stack traceback:";
-  lua_Debug ar;
-  int level = 1;
-  bool is_head = true;
-  while (lua_getstack(L, level++, &ar)) {
-    if (level > kTracebackHead && is_head) {
-      // Too deep: skip to the last kTracebackTail levels.
-      if (!lua_getstack(L, level + kTracebackTail, &ar)) {
-        level--;
-      } else {
-        text += "\n\t...";
-        while (lua_getstack(L, level + kTracebackTail, &ar)) level++;
-      }
-      is_head = false;
-      continue;
-    }
-    text += "\n\t" + DescribeStackLevel(L, &ar);
-    // A method's self table may name the object it runs on.
-    if (lua_getlocal(L, &ar, 1)) {
-      if (lua_istable(L, -1)) {
-        lua_pushstring(L, "__name");
-        lua_rawget(L, -2);
-        if (lua_isstring(L, -1)) text += std::string(" in frame (") + lua_tostring(L, -1) + ")";
-        lua_pop(L, 1);
-      }
-      lua_pop(L, 1);
-    }
-  }
+  WalkTraceback(
+      L, 1,
+      [&](lua_Debug* ar) {
+        text += "\n\t" + DescribeStackLevel(L, ar);
+        // A method's self table may name the object it runs on.
+        if (lua_getlocal(L, ar, 1)) {
+          if (lua_istable(L, -1)) {
+            lua_pushstring(L, "__name");
+            lua_rawget(L, -2);
+            if (lua_isstring(L, -1)) text += std::string(" in frame (") + lua_tostring(L, -1) + ")";
+            lua_pop(L, 1);
+          }
+          lua_pop(L, 1);
+        }
+      },
+      [&] { text += "\n\t..."; });
   return text;
+}
+
+std::vector<std::string> ScriptTraceback(lua_State* state) {
+  std::vector<std::string> lines;
+  WalkTraceback(
+      state, 0, [&](lua_Debug* ar) { lines.push_back(DescribeStackLevel(state, ar)); },
+      [&] { lines.push_back("..."); });
+  return lines;
+}
+
+void ScriptTracebackEntry::Print() const {
+  if (std::this_thread::get_id() != thread_) {
+    WX_LOG(ORVANE_UNIT, "  script call on another thread");
+    return;
+  }
+  WX_LOG(ORVANE_UNIT, "  script traceback:");
+  for (const std::string& line : ScriptTraceback(state_)) WX_LOG(ORVANE_UNIT, "    %s", line.c_str());
 }
 
 void DumpLuaStack(lua_State* L) {
@@ -160,12 +206,16 @@ void DumpLuaStack(lua_State* L) {
 void CallLuaLoadfile(lua_State* L, const char* path) {
   lua_getglobal(L, "core__loadfile");
   lua_pushstring(L, path);
-  if (lua_pcall(L, 1, 0, 0) != 0) FailLuaCall(L, LuaFailure::kStartUp);
+  if (CallProtected(L, 1, 0) != 0) FailLuaCall(L, LuaFailure::kStartUp);
 }
 
 void RegisterCoreOverrides(lua_State* L) {
   lua_register(L, "print", LuaPrint);
   lua_register(L, "toaddress", LuaToAddress);
+  lua_getglobal(L, "os");
+  lua_pushcfunction(L, LuaExit);
+  lua_setfield(L, -2, "exit");
+  lua_pop(L, 1);
 }
 
 void RegisterCoreModule(lua_State* L) {

@@ -3,8 +3,12 @@
 #include <lua.hpp>
 #include <luabind/luabind.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "Orvane/box2d.h"
@@ -13,9 +17,12 @@
 #include "Orvane/debug.h"
 #include "Orvane/lgl/lgl.h"
 #include "Orvane/lua_random.h"
+#include "Orvane/os.h"
 #include "Orvane/perfbar.h"
+#include "Orvane/script_classes_lua.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"
+#include "Wexel/Os.h"
 
 #define ORVANE_UNIT "Orvane/core"
 
@@ -25,6 +32,9 @@ std::string gLuaSnapshot;
 namespace {
 
 Layer* gLayer = nullptr;
+// From the start of CloseLua until the state is gone: the script's __gc may
+// still run and call os.exit.
+bool gIsClosing = false;
 
 // The error value as text; values without one get a description.
 std::string ErrorMessage(lua_State* state) {
@@ -35,8 +45,52 @@ std::string ErrorMessage(lua_State* state) {
 // Room on L's stack for what the engine pushes.
 void EnsureStack(int slots) { CHECK(lua_checkstack(L, slots)); }
 
+struct ChunkReader {
+  FILE* file;
+  char buffer[16384];
+};
+
+const char* ReadChunk(lua_State*, void* data, size_t* size) {
+  ChunkReader* reader = static_cast<ChunkReader*>(data);
+  *size = fread(reader->buffer, 1, sizeof reader->buffer, reader->file);
+  return *size > 0 ? reader->buffer : nullptr;
+}
+
+// Why path could not be opened as a script.
+std::string CannotOpen(const std::string& path, int open_error) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(path, error);
+  const char* why = strerror(open_error);
+  if (!error && std::filesystem::is_directory(status)) {
+    why = strerror(EISDIR);
+  } else if (!error && !std::filesystem::is_regular_file(status)) {
+    why = "not a regular file";
+  }
+  return Format("cannot open %s: %s", path.c_str(), why);
+}
+
+// luaL_loadfile, but only for a regular file: a FIFO or a device at the path
+// would block the start, or feed it without end.
+bool LoadScriptFile(const std::string& path) {
+  errno = 0;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(Os::OpenRegularFile(path, false), fclose);
+  if (!file) {
+    lua_pushstring(L, CannotOpen(path, errno).c_str());
+    return false;
+  }
+  ChunkReader reader{file.get(), {}};
+  const std::string chunk_name = "@" + path;
+  if (lua_load(L, ReadChunk, &reader, chunk_name.c_str()) != 0) return false;
+  if (ferror(file.get())) {
+    lua_pop(L, 1);
+    lua_pushstring(L, Format("cannot read %s", path.c_str()).c_str());
+    return false;
+  }
+  return true;
+}
+
 bool LoadAndRun(const std::string& path) {
-  return luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
+  return LoadScriptFile(path) && CallProtected(L, 0, LUA_MULTRET) == 0;
 }
 
 }  // namespace
@@ -69,7 +123,20 @@ void CallScript(const char* function, int nargs, int nresults, LuaFailure failur
   lua_insert(L, -(nargs + 1));
   lua_getglobal(L, function);
   lua_insert(L, -(nargs + 1));
-  if (lua_pcall(L, nargs + 1, nresults, 0) != 0) FailLuaCall(L, failure);
+  if (CallProtected(L, nargs + 1, nresults) != 0) FailLuaCall(L, failure);
+}
+
+int CallProtected(lua_State* state, int nargs, int nresults) {
+  ScriptTracebackEntry entry(state);
+  return lua_pcall(state, nargs, nresults, 0);
+}
+
+void ExitFromScript(int status, bool close_state) {
+  // Nothing else is taken apart: the frame tree, the window and the sound
+  // are in use by the very call that asked to exit.
+  if (close_state && !gIsClosing) CloseLua();
+  WX_LOG(ORVANE_UNIT, "exiting with status %d at the script's request", status);
+  ExitAtOnce(status);
 }
 
 void RunLuaFile(const std::string& name) {
@@ -101,6 +168,7 @@ void InitLua(int argc, char** argv) {
   RegisterCoreModule(L);
   RegisterGlObjects(L);
   RegisterBox2d(L);
+  GuardScriptConstructors(L);
 
   RunLuaFile("wrap.lua");
 
@@ -133,13 +201,19 @@ void CloseLua() {
       "  pepperfish_profiler:report(outfile)\n"
       "  outfile:close()\n"
       "end\n";
+  gIsClosing = true;
   std::string chunk = StringPrintf(kProfilerReport, static_cast<int>(time(nullptr)));
-  CHECK(luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0);
+  CHECK(luaL_loadstring(L, chunk.c_str()) == 0 && CallProtected(L, 0, LUA_MULTRET) == 0);
 
   WX_LOG(ORVANE_UNIT, "lua closing");
-  lua_close(L);
+  {
+    // The script's __gc functions run here.
+    ScriptTracebackEntry entry(L);
+    lua_close(L);
+  }
   WX_LOG(ORVANE_UNIT, "lua closed");
   L = nullptr;
+  gIsClosing = false;
 
   delete gLayer;
   gLayer = nullptr;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <link.h>
+#include <memory>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include "Orvane/startup_hooks.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"
+#include "Wexel/Os.h"
 
 extern char** environ;
 
@@ -198,6 +200,11 @@ void CrashSignalHandler(int, siginfo_t*, void* context) {
   CHECK(0);
 }
 
+// A write past the file-size limit then fails with EFBIG, as a full disk
+// would, instead of ending the game. A handler rather than SIG_IGN: programs
+// we start get the default back on exec.
+void OnFileSizeLimit(int) {}
+
 void InstallCrashHandlers() {
   // Room to run the failure road after a stack overflow; static, so it is
   // never reported as a leak.
@@ -215,6 +222,14 @@ void InstallCrashHandlers() {
   for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &action, nullptr);
 }
 
+void CatchFileSizeLimit() {
+  struct sigaction action = {};
+  action.sa_handler = OnFileSizeLimit;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 struct OsStatics {
   OsStatics() {
     dl_iterate_phdr(RecordMainImage, nullptr);
@@ -223,6 +238,7 @@ struct OsStatics {
     void* warm[4];
     backtrace(warm, 4);
     InstallCrashHandlers();
+    CatchFileSizeLimit();
   }
 };
 OsStatics gOsStatics;
@@ -252,15 +268,45 @@ std::string ConfigHome() {
   return home.empty() ? home : home + "/.config";
 }
 
+// user-dirs.dirs holds a handful of short lines: anything much longer is
+// not one, and must not hold up the script or fill the memory.
+constexpr size_t kMaxUserDirsLine = 4096;
+constexpr size_t kMaxUserDirsBytes = 1 << 20;
+
+// The lines of a regular file, up to max_bytes of it; a line longer than
+// max_line is dropped. Nothing when path is anything but a regular file.
+std::vector<std::string> ReadShortLines(const std::string& path, size_t max_line,
+                                        size_t max_bytes) {
+  std::vector<std::string> lines;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(Os::OpenRegularFile(path, false), fclose);
+  if (!file) return lines;
+  std::string line;
+  bool is_too_long = false;
+  int c;
+  for (size_t read = 0; read < max_bytes && (c = getc(file.get())) != EOF; ++read) {
+    if (c == '\n') {
+      if (!is_too_long) lines.push_back(line);
+      line.clear();
+      is_too_long = false;
+    } else if (line.size() < max_line) {
+      line += static_cast<char>(c);
+    } else {
+      is_too_long = true;
+    }
+  }
+  if (!is_too_long && !line.empty()) lines.push_back(line);
+  return lines;
+}
+
 // The desktop entry of user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/..." or an
 // absolute path.
 std::string XdgDesktopFolder(const std::string& home) {
   std::string config = ConfigHome();
   if (config.empty()) return std::string();
-  std::ifstream in(config + "/user-dirs.dirs");
   const std::string key = "XDG_DESKTOP_DIR=\"";
-  std::string line, value;
-  while (std::getline(in, line)) {
+  std::string value;
+  for (const std::string& line :
+       ReadShortLines(config + "/user-dirs.dirs", kMaxUserDirsLine, kMaxUserDirsBytes)) {
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
     size_t open = start + key.size();
@@ -276,6 +322,11 @@ std::string XdgDesktopFolder(const std::string& home) {
 }  // namespace
 
 void HardExit() { _exit(1); }
+
+void ExitAtOnce(int status) {
+  fflush(nullptr);
+  _exit(status);
+}
 
 int32_t GetWorkingSetSize() {
   std::ifstream statm("/proc/self/statm");

@@ -8,6 +8,9 @@
 
 // Ends the process with status 1 at once: no exit handlers, no flushing.
 [[noreturn]] void HardExit();
+// Ends the process with status once the C streams (the script's open files
+// among them) are flushed: no exit handlers, no static destructors.
+[[noreturn]] void ExitAtOnce(int status);
 
 // Resident bytes of this process (capped at INT32_MAX; 0 when unknown).
 int32_t GetWorkingSetSize();

@@ -43,23 +43,22 @@ bool ScreenshotTo(const std::string& path) {
   const int width = window()->GetWidth(), height = window()->GetHeight();
   // libpng refuses an empty picture: leave no half-written file behind.
   if (width <= 0 || height <= 0) return false;
+  // The picture first, so that a window that cannot give one leaves the file
+  // at path as it was.
+  std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
+  if (!Os::ReadWindowPicture(window()->GetOsData(), width, height, pixels.data())) {
+    WX_LOG(ORVANE_UNIT, "screenshot %s: the window's picture cannot be read\n", path.c_str());
+    return false;
+  }
   FILE* file = Os::OpenRegularFile(path, true);
   if (!file) return false;
 
+  // The picture comes from the window, not from GL; scripts still find the
+  // front buffer as their read buffer afterwards, as they always did.
   glReadBuffer(GL_FRONT);
   WX_LOG(ORVANE_UNIT, "screeny %dx%d\n", width, height);
-  std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
   std::vector<png_bytep> rows(static_cast<size_t>(height));
-  // GL rows run bottom up, PNG rows top down.
-  for (int i = 0; i < height; ++i) rows[i] = &pixels[size_t(height - 1 - i) * size_t(width) * 4];
-  // Tightly packed rows whatever the script set, so the read fits the buffer.
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-  glPopClientAttrib();
+  for (int i = 0; i < height; ++i) rows[i] = &pixels[size_t(i) * size_t(width) * 4];
 
   const bool written = WritePng(file, width, height, rows.data());
   // A full disk may show only when the last buffered bytes go out.

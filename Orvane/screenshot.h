@@ -3,6 +3,7 @@
 
 #include <string>
 
-// False when the path names no regular file that can be written, or the
-// window has no area; a picture that fails halfway is removed again.
+// False when the path names no regular file that can be written, the window
+// has no area or its picture cannot be read (then the file is not touched);
+// a picture that fails halfway is removed again.
 bool ScreenshotTo(const std::string& path);

@@ -3,7 +3,9 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "Wexel/Base.h"
 #include "Wexel/Ping.h"
@@ -70,25 +72,38 @@ int ToPixels(double value) {
   return static_cast<int>(value);
 }
 
+namespace {
+
+// Held within -INT_MAX..INT_MAX, so that callers may negate it.
+int ClampScroll(int64_t value) {
+  return int(std::min<int64_t>(std::max<int64_t>(value, -INT_MAX), INT_MAX));
+}
+
+}  // namespace
+
+// Sums of coordinates are formed in 64 bits: ranges may lie near the ends
+// of the int range.
 int ScrollTo(int pos, int view, int content, int r1, int r2, bool center) {
   if (view >= content) return 0;
-  if (center) return (r1 + r2 - view) / 2;
-  if (r2 < r1 + view) {
+  const int64_t p = pos, v = view, a = r1, b = r2;
+  if (center) return ClampScroll((a + b - v) / 2);
+  if (b < a + v) {
     // The range fits: move only as far as needed.
-    if (r1 < pos) return r1;
-    if (r2 >= pos + view) return r2 - view + 1;
-    return pos;
+    if (a < p) return ClampScroll(a);
+    if (b >= p + v) return ClampScroll(b - v + 1);
+    return ClampScroll(p);
   }
   // The range is at least as large as the view: show as much of it as fits.
-  if (r2 < pos + view) return r2 - view + 1;
-  return std::max(pos, r1);
+  if (b < p + v) return ClampScroll(b - v + 1);
+  return ClampScroll(std::max(p, a));
 }
 
 int RescaleScroll(int pos, int old_view, int old_content, int new_view, int new_content) {
   if (new_view == old_view) return pos;
   if (old_view >= old_content) return 0;
   // The scrolled fraction pos / (old_content - old_view), in its exact form.
-  return ToPixels(static_cast<double>(new_content - new_view) * pos / (old_content - old_view));
+  return ToPixels((static_cast<double>(new_content) - new_view) * pos /
+                  (static_cast<double>(old_content) - old_view));
 }
 
 // ---------------------------------------------------------------------------

@@ -78,6 +78,12 @@ void SetTitle(OsWindowData* data, const std::string& title);
 void SetIcon(OsWindowData* data, const Image* icon);
 bool HasGlContext(const OsWindowData* data);
 void SwapBuffers(OsWindowData* data);
+// What the window shows on the screen, as the display server holds it:
+// width x height pixels from its top left corner, top row first, 4 bytes
+// red, green, blue, alpha (255) each. False when the server cannot give it
+// (the window unmapped, partly off the screen, or smaller than asked). A
+// window without an OS side shows a blank picture (all bytes 0).
+bool ReadWindowPicture(OsWindowData* data, int width, int height, unsigned char* rgba);
 void SetVSync(bool on);
 void SetMousePosition(int x, int y);
 void ShowMouseCursor(bool show);

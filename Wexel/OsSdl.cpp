@@ -4,8 +4,10 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -136,6 +138,58 @@ void SetGlAttributes(short stencil_bits) {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencil_bits > 0 ? stencil_bits : 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
+
+
+// Xlib answers an error nobody expects by ending the process, and its error
+// handler is process-wide. While a trap is set, errors on its display are
+// counted; any other goes on to the handler the trap replaced (the input
+// thread's, which passes on what is not its own). Main thread only.
+class XErrorTrap {
+ public:
+  explicit XErrorTrap(Display* display) {
+    XSync(display, False);  // errors of earlier requests are not ours
+    display_ = display;
+    errors_ = 0;
+    previous_ = XSetErrorHandler(OnError);
+  }
+  ~XErrorTrap() {
+    XSetErrorHandler(previous_);
+    display_ = nullptr;
+  }
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+  // Waits for the answers to every request sent so far.
+  bool Failed() const {
+    XSync(display_, False);
+    return errors_ != 0;
+  }
+
+ private:
+  static int OnError(Display* display, XErrorEvent* error) {
+    if (display == display_) {
+      ++errors_;
+      return 0;
+    }
+    return previous_ ? previous_(display, error) : 0;
+  }
+
+  static inline std::atomic<Display*> display_{nullptr};
+  static inline std::atomic<int> errors_{0};
+  static inline XErrorHandler previous_ = nullptr;
+};
+
+// One colour channel of an X pixel, scaled to 0..255.
+struct XChannel {
+  explicit XChannel(unsigned long mask)
+      : mask(mask), shift(mask ? __builtin_ctzl(mask) : 0), max(mask ? mask >> shift : 1) {}
+  unsigned char Of(unsigned long pixel) const {
+    return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / max);
+  }
+  unsigned long mask;
+  int shift;
+  unsigned long max;
+};
 
 }  // namespace
 
@@ -334,6 +388,58 @@ void SetIcon(OsWindowData* data, const Image* icon) {
 }
 
 bool HasGlContext(const OsWindowData* data) { return data->gl_context != nullptr; }
+
+// Read from the X server rather than from OpenGL's front buffer: Mesa's
+// llvmpipe reads its front buffer back black, and the others fill theirs from
+// the server's copy of the window anyway.
+bool ReadWindowPicture(OsWindowData* data, int width, int height, unsigned char* rgba) {
+  if (width <= 0 || height <= 0) return false;
+  const size_t size = size_t(width) * size_t(height) * 4;
+  if (!data->window) {
+    memset(rgba, 0, size);
+    return true;
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(data->window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  const Window x_window = info.info.x11.window;
+
+  XErrorTrap trap(display);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, x_window, &attributes) || trap.Failed() ||
+      attributes.map_state != IsViewable || attributes.width < width ||
+      attributes.height < height)
+    return false;
+  // Xutil's macros would clash with our names: the image's own functions.
+  auto destroy = [](XImage* image) { image->f.destroy_image(image); };
+  std::unique_ptr<XImage, decltype(destroy)> image(
+      XGetImage(display, x_window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap),
+      destroy);
+  if (trap.Failed() || !image || image->width < width || image->height < height) return false;
+
+  const XChannel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
+  const bool words = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+  for (int y = 0; y < height; ++y) {
+    const char* row = image->data + size_t(y) * size_t(image->bytes_per_line);
+    unsigned char* out = rgba + size_t(y) * size_t(width) * 4;
+    for (int x = 0; x < width; ++x, out += 4) {
+      unsigned long pixel;
+      if (words) {
+        const auto* p = reinterpret_cast<const unsigned char*>(row) + size_t(x) * 4;
+        pixel = p[0] | unsigned(p[1]) << 8 | unsigned(p[2]) << 16 |
+                static_cast<unsigned long>(p[3]) << 24;
+      } else {
+        pixel = image->f.get_pixel(image.get(), x, y);
+      }
+      out[0] = red.Of(pixel);
+      out[1] = green.Of(pixel);
+      out[2] = blue.Of(pixel);
+      out[3] = 255;
+    }
+  }
+  return true;
+}
 
 void SwapBuffers(OsWindowData* data) {
   if (data->window && data->gl_context) SDL_GL_SwapWindow(data->window);

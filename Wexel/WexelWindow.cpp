@@ -157,9 +157,13 @@ int WexelWindow::Think(int dt) {
   is_minimized_ = Os::IsMinimized(os_data_);
   if (!is_full_screen_) Os::GetWindowPosition(os_data_, &x_, &y_);
 
+  // Frame logic and key handlers may run a modal dialog, and so the frame
+  // loop, inside this frame; the window may be gone when they return.
   frame_->Think(dt);
+  if (!is_created_) return 0;
   input_->Think(is_recreated_ || !is_in_focus_ || focus_changed, dt);
   is_recreated_ = false;
+  if (!is_created_) return 0;
 
   frame_->UpdateSize(width_, height_);
   frame_->SetPosition(0, 0, 0, 0, width_ - 1, height_ - 1);

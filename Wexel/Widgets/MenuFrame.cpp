@@ -144,13 +144,18 @@ void MenuFrame::ClearItems() {
 
 template <typename Tell>
 void MenuFrame::TellItems(Tell tell) {
+  TellItems(0, GetNumItems(), tell);
+}
+
+template <typename Tell>
+void MenuFrame::TellItems(int first, int last, Tell tell) {
   ItemActions actions;
-  for (int i = 0; i < GetNumItems(); ++i) {
+  for (int i = first; i < last; ++i) {
     MenuItemAction action = kMenuActionNone;
     tell(i, items_[i].item, &action);
     RecordItemAction(i, action, &actions);
   }
-  ApplyItemActions(actions);
+  ApplyItemActions(actions, first, last);
 }
 
 // Checked against the state before any action of the pass is applied.
@@ -174,8 +179,9 @@ void MenuFrame::RecordItemAction(int item, MenuItemAction action, ItemActions* a
 
 // Items replace their frames by storing new ones; they are swapped in here.
 // The operations applied collect and apply actions of their own.
-void MenuFrame::ApplyItemActions(const ItemActions& actions) {
-  for (Entry& entry : items_) {
+void MenuFrame::ApplyItemActions(const ItemActions& actions, int first, int last) {
+  for (int i = first; i < last; ++i) {
+    const Entry& entry = items_[i];
     if (entry.holder->GetChild() != entry.item->GetFrame()) entry.holder->SetChild(entry.item->GetFrame());
   }
   for (const auto& [index, action] : actions) {
@@ -345,9 +351,15 @@ const CellMove kCellMoves[] = {
 
 bool MenuFrame::OnKeyEvent(const KeyEvent& event, bool gained_focus) {
   // Frames first, so that an editing prompt inside a confirmed item gets
-  // its keys; then every item sees the event.
+  // its keys; then the items. While the menu is confirmed no other item
+  // may act, and the empty event of a time step gives the others nothing
+  // to act on: only the selected item hears of those. A long menu so does
+  // no work per item for each 10 ms of time.
   bool handled = SingleParentFrame::OnKeyEvent(event, gained_focus);
-  TellItems([&](int i, GuiMenuItem* it, MenuItemAction* action) {
+  const bool selected_only = is_confirmed_ || event.keys.empty();
+  const int first = selected_only ? GetSelection() : 0;
+  const int last = selected_only ? std::min(GetSelection() + 1, GetNumItems()) : GetNumItems();
+  TellItems(first, last, [&](int i, GuiMenuItem* it, MenuItemAction* action) {
     if (it->OnKeyEvent(i == GetSelection(), is_confirmed_, event, action)) handled = true;
   });
   if (is_confirmed_ || handled) return true;

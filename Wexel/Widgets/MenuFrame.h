@@ -110,11 +110,15 @@ class MenuFrame : public SingleParentFrame {
   };
   using ItemActions = std::vector<std::pair<int, MenuItemAction>>;
 
-  // Calls tell(index, item, &action) for every item, then applies.
+  // Calls tell(index, item, &action) for every item, or for the items
+  // first..last - 1, then applies.
   template <typename Tell>
   void TellItems(Tell tell);
+  template <typename Tell>
+  void TellItems(int first, int last, Tell tell);
   void RecordItemAction(int item, MenuItemAction action, ItemActions* actions);
-  void ApplyItemActions(const ItemActions& actions);
+  // Swaps in the new frames of the items told, first..last - 1.
+  void ApplyItemActions(const ItemActions& actions, int first, int last);
 
   bool MoveByCell(int columns, int rows, bool toward_start, bool ping);
   bool MoveByPage(bool along_rows, bool toward_start, bool ping);

@@ -1,6 +1,7 @@
 #include "Wexel/Widgets/MenuGrid.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Wexel/Base.h"
 #include "Wexel/Widgets/WidgetKeys.h"
@@ -89,6 +90,47 @@ WexelFrame* DummyMenuFrame::SetItemNoDelete(int item, WexelFrame* frame) {
 void DummyMenuFrame::ClearItems() {
   ClearChildren();
   item_ids_.clear();
+}
+
+namespace {
+
+// The lines of cells of size size, from origin on, that meet the pixels
+// clip1..clip2, limited to lines 0..count - 1.
+void ShownLines(int origin, int size, int clip1, int clip2, int count, int* first, int* last) {
+  auto line = [&](int pixel) {
+    const int64_t offset = int64_t(pixel) - origin;
+    return offset >= 0 ? offset / size : -((-offset + size - 1) / size);
+  };
+  *first = int(std::max<int64_t>(line(clip1), 0));
+  *last = int(std::min<int64_t>(line(clip2), count - 1));
+}
+
+}  // namespace
+
+// A long menu costs per event what it shows. The selected item's frames
+// take every event wherever they lie: an edited prompt drags its selection
+// on while scrolled away.
+bool DummyMenuFrame::OnKeyEvent(const KeyEvent& event, bool gained_focus) {
+  if (item_width_ <= 0 || item_height_ <= 0)
+    return MultiParentFrame::OnKeyEvent(event, gained_focus);  // not laid out yet
+  int first_column, last_column, first_row, last_row;
+  ShownLines(x_, item_width_, clip_x1_, clip_x2_, GetNumColumns(), &first_column, &last_column);
+  ShownLines(y_, item_height_, clip_y1_, clip_y2_, GetNumRows(), &first_row, &last_row);
+  std::vector<int> items;
+  for (int column = first_column; column <= last_column; ++column)
+    for (int row = first_row; row <= last_row; ++row) items.push_back(IndexAt(column, row));
+  items.push_back(selection_);
+  std::sort(items.begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+
+  bool handled = false;
+  for (int item : items) {
+    // A handler may have removed items.
+    if (item >= GetNumItems()) break;
+    WexelFrame* frame = GetItem(item);
+    if (!frame->IsOwnFocusFrame() && frame->OnKeyEvent(event, gained_focus)) handled = true;
+  }
+  return handled;
 }
 
 // Every cell takes the size of the largest padded item.

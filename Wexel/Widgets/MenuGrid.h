@@ -58,6 +58,9 @@ class DummyMenuFrame : public MultiParentFrame {
   void ClearItems();
 
   std::string GetType() const override;
+  // Only to the frames a user can reach: those of the items whose cells
+  // meet the clip rectangle, and the selected item's.
+  bool OnKeyEvent(const KeyEvent& event, bool gained_focus) override;
   void Render() const override;
   void SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override;
   void RecomputeSize(int rec_width, int rec_height) override;

@@ -51,6 +51,8 @@ void UnfocusableScrollingFrame::RecomputeSize(int rec_width, int rec_height) {
   SliderFrame* const old_vert = vert_bar_;
   horz_bar_ = vert_bar_ = nullptr;
 
+  // Room smaller than a bar is thick leaves an empty view, never a
+  // negative one.
   view_width_ = rec_width;
   view_height_ = rec_height;
   for (bool added = true; added;) {
@@ -60,7 +62,7 @@ void UnfocusableScrollingFrame::RecomputeSize(int rec_width, int rec_height) {
       horz_bar_ = old_horz != nullptr ? old_horz : MakeBar(false);
       if (horz_bar_ != old_horz) horz_bar_id_ = AddChild(horz_bar_);
       horz_bar_->UpdateSize(rec_width, rec_height);
-      view_height_ -= horz_bar_->GetHeight();
+      view_height_ = std::max(view_height_ - horz_bar_->GetHeight(), 0);
       added = true;
     }
     // Already sees the height a horizontal bar just took.
@@ -68,7 +70,7 @@ void UnfocusableScrollingFrame::RecomputeSize(int rec_width, int rec_height) {
       vert_bar_ = old_vert != nullptr ? old_vert : MakeBar(true);
       if (vert_bar_ != old_vert) vert_bar_id_ = AddChild(vert_bar_);
       vert_bar_->UpdateSize(rec_width, rec_height);
-      view_width_ -= vert_bar_->GetWidth();
+      view_width_ = std::max(view_width_ - vert_bar_->GetWidth(), 0);
       added = true;
     }
   }

@@ -46,8 +46,12 @@ DummySliderFrame::DummySliderFrame(bool is_vertical, int tab_size, int total_siz
 
 std::string DummySliderFrame::GetType() const { return "DummySliderFrame"; }
 
+int DummySliderFrame::GetLastPosition() const {
+  return ClampToInt(int64_t(total_size_) - tab_size_);
+}
+
 void DummySliderFrame::SetTabPosition(int position) {
-  position_ = std::min(std::max(position, 0), ClampToInt(int64_t(total_size_) - tab_size_));
+  position_ = std::min(std::max(position, 0), GetLastPosition());
   RecomputeTab();
 }
 
@@ -82,6 +86,8 @@ int DummySliderFrame::PixelToPosition(int pixel) const {
   const int64_t bar = int64_t(bar_length_) - tab_length_;
   const int64_t range = int64_t(total_size_) - tab_size_;
   if (bar <= 0 || range <= 0) return 0;
+  // Pixels saturate at the top of the int range, where every position fits.
+  if (pixel == INT_MAX) return INT_MAX;
   // From the first guess, up while the next position's pixel still fits.
   // Pixels grow with positions, so the climb may start just below the
   // answer instead: a long content on a short bar would take millions of
@@ -97,7 +103,8 @@ int DummySliderFrame::PixelToPosition(int pixel) const {
 void DummySliderFrame::RecomputeTab() {
   const int min_length = IsVertical() ? view_->GetMinTabLength(width_, bar_length_, false)
                                       : view_->GetMinTabLength(bar_length_, height_, true);
-  if (tab_size_ < total_size_) {
+  // With nothing to scroll, or no whole to divide by, the tab fills the bar.
+  if (tab_size_ < total_size_ && total_size_ > 0) {
     tab_length_ = std::max(
         ClampToInt(int64_t(tab_size_) * (int64_t(bar_length_) - 1) / total_size_), min_length);
   } else {
@@ -200,7 +207,7 @@ bool SliderFrame::OnKeyEvent(const KeyEvent& event, bool gained_focus) {
     s->SetTabPosition(ClampToInt(int64_t(s->GetPosition()) - step));
     AddPing(new RelativePing(this, 0, 0, 1, 1, false));
   }
-  const bool can_inc = s->GetPosition() != s->GetTotalSize() - s->GetTabSize();
+  const bool can_inc = s->GetPosition() != s->GetLastPosition();
   handled = (increment_page_keys_.OnKeyEvent(event, &type) && can_inc) || handled;
   if (can_inc && IsPressType(type)) {
     s->SetTabPosition(ClampToInt(int64_t(s->GetPosition()) + step));

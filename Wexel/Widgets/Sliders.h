@@ -36,6 +36,8 @@ class DummySliderFrame : public MultiParentFrame {
   int GetPosition() const { return position_; }
   int GetTabSize() const { return tab_size_; }
   int GetTotalSize() const { return total_size_; }
+  // total - tab, held within the int range.
+  int GetLastPosition() const;
   int GetTabLength() const { return tab_length_; }
   int GetBarLength() const { return bar_length_; }
   SliderButtonFrame* GetDecButton() const { return dec_button_; }

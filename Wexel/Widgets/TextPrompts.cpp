@@ -1,6 +1,8 @@
 #include "Wexel/Widgets/TextPrompts.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "Wexel/DerivedKeys.h"
 #include "Wexel/Font.h"
@@ -9,6 +11,9 @@
 #include "Wexel/Widgets/WidgetKeys.h"
 
 namespace {
+
+// The default view blinks the cursor once a second.
+constexpr int kBlinkPeriod = 1000;
 
 int Clamp(int value, int lo, int hi) { return std::max(lo, std::min(value, hi)); }
 
@@ -157,8 +162,13 @@ void DummyTextPromptFrame::Render() const {
                 selection_start_, selection_end_, IsInFocus(), GetTextFrame());
 }
 
+// Only drawing reduces the timer; a prompt that thinks for weeks without
+// being drawn keeps the blink's phase instead of running past an int.
 void DummyTextPromptFrame::Think(int dt) {
-  cursor_timer_ += dt;
+  int64_t timer = int64_t(cursor_timer_) + dt;
+  if (timer > INT_MAX || timer < INT_MIN)
+    timer = (timer % kBlinkPeriod + kBlinkPeriod) % kBlinkPeriod;
+  cursor_timer_ = int(timer);
   GetTextFrame()->Think(dt);
 }
 

@@ -48,14 +48,17 @@ ButtonWidget* StyledGalleryPage::Button(const std::string& caption, const InputK
   return widget;
 }
 
+// As wide as the window offers, whatever the texts inside say, with the
+// content at its left: the page must not move while a value shown on it
+// changes.
 WexelFrame* StyledGalleryPage::PageWindow(const std::string& title, WexelFrame* left,
                                           float left_share, WexelFrame* right) const {
   auto* halves = new TableFrame(2, 1, 0, 0);
   halves->SetPadding(0.03f, 0);
   halves->SetCell(0, 0, left, {kCellFraction, left_share}, kShare, 0, 0);
   halves->SetCell(1, 0, right, kRemainder, kShare, 0, 0);
-  return new WindowFrame(new ScalingPaddedFrame(halves, 0.015f, 0.015f, 0.015f, 0.015f), title,
-                         gDefaultWindowView);
+  auto* padded = new ScalingPaddedFrame(halves, 0.015f, 0.015f, 0.015f, 0.015f);
+  return new WindowFrame(new ExactWidthFrame(padded, kUseRequest), title, gDefaultWindowView);
 }
 
 RowFrame* Row(const std::vector<WexelFrame*>& frames, float spacing) {

@@ -147,8 +147,11 @@ WexelFrame* WidgetsOnePage::BuildSliders() {
   horz_focus_ = new FocusFrame(horz_slider_);
   vert_focus_ = new FocusFrame(vert_slider_);
   slider_values_ = Text("");
+  // Room for the widest values, so that what lies right of the text keeps
+  // its place while they change.
   return Section("Sliders", Row({new RecWidthFrame(horz_focus_, 0.25f, -1),
-                                 new RecHeightFrame(vert_focus_, 0.15f, -1), slider_values_}));
+                                 new RecHeightFrame(vert_focus_, 0.15f, -1),
+                                 new MinWidthFrame(slider_values_, 0.26f, 0)}));
 }
 
 WexelFrame* WidgetsOnePage::BuildTable() {

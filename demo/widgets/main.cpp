@@ -117,8 +117,9 @@ const GalleryPageEntry* NextPage(const GalleryPageEntry* entry) {
 // and the reports go on while a modal dialog runs the frame loop itself.
 class ReportFrame : public WexelFrame {
  public:
-  void SetPage(GalleryPage* page, const char* name) {
+  void SetPage(GalleryPage* page, const WexelFrame* frame, const char* name) {
     page_ = page;
+    page_frame_ = frame;
     report_.Set("page", name);
   }
   void Render() const override {}
@@ -126,6 +127,7 @@ class ReportFrame : public WexelFrame {
   void ReportNow() {
     ++frames_;
     if (page_ != nullptr) page_->Report(&report_);
+    if (page_frame_ != nullptr) report_.SetRect("page.rect", page_frame_);
     report_.Set("window.focused", window()->IsInFocus() ? 1 : 0);
     report_.Set("mouse", std::to_string(input()->GetMouseX()) + " " +
                              std::to_string(input()->GetMouseY()));
@@ -136,6 +138,7 @@ class ReportFrame : public WexelFrame {
 
  private:
   GalleryPage* page_ = nullptr;
+  const WexelFrame* page_frame_ = nullptr;
   GalleryReport report_;
   int frames_ = 0;
 };
@@ -155,7 +158,10 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options)) return 2;
   const GalleryPageEntry* entry = FindPage(options.page);
   if (entry == nullptr) {
-    fprintf(stderr, "widget_gallery: no page named %s\n", options.page.c_str());
+    std::string names;
+    for (const GalleryPageEntry& page : GalleryPages()) names += std::string(" ") + page.name;
+    fprintf(stderr, "widget_gallery: no page named %s; the pages are:%s\n", options.page.c_str(),
+            names.c_str());
     return 2;
   }
 
@@ -191,11 +197,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<GalleryPage> page;
   ListId page_id = 0;
   auto show = [&](const GalleryPageEntry* shown) {
-    reporter->SetPage(nullptr, shown->name);
+    reporter->SetPage(nullptr, nullptr, shown->name);
     if (page_id != 0) window()->RemoveFrame(page_id);
     page = shown->make();
-    page_id = window()->AddFrame(page->Build(font.get()), 0.5f, 0.5f, 0.5f, 0.5f, 0);
-    reporter->SetPage(page.get(), shown->name);
+    WexelFrame* frame = page->Build(font.get());
+    page_id = window()->AddFrame(frame, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+    reporter->SetPage(page.get(), frame, shown->name);
   };
   show(entry);
   auto* shot = new ScreenshotFrame;

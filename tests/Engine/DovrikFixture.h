@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Wexel/TempTree.h"
@@ -82,42 +87,81 @@ class Dovrik : public testing::Test {
     for (std::string& a : all) argv.push_back(&a[0]);
     argv.push_back(nullptr);
 
-    std::string out = game_.Path("stdout.txt"), err = game_.Path("stderr.txt");
+    // The log comes through a pipe, which no file-size limit cuts short.
+    std::string out = game_.Path("stdout.txt");
+    int log[2];
+    if (pipe2(log, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return Outcome();
+    }
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(game_.path().c_str()) != 0) _exit(120);
       int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(o, 1);
-      dup2(e, 2);
+      dup2(log[1], 2);
+      for (const auto& [resource, limit] : limits_) {
+        rlimit both = {limit, limit};
+        if (setrlimit(resource, &both) != 0) _exit(122);
+      }
+      // As a player's shell leaves it, whatever the test runner does.
+      signal(SIGXFSZ, SIG_DFL);
       setenv("TMPDIR", game_.Path("tmp").c_str(), 1);
       setenv("ALSOFT_DRIVERS", "null", 1);
-      // Mesa's llvmpipe reads the front buffer back black under Xvfb.
-      setenv("GALLIUM_DRIVER", "softpipe", 1);
+      setenv("GALLIUM_DRIVER", gl_driver_.c_str(), 1);
       if (!with_display) unsetenv("DISPLAY");
       execv(argv[0], argv.data());
       _exit(121);
     }
+    close(log[1]);
     Outcome run;
+    bool is_log_closed = false;
+    // Appends what the log holds, waiting up to wait_ms for the first of it.
+    auto drain_log = [&](int wait_ms) {
+      char buffer[65536];
+      pollfd ready = {log[0], POLLIN, 0};
+      while (!is_log_closed && poll(&ready, 1, wait_ms) > 0) {
+        ssize_t n = read(log[0], buffer, sizeof buffer);
+        if (n > 0) {
+          run.err.append(buffer, size_t(n));
+        } else if (n == 0 || errno != EINTR) {
+          is_log_closed = true;
+        }
+        wait_ms = 0;
+      }
+    };
     int status = 0;
     // A stuck game is a failure, not a hung test run.
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-      if (waited > 20000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         ADD_FAILURE() << "dovrik did not end";
         break;
       }
-      usleep(10000);
+      if (is_log_closed) {
+        usleep(10000);
+      } else {
+        drain_log(10);
+      }
     }
+    drain_log(0);
+    close(log[0]);
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     run.out = ReadFile(out);
-    run.err = ReadFile(err);
     return run;
   }
 
   TempTree game_;
+  // Resource limits (setrlimit) of the runs, such as RLIMIT_FSIZE.
+  std::vector<std::pair<int, rlim_t>> limits_;
+  // Mesa's software driver that draws the game's frames.
+  std::string gl_driver_ = "softpipe";
 };
+
+// The Mesa drivers that games run on where there is no graphics card.
+inline constexpr const char* kGlDrivers[] = {"llvmpipe", "softpipe"};
 
 #define REQUIRE_DISPLAY() \
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"

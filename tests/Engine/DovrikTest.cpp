@@ -5,6 +5,8 @@
 
 #include <png.h>
 
+#include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,7 @@ TEST_F(Dovrik, KeysReachUIKeyAndF12ReloadsTheScriptOnce) {
 
 TEST_F(Dovrik, ScreenshotIsTheLastFrameShownUpright) {
   REQUIRE_DISPLAY();
+  // A pixel-pack buffer that the script left bound must not take the picture.
   game_.File("data/wrap.lua",
              std::string(kGame) +
                  "function render() return true end\n"  // the engine's test board
@@ -114,34 +117,47 @@ TEST_F(Dovrik, ScreenshotIsTheLastFrameShownUpright) {
                  "  if frames == 3 then\n"
                  "    print('no folder', ScreenshotTo('no/such/folder/shot.png'))\n"
                  "    print('shot', ScreenshotTo('shot.png'))\n"
+                 "    local buffer = gl.GenBuffers(1)[1]\n"
+                 "    gl.BindBuffer('PIXEL_PACK_BUFFER', buffer)\n"
+                 "    gl.BufferData('PIXEL_PACK_BUFFER', 'UNSIGNED_BYTE', {0}, 'STREAM_READ')\n"
+                 "    print('packed shot', ScreenshotTo('packed.png'))\n"
                  "    TriggerExit()\n"
                  "  end\n"
                  "end\n");
-  game_.File("shot.png", "an older file");
-  Outcome run = Start({"--noreport"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(run.err, ContainsRegex("no folder\tfalse\n.*screeny 1024x768\n.*shot\ttrue\n"));
+  for (const char* driver : kGlDrivers) {
+    SCOPED_TRACE(driver);
+    gl_driver_ = driver;
+    game_.File("shot.png", "an older file");
+    game_.File("packed.png", "an older file");
+    Outcome run = Start({"--noreport"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex("no folder\tfalse\n.*screeny 1024x768\n.*shot\ttrue\n"
+                                       ".*packed shot\ttrue\n"));
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, game_.Path("shot.png").c_str()));
-  EXPECT_EQ(image.width, 1024u);
-  EXPECT_EQ(image.height, 768u);
-  EXPECT_EQ(image.format, unsigned(PNG_FORMAT_RGBA));
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  auto pixel = [&](int x, int y) {
-    const unsigned char* p = &pixels[(size_t(y) * 1024 + x) * 4];
-    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +
-           std::to_string(p[3]);
-  };
-  // The board's top left cell is red, the one right of it white; the
-  // window's top rows are above the board.
-  EXPECT_EQ(pixel(258, 283), "255,0,0,255");
-  EXPECT_EQ(pixel(310, 283), "255,255,255,255");
-  EXPECT_EQ(pixel(310, 334), "255,0,0,255");
-  EXPECT_EQ(pixel(258, 10), "0,0,0,255");
+    for (const char* file : {"shot.png", "packed.png"}) {
+      SCOPED_TRACE(file);
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      ASSERT_TRUE(png_image_begin_read_from_file(&image, game_.Path(file).c_str()));
+      EXPECT_EQ(image.width, 1024u);
+      EXPECT_EQ(image.height, 768u);
+      EXPECT_EQ(image.format, unsigned(PNG_FORMAT_RGBA));
+      image.format = PNG_FORMAT_RGBA;
+      std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+      ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+      auto pixel = [&](int x, int y) {
+        const unsigned char* p = &pixels[(size_t(y) * 1024 + x) * 4];
+        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) +
+               "," + std::to_string(p[3]);
+      };
+      // The board's top left cell is red, the one right of it white; the
+      // window's top rows are above the board.
+      EXPECT_EQ(pixel(258, 283), "255,0,0,255");
+      EXPECT_EQ(pixel(310, 283), "255,255,255,255");
+      EXPECT_EQ(pixel(310, 334), "255,0,0,255");
+      EXPECT_EQ(pixel(258, 10), "0,0,0,255");
+    }
+  }
 }
 
 TEST_F(Dovrik, LuaErrorInTheFrameLoopEndsWithStatusOne) {
@@ -210,25 +226,33 @@ TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
 
 TEST_F(Dovrik, SampleGameTurnsItsTextureOverTheTextThroughGl) {
   REQUIRE_DISPLAY();
+  // The screenshot that the P key takes.
   const std::string wrap = SampleGame(
-      "  if self.frames == 4 then print('shot', ScreenshotTo('shot.png')) TriggerExit() end\n");
+      "  if self.frames == 4 then self:screenshot() TriggerExit() end\n");
   ASSERT_FALSE(wrap.empty());
   game_.File("data/crate.png", picturetest::Png(30, 20, {40, 160, 220, 255}));
   game_.File("data/wrap.lua", wrap);
-  Outcome run = Start({"--noreport"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(run.err, HasSubstr("shot\ttrue\n"));
-  picturetest::DecodedPng shot;
-  ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("shot.png")), &shot));
-  auto pixel = [&shot](int x, int y) {
-    const picturetest::Rgba p = shot.At(x, y);
-    return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
-  };
-  // The crate turns about its middle, on the right half way down: the
-  // middle is the crate's colour at any angle, and 60 pixels out is beyond
-  // any of its corners (45 by 30 from the middle).
-  EXPECT_EQ(pixel(1024 - 240, 384), "40,160,220");
-  EXPECT_EQ(pixel(1024 - 240 + 60, 384 + 60), "0,0,0");
+  for (const char* driver : kGlDrivers) {
+    SCOPED_TRACE(driver);
+    gl_driver_ = driver;
+    Outcome run = Start({"--noreport"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::smatch saved;
+    ASSERT_TRUE(std::regex_search(run.err, saved, std::regex("screenshot saved to ([^\n]+)\n")))
+        << run.err;
+    picturetest::DecodedPng shot;
+    ASSERT_TRUE(picturetest::DecodePng(ReadFile(saved[1]), &shot));
+    EXPECT_EQ(remove(saved[1].str().c_str()), 0);
+    auto pixel = [&shot](int x, int y) {
+      const picturetest::Rgba p = shot.At(x, y);
+      return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
+    };
+    // The crate turns about its middle, on the right half way down: the
+    // middle is the crate's colour at any angle, and 60 pixels out is beyond
+    // any of its corners (45 by 30 from the middle).
+    EXPECT_EQ(pixel(1024 - 240, 384), "40,160,220");
+    EXPECT_EQ(pixel(1024 - 240 + 60, 384 + 60), "0,0,0");
+  }
 }
 
 TEST_F(Dovrik, TexturesAndGlObjectsOfTheScript) {

@@ -1,6 +1,7 @@
 // Games that use the physics module b2, run by dovrik: a scene that settles,
-// random bad input that Box2D never sees, and a destroyed body that ends
-// the game through its check.
+// random bad input that Box2D never sees, random legal lifetimes of its
+// objects across the closes of the state, and a destroyed body that ends the
+// game through its check.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -91,6 +92,71 @@ TEST_F(Dovrik, PhysicsUseOfADestroyedBodyEndsTheGameInItsCheck) {
                                      "(.|\n)*Error at Orvane/box2d:[0-9]+ - body\n"));
   EXPECT_THAT(run.err, testing::Not(HasSubstr("lua closing")));
 }
+
+// Reading a position keeps the body's own member table weakly; once Lua
+// collects a body's object that entry goes, and must never be taken for the
+// entry of a body made later.
+TEST_F(Dovrik, PhysicsPositionsReadOfCollectedBodiesLeaveTheOthersIntact) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kPhysicsGame) +
+                 "function wrap_init()\n"
+                 "  local world = b2.World(b2.Vec2(0, -10), true)\n"
+                 "  local P = world:CreateBody(b2.BodyDef())\n"
+                 "  local p = P.position\n"
+                 "  do\n"
+                 "    local A = world:CreateBody(b2.BodyDef())\n"
+                 "    local a = A.position\n"
+                 "  end\n"
+                 "  collectgarbage() collectgarbage()\n"
+                 "  local B = world:CreateBody(b2.BodyDef())\n"
+                 "  B.tag = 'b'\n"
+                 "  local b = B.position\n"
+                 "  print('B reads ' .. tostring(B.position) .. ' ' .. B.tag)\n"
+                 "  world:DestroyBody(P) world:DestroyBody(B)\n"
+                 "  world, P, B, p, b = nil\n"
+                 "  collectgarbage() collectgarbage()\n"
+                 "  print('world collected')\n"
+                 "  world = b2.World(b2.Vec2(0, -10), true)\n"
+                 "  kept = world:CreateBody(b2.BodyDef())\n"
+                 "  kept_view = kept.position\n"
+                 "end\n");
+  // The state closes with a body and its view alive.
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("B reads \\(0, 0\\) b\n(.|\n)*world collected\n"
+                                     "(.|\n)*lua closed\n"));
+}
+
+// A random but legal use of b2's objects, played to the end by each of
+// these seeds through an F12 reload and the exit; each close of the state
+// finds whatever the game left.
+class DovrikPhysicsLifetimes : public Dovrik, public testing::WithParamInterface<int> {};
+
+TEST_P(DovrikPhysicsLifetimes, ARandomLegalGameEndsCleanlyAndReadsWhatItKnows) {
+  REQUIRE_DISPLAY();
+  const std::string game = SourceFile("tests/Engine/physics_lifetimes.lua");
+  ASSERT_FALSE(game.empty());
+  game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) +
+                                  "\nfunction PressF12()\n" + TypeOnItsWindow({"F12"}) + "end\n" +
+                                  game);
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Each state does every kind of thing, several times, and finds nothing amiss.
+  const std::string counts =
+      "[0-9]+ refused, [0-9]+ world, [0-9]{2,} body, [0-9]{2,} fixture, "
+      "[0-9]{2,} fixture destroyed, [0-9]{2,} body destroyed, [0-9]{2,} wrapper dropped, "
+      "[0-9]{2,} position read, [0-9]{2,} joint, [0-9]{2,} step, [0-9]+ world dropped, "
+      "[0-9]{2,} collect, [0-9]{2,} orphan read, 0 mismatches\n";
+  const std::string seed = std::to_string(GetParam());
+  EXPECT_THAT(run.err, ContainsRegex("lifetimes: state 1, seed " + seed + ": " + counts +
+                                     "(.|\n)*lua closing\n(.|\n)*lua closed\n"
+                                     "(.|\n)*lifetimes: state 2, seed " + seed + ": " + counts +
+                                     "(.|\n)*lua closed\n"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("mismatch: ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DovrikPhysicsLifetimes, testing::Values(1, 2, 3, 4, 5, 6));
 
 TEST_F(Dovrik, SampleGameDropsItsBoxesOnTheFloorAtTheSameSpeedAtAnyFrameRate) {
   REQUIRE_DISPLAY();

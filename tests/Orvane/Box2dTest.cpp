@@ -202,6 +202,47 @@ TEST_F(Box2d, FixturesTakeTheirDensityFromTheCall) {
   EXPECT_EQ(Global<FixtureWrapper>("from_def")->fixture->GetFriction(), 0.75f);
 }
 
+// As in Box2D 2.1, a dynamic body whose fixtures add no mass has a mass of
+// 1, after whatever changed its fixtures, and so falls.
+TEST_F(Box2d, ADynamicBodyWithoutMassFromItsFixturesWeighsOne) {
+  struct MassCase {
+    const char* fixtures;  // on body b, made dynamic at height 10
+    float mass;
+  };
+  const MassCase cases[] = {
+      {"", 1},
+      {"b:CreateFixture(Circle(0), 1)", 1},
+      {"b:CreateFixture(Circle(1e-25), 1)", 1},
+      {"b:CreateFixture(Circle(0, b2.Vec2(3, 1)), 5)", 1},
+      {"local d = b2.FixtureDef() d.shape, d.density = Circle(0), 2 b:CreateFixture(d)", 1},
+      {"b:CreateFixture(Circle(0))", 1},
+      {"b:CreateFixture(Box(1, 1))", 1},
+      {"b:CreateFixture(Box(1, 1), 2)", 8},
+      {"b:CreateFixture(Box(1, 1), 2) b:CreateFixture(Circle(0), 1)", 8},
+      {"b:DestroyFixture(b:CreateFixture(Box(1, 1), 2))", 1},
+      {"b:DestroyFixture(b:CreateFixture(Box(1, 1), 2)) b:CreateFixture(Circle(1e-25), 3)", 1},
+      {"local gone = b:CreateFixture(Box(1, 1), 2) b:CreateFixture(Circle(0), 1) "
+       "b:DestroyFixture(gone)", 1},
+  };
+  Run("function Circle(radius, center) local c = b2.CircleShape() c.m_radius = radius "
+      "if center then c.m_p = center end return c end");
+  for (const MassCase& c : cases) {
+    SCOPED_TRACE(c.fixtures);
+    ASSERT_EQ(Run(std::string("w = NewWorld() b = NewBody(w, 0, 10) ") + c.fixtures), "nil");
+    b2Body* body = Global<BodyWrapper>("b")->body;
+    EXPECT_EQ(body->GetMass(), c.mass);
+    Run("Simulate(w, 1)");
+    EXPECT_NEAR(std::stod(Run("return b.position.y")), 4.91667, 1e-5);
+  }
+  // Static and kinematic bodies have no mass.
+  for (const char* kind : {"staticBody", "kinematicBody"}) {
+    SCOPED_TRACE(kind);
+    Run(std::string("w = NewWorld() b = NewBody(w, 0, 10, b2.BodyDef.") + kind + ") " +
+        "b:CreateFixture(Circle(0), 1)");
+    EXPECT_EQ(Global<BodyWrapper>("b")->body->GetMass(), 0);
+  }
+}
+
 TEST_F(Box2d, AJointHoldsTwoBodiesTogether) {
   Run("w = NewWorld() Ground(w) a = NewBody(w, 0, 5, b2.BodyDef.staticBody) "
       "b = NewBody(w, 2, 5) b:CreateFixture(Box(0.2, 0.2), 1) "

@@ -7,9 +7,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "LuaFixture.h"
+#include "Wexel/FifoGuard.h"
 #include "WindowPixel.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
@@ -42,20 +44,25 @@ TEST_F(LuaHost, StartsWithWrapInitArgumentsAndALayerThatGoesWithTheState) {
 TEST_F(LuaHost, WrapFallsBackToTheSettingsFolderLoggingWhyTheFirstFailed) {
   struct Case {
     const char* name;
-    const char* data_wrap;  // null: no file; "/": a folder
+    const char* data_wrap;  // null: no file; "/": a folder; "|": a FIFO
     const char* logged;     // null: nothing
   };
   const Case cases[] = {
       {"missing", nullptr, nullptr},
       {"syntax error", "local ok = 1\nthis is not lua", "data/wrap.lua:2: '=' expected near 'is'\n"},
       {"run-time error", "error('first folder fails')", "data/wrap.lua:1: first folder fails\n"},
-      {"folder", "/", "cannot read data/wrap.lua: Is a directory\n"},
+      {"folder", "/", "cannot open data/wrap.lua: Is a directory\n"},
+      {"FIFO", "|", "cannot open data/wrap.lua: not a regular file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all("data/wrap.lua");
+    std::optional<FifoGuard> fifo;
     if (c.data_wrap && std::string(c.data_wrap) == "/") {
       std::filesystem::create_directory("data/wrap.lua");
+    } else if (c.data_wrap && std::string(c.data_wrap) == "|") {
+      fifo.emplace("data/wrap.lua");
+      ASSERT_TRUE(fifo->made());
     } else if (c.data_wrap) {
       tree_.File("data/wrap.lua", c.data_wrap);
     }
@@ -64,7 +71,12 @@ TEST_F(LuaHost, WrapFallsBackToTheSettingsFolderLoggingWhyTheFirstFailed) {
     L = nullptr;
     char name[] = "dovrik";
     char* argv[] = {name, nullptr};
-    InitLua(1, argv);
+    if (fifo) {
+      // It must not hold the start (nor an F12 reload, which starts alike).
+      EXPECT_TRUE(fifo->ReturnsAlone(FifoGuard::kReads, [&] { InitLua(1, argv); }));
+    } else {
+      InitLua(1, argv);
+    }
     EXPECT_EQ(Run("return from"), "Orvane");
     if (c.logged) {
       ASSERT_EQ(messages_.size(), 1u);

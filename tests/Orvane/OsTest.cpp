@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Wexel/FifoGuard.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,6 +93,26 @@ TEST_F(OsFolders, DesktopFromUserDirs) {
     std::ofstream(root_ / "home" / ".config" / "user-dirs.dirs") << content;
     EXPECT_EQ(GetDesktopDirectory(), desktop) << content;
   }
+}
+
+TEST_F(OsFolders, DesktopFromUserDirsTakesARegularFileOfShortLinesOnly) {
+  std::string home = (root_ / "home").string();
+  env_.Set("HOME", home.c_str());
+  env_.Set("XDG_CONFIG_HOME", nullptr);
+  fs::create_directories(root_ / "home" / ".config");
+  const fs::path user_dirs = root_ / "home" / ".config" / "user-dirs.dirs";
+
+  // A line too long to be one of the file's is passed over, not kept.
+  std::ofstream(root_ / "real") << std::string(100000, 'x') << "\nXDG_DESKTOP_DIR=\"$HOME/Far\"\n";
+  fs::create_symlink(root_ / "real", user_dirs);
+  EXPECT_EQ(GetDesktopDirectory(), home + "/Far");
+
+  fs::remove(user_dirs);
+  FifoGuard fifo(user_dirs.string());
+  ASSERT_TRUE(fifo.made());
+  std::string desktop;
+  EXPECT_TRUE(fifo.ReturnsAlone(FifoGuard::kReads, [&] { desktop = GetDesktopDirectory(); }));
+  EXPECT_EQ(desktop, home + "/Desktop");
 }
 
 TEST_F(OsFolders, NoHomeNeverMeansTheRootFolder) {

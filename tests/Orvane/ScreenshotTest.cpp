@@ -1,6 +1,7 @@
-// Screenshots: an upright RGBA PNG of the front buffer with nothing but its
-// three kinds of chunk, and false without a file for paths or windows that
-// cannot give one (libpng would refuse an empty picture halfway through).
+// Screenshots: an upright RGBA PNG of what the window last showed, with
+// nothing but its three kinds of chunk, and false without a file for paths or
+// windows that cannot give one (libpng would refuse an empty picture halfway
+// through).
 #include <GL/glew.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,10 +17,15 @@
 #include "LuaFixture.h"
 #include "Orvane/screenshot.h"
 #include "PictureFiles.h"
+#include "Wexel/Os.h"
 #include "Wexel/System.h"
 #include "Wexel/TempTree.h"
 #include "tests/Wexel/FifoGuard.h"
 #include "Wexel/WexelWindow.h"
+
+// Last: Xlib's macros (None, Always) would clash with names above.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 namespace {
 
@@ -41,6 +47,38 @@ std::string ReadFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The picture comes from the X server, which keeps the covered parts of a
+// window only when asked: windows of tests running beside this one may lie
+// over ours.
+void KeepCoveredContents() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window()->GetOsData()->window, &info));
+  XSetWindowAttributes attributes;
+  attributes.backing_store = Always;
+  XChangeWindowAttributes(info.info.x11.display, info.info.x11.window, CWBackingStore,
+                          &attributes);
+  XSync(info.info.x11.display, False);
+}
+
+std::vector<int> Rgb(const picturetest::DecodedPng& png, int x, int y) {
+  picturetest::Rgba p = png.At(x, y);
+  return {p.r, p.g, p.b};
+}
+
+// y down, in a window 240 pixels high.
+void DrawBlueWithRedCorner() {
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 320, 240, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor3f(1, 0, 0);
+  glRecti(0, 0, 10, 5);
 }
 
 class ScreenshotScript : public LuaFixture {
@@ -131,18 +169,10 @@ TEST_F(ScreenshotScript, PictureThatCannotBeWrittenGivesFalseAndLeavesNoFile) {
 TEST_F(ScreenshotScript, WritesTheFrontBufferUprightAsRgbaPng) {
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
   ASSERT_TRUE(window()->Create(320, 240, false, WindowSettings()));
-  // A red block in the top left corner of the front buffer itself, in
-  // window pixels (y down).
+  KeepCoveredContents();
+  // A red block in the top left corner of the front buffer itself.
   glDrawBuffer(GL_FRONT);
-  glClearColor(0, 0, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 320, 240, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glColor3f(1, 0, 0);
-  glRecti(0, 0, 10, 5);
+  DrawBlueWithRedCorner();
   glFinish();
   glReadBuffer(GL_BACK);
   // Pixel-store settings a script may have left behind must not change what
@@ -170,15 +200,62 @@ TEST_F(ScreenshotScript, WritesTheFrontBufferUprightAsRgbaPng) {
   EXPECT_EQ(png.chunks.back(), "IEND");
   for (size_t i = 1; i + 1 < png.chunks.size(); ++i) EXPECT_EQ(png.chunks[i], "IDAT");
 
-  auto rgb = [&png](int x, int y) {
-    picturetest::Rgba p = png.At(x, y);
-    return std::vector<int>{p.r, p.g, p.b};
-  };
-  EXPECT_THAT(rgb(0, 0), ElementsAre(255, 0, 0));
-  EXPECT_THAT(rgb(9, 4), ElementsAre(255, 0, 0));
-  EXPECT_THAT(rgb(10, 4), ElementsAre(0, 0, 255));
-  EXPECT_THAT(rgb(9, 5), ElementsAre(0, 0, 255));
-  EXPECT_THAT(rgb(319, 239), ElementsAre(0, 0, 255));
+  EXPECT_THAT(Rgb(png, 0, 0), ElementsAre(255, 0, 0));
+  EXPECT_THAT(Rgb(png, 9, 4), ElementsAre(255, 0, 0));
+  EXPECT_THAT(Rgb(png, 10, 4), ElementsAre(0, 0, 255));
+  EXPECT_THAT(Rgb(png, 9, 5), ElementsAre(0, 0, 255));
+  EXPECT_THAT(Rgb(png, 319, 239), ElementsAre(0, 0, 255));
+}
+
+// As the game draws: a frame in the back buffer, shown by the swap. Mesa's
+// llvmpipe, the driver these tests get, reads its front buffer back black.
+TEST_F(ScreenshotScript, IsTheFrameLastShownNotTheOneBeingDrawn) {
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  ASSERT_TRUE(window()->Create(320, 240, false, WindowSettings()));
+  KeepCoveredContents();
+  DrawBlueWithRedCorner();
+  Os::SwapBuffers(window()->GetOsData());
+  // The next frame, half drawn, and a pixel-pack buffer left bound: neither
+  // may reach the picture.
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+  glBufferData(GL_PIXEL_PACK_BUFFER, 16, nullptr, GL_STREAM_READ);
+
+  EXPECT_EQ(Run("return ScreenshotTo('shot.png')"), "true");
+  GLint bound = 0;
+  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
+  EXPECT_EQ(GLuint(bound), buffer);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glDeleteBuffers(1, &buffer);
+
+  picturetest::DecodedPng png;
+  ASSERT_TRUE(picturetest::DecodePng(ReadFile("shot.png"), &png));
+  ASSERT_EQ(png.width, 320);
+  ASSERT_EQ(png.height, 240);
+  EXPECT_THAT(Rgb(png, 0, 0), ElementsAre(255, 0, 0));
+  EXPECT_THAT(Rgb(png, 9, 4), ElementsAre(255, 0, 0));
+  EXPECT_THAT(Rgb(png, 10, 4), ElementsAre(0, 0, 255));
+  EXPECT_THAT(Rgb(png, 319, 239), ElementsAre(0, 0, 255));
+  EXPECT_EQ(png.At(319, 239).a, 255);
+}
+
+// A window the display server cannot give a picture of: false, and the file
+// at the path stays as it was.
+TEST_F(ScreenshotScript, HiddenWindowGivesFalseAndKeepsTheFile) {
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  ASSERT_TRUE(window()->Create(320, 240, false, WindowSettings()));
+  DrawBlueWithRedCorner();
+  Os::SwapBuffers(window()->GetOsData());
+  SDL_HideWindow(window()->GetOsData()->window);
+  tree_.File("shot.png", "old");
+  messages_.clear();
+  EXPECT_EQ(Run("return ScreenshotTo('shot.png')"), "false");
+  EXPECT_EQ(ReadFile("shot.png"), "old");
+  EXPECT_TRUE(Logged("screenshot shot.png: the window's picture cannot be read\n"));
+  EXPECT_FALSE(LoggedScreeny());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Wexel/TextFrame.h"
 #include "Wexel/Widgets/Buttons.h"
 #include "Wexel/Widgets/PromptWidgets.h"
+#include "Wexel/Widgets/WidgetKeys.h"
 #include "tests/Wexel/LayoutLeaf.h"
 #include "tests/Wexel/TextWidgetFixture.h"
 
@@ -199,6 +200,49 @@ TEST_F(DialogsTest, ClosedWindowAnswersCancel) {
   EXPECT_EQ(number, 8);
   EXPECT_FALSE(HasDialog());
   EXPECT_EQ(window()->GetFocusFrame(), before_);
+}
+
+// A frame that opens a dialog from its key handler, inside the window's
+// own frame.
+class DialogOnKey : public FocusFrame {
+ public:
+  DialogOnKey() : FocusFrame(new LayoutLeaf(10, 10)) {}
+  bool OnKeyEvent(const KeyEvent& event, bool) override {
+    if (event.type != KeyEvent::Press || !HasKey(event, kKeyF2)) return false;
+    result = ShowOkayCancelDialog("T", "M", gDefaultDialogView);
+    return true;
+  }
+  int result = -1;
+};
+
+// The window closed while a dialog runs inside a window frame, from a
+// frame's Think or from a key handler: the dialog answers Cancel and the
+// frame around it ends without touching the window that is gone.
+TEST_F(DialogsTest, WindowClosedUnderADialogOpenedInsideAFrame) {
+  for (bool from_key : {false, true}) {
+    SCOPED_TRACE(from_key ? "from a key handler" : "from a frame's Think");
+    UseWindow(1000, 700);
+    int result = -1;
+    if (from_key) {
+      auto* opener = Add(new DialogOnKey);
+      opener->RequestFocus();
+      Frame();
+      Key(kKeyF2, true);
+      Later([] {});
+      Later([] { window()->Destroy(); });
+      Frame();
+      result = opener->result;
+    } else {
+      Later([&] { result = ShowOkayCancelDialog("T", "M", gDefaultDialogView); });
+      Later([] {});
+      Later([] { window()->Destroy(); });
+      Frame();
+    }
+    EXPECT_EQ(result, kDialogCancel);
+    EXPECT_FALSE(window()->IsCreated());
+    EXPECT_FALSE(HasDialog());
+    EXPECT_EQ(window()->Think(16), 0);
+  }
 }
 
 using DialogsDeathTest = DialogsTest;

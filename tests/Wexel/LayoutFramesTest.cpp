@@ -362,6 +362,17 @@ TEST(ScrollTo, BringsTheRangeIntoView) {
       {"large range, end above the view", 500, 100, 1000, 0, 400, false, 301},
       {"large range, view inside it", 200, 100, 1000, 100, 400, false, 200},
       {"large range, view before it", 0, 100, 1000, 300, 600, false, 300},
+      // Sums near the ends of the int range are formed wide; results stay
+      // within -INT_MAX..INT_MAX, so callers may negate them.
+      {"centre at the far end", 0, 100, INT_MAX, INT_MAX - 10, INT_MAX, true, INT_MAX - 55},
+      {"centre before the start", 0, 100, 1000, INT_MIN, INT_MIN + 10, true, -INT_MAX},
+      {"small range at the far end", 0, 100, INT_MAX, INT_MAX - 10, INT_MAX - 1, false,
+       INT_MAX - 100},
+      {"small range in a view at the far end", INT_MAX - 50, 100, INT_MAX, INT_MAX - 20,
+       INT_MAX - 10, false, INT_MAX - 50},
+      {"large range before the start", INT_MIN, 10, 100, INT_MIN, INT_MIN + 50, false,
+       -INT_MAX},
+      {"view past the far end", INT_MAX, 100, INT_MAX, 0, INT_MAX, false, INT_MAX - 99},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ScrollTo(c.pos, c.view, c.content, c.r1, c.r2, c.center), c.expected) << c.name;
@@ -373,6 +384,9 @@ TEST(RescaleScroll, KeepsTheScrolledFraction) {
   EXPECT_EQ(RescaleScroll(350, 300, 1000, 300, 2000), 350);  // content alone changed
   EXPECT_EQ(RescaleScroll(350, 1000, 1000, 300, 1000), 0);   // nothing was scrollable
   EXPECT_EQ(RescaleScroll(700, 300, 1000, 600, 1000), 400);  // at the end stays at the end
+  // Differences of sizes at the ends of the int range.
+  EXPECT_EQ(RescaleScroll(10, 0, 100, INT_MIN, INT_MAX), 429496729);
+  EXPECT_EQ(RescaleScroll(10, INT_MIN, INT_MAX, 5, 100), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -225,6 +225,67 @@ TEST_F(MenuFrameTest, ItemActionsAreAppliedAfterEveryItemWasAsked) {
   EXPECT_EQ(Leaf(1)->GetFrame()->GetWindow(), window());
 }
 
+// Counts what reaches an item and its frame: time steps (events without
+// keys) apart from the rest.
+class CountingLeaf : public LayoutLeaf {
+ public:
+  CountingLeaf() : LayoutLeaf(100, 18) {}
+  bool OnKeyEvent(const KeyEvent&, bool) override {
+    ++events;
+    return false;
+  }
+  int events = 0;
+};
+
+class CountingItem : public GuiMenuItem {
+ public:
+  CountingItem() : GuiMenuItem("item"), leaf(new CountingLeaf) { frame_ = leaf; }
+  bool OnKeyEvent(bool, bool, const KeyEvent& event, MenuItemAction*) override {
+    ++(event.keys.empty() ? time_steps : keyed);
+    return false;
+  }
+  CountingLeaf* leaf;
+  int time_steps = 0, keyed = 0;
+};
+
+// However long the menu, the time's empty events reach the selected item
+// alone and events reach only the frames shown and the selected one;
+// events with keys still reach every item until the menu is confirmed,
+// then only the selected one.
+TEST_F(MenuFrameTest, LongMenusTellOnlyTheItemsThatCanAct) {
+  const int shown = 7;  // cells 20 high seen through 140 pixels
+  for (int n : {1, 8, 50, 3000}) {
+    SCOPED_TRACE(testing::Message() << n << " items");
+    window()->ClearFrames();
+    menu_ = new MenuFrame(1, true, gDefaultMenuView, nullptr, kMenuMouseClick);
+    std::vector<CountingItem*> items;
+    for (int i = 0; i < n; ++i) {
+      items.push_back(new CountingItem);
+      menu_->AddItem(items.back(), i);
+    }
+    focus_ = Add(new FocusFrame(new MaxHeightFrame(menu_, 0.2f)));
+    focus_->RequestFocus();
+    Frame();  // laid out
+    for (CountingItem* item : items) item->leaf->events = item->time_steps = 0;
+    for (int i = 0; i < 5; ++i) Frame();  // time passes, nothing pressed
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(items[i]->keyed, 0);
+      EXPECT_EQ(items[i]->time_steps > 0, i == 0);
+      EXPECT_EQ(items[i]->leaf->events > 0, i < shown);
+    }
+
+    Tap(kKeyDown);
+    ASSERT_EQ(menu_->GetSelection(), n > 1 ? 1 : 0);
+    for (int i = 0; i < n; ++i) EXPECT_GE(items[i]->keyed, 1) << i;
+
+    for (CountingItem* item : items) item->keyed = item->time_steps = 0;
+    menu_->SetIsConfirmed(true);
+    Tap(kKeyF5);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(items[i]->keyed > 0, i == menu_->GetSelection()) << i;
+  }
+}
+
 TEST_F(MenuFrameTest, ItemsAddedOrRemovedBeforeAConfirmedOneLeaveItConfirmed) {
   AddMenu(Leaves({"a", "b", "c", "d", "e"}));
   menu_->SetSelection(4);

@@ -87,6 +87,33 @@ TEST_F(ScrollingFrameTest, BarsAppearExactlyWhenTheContentDoesNotFit) {
   }
 }
 
+// Offered less room than a bar is thick, the view is empty rather than
+// negative, and scrolling it does nothing harmful.
+TEST_F(ScrollingFrameTest, RoomSmallerThanABarLaysOutAndScrolls) {
+  const struct {
+    int width, height;
+  } requests[] = {{0, 0},   {1, 1},     {5, 5},     {19, 19}, {20, 20},
+                  {25, 25}, {10, 300}, {300, 10}, {-7, -7}};
+  for (const auto& r : requests) {
+    SCOPED_TRACE(testing::Message() << r.width << " x " << r.height);
+    window()->ClearFrames();
+    AddScrolling(new LayoutLeaf(400, 400), r.width, r.height);
+    scrolling_->ScrollDown();
+    scrolling_->PageRight();
+    scrolling_->ScrollToView(0, 390, 10, 399, false);
+    scrolling_->ScrollToView(0, 390, 10, 399, true);
+    scrolling_->ScrollToRelative(1, 1, 1, 1, false);
+    Frame();
+    request_->SetRequest(r.width + 1, r.height + 1);
+    Frame();
+    EXPECT_GE(inner()->GetViewWidth(), 0);
+    EXPECT_GE(inner()->GetViewHeight(), 0);
+    EXPECT_GE(inner()->GetScrollX(), 0);
+    EXPECT_GE(inner()->GetScrollY(), 0);
+    EXPECT_NE(inner()->GetVertBar(), nullptr);
+  }
+}
+
 TEST_F(ScrollingFrameTest, BarComesAndGoesWithTheContent) {
   auto* content = new LayoutLeaf(100, 1000);
   AddScrolling(content, 300, 300);

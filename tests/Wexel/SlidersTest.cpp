@@ -108,6 +108,53 @@ TEST_F(SliderGeometryTest, SizesBeyond32BitProducts) {
   EXPECT_EQ(s().GetPosition(), 1500000000);
 }
 
+// Every size down to nothing, with tabs and totals that leave nothing to
+// scroll (an empty or negative total, a negative tab): the tab fills the
+// bar and no conversion divides by zero.
+using SliderSizesTest = WidgetTest;
+
+TEST_F(SliderSizesTest, AnySizeLaysOutAndNothingToScrollFillsTheBar) {
+  struct Numbers {
+    int tab, total;
+  } numbers[] = {{-1, 0}, {0, 0}, {-5, -3}, {INT_MIN, 0}, {10, 0}, {INT_MIN, -1}, {0, 1}, {5, 10}};
+  const int lengths[] = {0, 1, 2, 10, 39, 40, 41, 200};
+  for (bool vertical : {false, true}) {
+    for (const Numbers& n : numbers) {
+      for (int length : lengths) {
+        SCOPED_TRACE(testing::Message() << (vertical ? "vertical " : "horizontal ") << "tab "
+                                        << n.tab << " of " << n.total << " in " << length);
+        // As a scrolling frame does it: a new bar sized, then its numbers set.
+        SliderFrame slider(vertical, 0, 0, 0, gDefaultSliderView);
+        Layout(&slider, length, length);
+        DummySliderFrame* s = slider.GetSlider();
+        s->SetTabSize(n.tab);
+        s->SetTotalSize(n.total);
+        s->SetTabPosition(5);
+        Layout(&slider, length + 1, length + 1);
+        const bool scrolls = n.total > 0 && n.tab < n.total;
+        if (!scrolls) {
+          EXPECT_EQ(s->GetTabLength(), s->GetBarLength());
+        }
+        for (int pixel : {-1, 0, 1, 50}) s->PixelToPosition(pixel);
+        s->PositionToPixel(s->GetPosition());
+      }
+    }
+  }
+}
+
+// Far past the last pixel every position fits; the answer comes at once
+// rather than after climbing through the whole int range.
+TEST_F(SliderGeometryTest, PixelsAtTheEndsOfTheIntRange) {
+  s().SetTotalSize(10);
+  s().SetTabSize(5);
+  EXPECT_EQ(s().PixelToPosition(INT_MAX), INT_MAX);
+  EXPECT_EQ(s().PixelToPosition(INT_MAX - 1), LiteralPixelToPosition(s(), INT_MAX - 1));
+  EXPECT_EQ(s().PixelToPosition(INT_MIN), LiteralPixelToPosition(s(), INT_MIN));
+  s().SetTotalSize(INT_MAX);
+  s().SetTabSize(0);
+  EXPECT_EQ(s().PixelToPosition(INT_MAX), INT_MAX);
+}
+
 TEST(DummySlider, IsDefinedBeforeItsFirstSizing) {
   InitSystem();
   window()->CreateHeadlessForTesting(1000, 700);
@@ -160,6 +207,25 @@ TEST_F(SliderTest, PageKeysPageByNineTenthsAndPing) {
   Tap(kKeyPageDown);
   EXPECT_EQ(Position(), 225);
   EXPECT_EQ(pings_->pings, 2);
+}
+
+// At its last position a slider has nothing to page toward the end, also
+// when its numbers lie at the ends of the int range.
+TEST_F(SliderTest, PageKeyAtTheLastPositionOfExtremeNumbers) {
+  const struct {
+    int total, tab;
+  } cases[] = {{INT_MIN, INT_MAX}, {INT_MAX, 0}, {0, INT_MAX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tab " << c.tab << " of " << c.total);
+    s().SetTotalSize(c.total);
+    s().SetTabSize(c.tab);
+    s().SetTabPosition(INT_MAX);
+    const int last = Position();
+    const int pings = pings_->pings;
+    Tap(kKeyPageDown);
+    EXPECT_EQ(Position(), last);
+    EXPECT_EQ(pings_->pings, pings);
+  }
 }
 
 TEST_F(SliderTest, ClickBesideTheTabPagesUntilTheTabReachesTheMouse) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,19 @@ TEST_F(TextPromptTest, MeasuringSplitsCharactersAtTheirMidpoints) {
   dummy->GetCharacterCoords(2, &x1, &x2);
   EXPECT_EQ(c1, x1 - left);
   EXPECT_EQ(c2 - c1 + 1, prompt->GetWidth() - dummy->GetTextFrame()->GetWidth());
+}
+
+// A prompt that thinks for weeks without being drawn keeps the blink's
+// phase instead of running past the end of an int.
+TEST_F(TextPromptTest, BlinkTimerOfAPromptNeverDrawnKeepsItsPhase) {
+  DummyTextPromptFrame prompt("abc", gDefaultTextPromptView);
+  prompt.Think(INT_MAX - 100);
+  EXPECT_EQ(prompt.GetCursorTimer(), INT_MAX - 100);
+  prompt.Think(600);
+  EXPECT_GE(prompt.GetCursorTimer(), 0);
+  EXPECT_EQ(prompt.GetCursorTimer() % 1000, int((int64_t(INT_MAX) + 500) % 1000));
+  prompt.Think(INT_MAX);
+  EXPECT_EQ(prompt.GetCursorTimer() % 1000, int((int64_t(INT_MAX) * 2 + 500) % 1000));
 }
 
 TEST_F(TextPromptTest, UnsizedPromptMeasuresZero) {

@@ -67,6 +67,27 @@ TEST_F(GalleryTest, DraggedTabMovesTheScrollPosition) {
   EXPECT_NEAR(gallery_.Int("scroll.y"), expected, range / free_pixels + 1);
 }
 
+// The page keeps its width and place while the sliders, and the text that
+// shows their values, change: a slider never slides under the pointer.
+TEST_F(GalleryTest, PageKeepsItsPlaceWhileTheSlidersMove) {
+  const std::string page = gallery_.Value("page.rect");
+  const std::string slider = gallery_.Value("hslider.rect");
+  const std::string scrolling = gallery_.Value("scroll.rect");
+  ASSERT_FALSE(page.empty());
+  const GalleryRect tab = gallery_.RectOf("hslider.tab");
+  const GalleryRect inc = gallery_.RectOf("hslider.inc");
+  // Right of the tab, just before the arrow: each click pages once.
+  const GalleryRect bar{inc.x - 3, tab.y, 1, tab.height};
+  const int step = (9 * 10 + 9) / 10;
+  for (int pages = 1; pages <= 3; ++pages) {
+    ASSERT_TRUE(Click(bar));
+    ASSERT_TRUE(gallery_.WaitForValue("hslider.position", std::to_string(pages * step)));
+    EXPECT_EQ(gallery_.Value("page.rect"), page) << pages;
+    EXPECT_EQ(gallery_.Value("hslider.rect"), slider) << pages;
+    EXPECT_EQ(gallery_.Value("scroll.rect"), scrolling) << pages;
+  }
+}
+
 TEST_F(GalleryTest, PageDownPagesByNineTenthsOfTheView) {
   const GalleryRect view = gallery_.RectOf("scroll.view");
   // A click on the content gives the scrolling frame the focus.
@@ -102,6 +123,14 @@ TEST_F(GalleryTest, F1ShowsTheNextPage) {
   EXPECT_TRUE(gallery_.WaitForValue("string.text", "Hello"));
   ASSERT_TRUE(Type("F1"));
   EXPECT_TRUE(gallery_.WaitForValue("page", "widgets-one")) << gallery_.Value("page");
+}
+
+TEST(GalleryPages, UnknownPageNameListsThePages) {
+  std::string output;
+  EXPECT_EQ(RunProgramForOutput({WIDGET_GALLERY_PATH, "--page=nowhere"}, &output), 2);
+  EXPECT_NE(output.find("no page named nowhere"), std::string::npos) << output;
+  EXPECT_NE(output.find("widgets-one"), std::string::npos) << output;
+  EXPECT_NE(output.find("widgets-two"), std::string::npos) << output;
 }
 
 TEST(GalleryScreenshot, WritesTheSettledPage) {

@@ -1,0 +1,221 @@
+// What a game's scripts, files and limits may do to the engine that runs
+// them: end it through os.exit at any point, put a FIFO where a file belongs,
+// write past the file-size limit, or make a call the engine refuses.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Engine/DovrikFixture.h"
+
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+// What a process that ended cleanly never shows.
+void ExpectNoSanitizerReport(const Outcome& run) {
+  EXPECT_THAT(run.err, Not(HasSubstr("Sanitizer")));
+  EXPECT_THAT(run.err, Not(HasSubstr("runtime error")));
+}
+
+TEST_F(Dovrik, OsExitEndsTheGameWithItsStatusAtAnyPoint) {
+  REQUIRE_DISPLAY();
+  struct Case {
+    const char* where;
+    const char* lines;  // after kGame, which ends by TriggerExit in frame 3
+    int status;
+    const char* logged;  // a regular expression
+  };
+  const Case cases[] = {
+      {"the main chunk", "os.exit(3)\n", 3, "exiting with status 3 at the script's request\n"},
+      {"wrap_init", "function wrap_init() os.exit(4) end\n", 4,
+       "exiting with status 4 at the script's request\n"},
+      {"UI_Loop", "function UI_Loop() frames = frames + 1 if frames == 3 then os.exit(5) end end\n",
+       5, "exiting with status 5 at the script's request\n"},
+      {"render", "function render() if frames == 2 then os.exit(false) end end\n", 1,
+       "exiting with status 1 at the script's request\n"},
+      {"UI_Loop, without a status", "function UI_Loop() os.exit() end\n", 0,
+       "exiting with status 0 at the script's request\n"},
+      {"a __gc at the last close",
+       "keep = newproxy(true)\n"
+       "getmetatable(keep).__gc = function() print('last close') os.exit(6) end\n",
+       6, "snapshot asked\n.*lua closing\n.*last close\n.*exiting with status 6"},
+      {"gcstep, closing the state first",
+       "keep = newproxy(true)\n"
+       "getmetatable(keep).__gc = function() print('collected') end\n"
+       "function gcstep() if frames == 2 then os.exit(7, true) end end\n",
+       7, "lua closing\n.*collected\n.*lua closed\n.*exiting with status 7"},
+      {"a __gc at the last close, asking to close",
+       "keep = newproxy(true)\n"
+       "getmetatable(keep).__gc = function() os.exit(8, true) end\n",
+       8, "lua closing\n.*exiting with status 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    game_.File("data/wrap.lua", std::string(kGame) + c.lines);
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex(c.logged));
+    EXPECT_THAT(run.err, Not(HasSubstr("Error at")));
+    ExpectNoSanitizerReport(run);
+  }
+}
+
+TEST_F(Dovrik, OsExitRefusesAStatusOutOfRange) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kGame) + "function UI_Loop() print(pcall(os.exit, 0 / 0)) "
+                                  "print(pcall(os.exit, 2 ^ 40)) TriggerExit() end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("false\tbad argument #1 to '[^']*' \\(status out of range\\)\n"
+                                     "(.|\n)*false\tbad argument #1"));
+}
+
+TEST_F(Dovrik, WrapLuaThatIsNoRegularFileFallsBackToTheSettingsFolder) {
+  REQUIRE_DISPLAY();
+  ASSERT_EQ(mkfifo(game_.Path("data/wrap.lua").c_str(), 0600), 0);
+  game_.File("Orvane/wrap.lua", kGame);
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("cannot open data/wrap.lua: not a regular file\n"));
+  EXPECT_THAT(run.err, HasSubstr("gcstep of the last frame\n"));
+}
+
+TEST_F(Dovrik, DesktopFolderIgnoresAUserDirsFileThatIsNoRegularFile) {
+  REQUIRE_DISPLAY();
+  const std::string home = game_.Path("home");
+  game_.Dir("home");
+  game_.Dir("home/.config");
+  const std::string user_dirs = home + "/.config/user-dirs.dirs";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+#ifndef __SANITIZE_ADDRESS__
+  // Should /dev/zero be read after all, the game fails without taking the
+  // machine's memory with it.
+  limits_.push_back({RLIMIT_AS, rlim_t(4) << 30});
+#endif
+  game_.File("data/wrap.lua", std::string(kGame) +
+                                  "function wrap_init() print('desktop: ' .. "
+                                  "GetDesktopDirectory()) end\n");
+  struct Case {
+    const char* what;
+    bool (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
+      {"a link to /dev/zero",
+       [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(user_dirs.c_str());
+    ASSERT_TRUE(c.make(user_dirs));
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("desktop: " + home + "/Desktop\n"));
+  }
+}
+
+// A game whose picture is noise (which PNG cannot compress) on 512 by 384
+// pixels, under a file-size limit far below its screenshot.
+class DovrikUnderFileSizeLimit : public Dovrik {
+ protected:
+  void SetUp() override {
+    Dovrik::SetUp();
+    limits_.push_back({RLIMIT_FSIZE, 200 * 1024});
+  }
+
+  static constexpr char kNoisyGame[] =
+      "function generic_wrap(f, ...) return f(...) end\n"
+      "function fuckshit() return '' end\n"
+      "function gcstep() end\n"
+      "function wrap_init() end\n"
+      "local noise = {}\n"
+      "for i = 1, 512 * 384 * 4 do noise[i] = math.random(0, 255) end\n"
+      "function render()\n"
+      "  gl.Disable('TEXTURE_2D')\n"
+      "  gl.RasterPos2(0, 700)\n"
+      "  gl.DrawPixels(512, 384, 'RGBA', 'UNSIGNED_BYTE', noise)\n"
+      "end\n"
+      "frames = 0\n";
+};
+
+TEST_F(DovrikUnderFileSizeLimit, ScreenshotPastTheLimitFailsAndLeavesNoFile) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kNoisyGame) +
+                 "function UI_Loop()\n"
+                 "  frames = frames + 1\n"
+                 "  if frames == 3 then print('shot', ScreenshotTo('shot.png')) TriggerExit() end\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("shot\tfalse\n"));
+  EXPECT_NE(access(game_.Path("shot.png").c_str(), F_OK), 0);
+}
+
+TEST_F(DovrikUnderFileSizeLimit, CrashDumpPastTheLimitSaysItCouldNotBeWritten) {
+  REQUIRE_DISPLAY();
+  // More log lines than the limit lets the dump hold, then a failed check.
+  game_.File("data/wrap.lua",
+             std::string(kNoisyGame) +
+                 "function UI_Loop()\n"
+                 "  for i = 1, 3000 do print(i .. ' ' .. string.rep('x', 100)) end\n"
+                 "  toaddress()\n"
+                 "end\n");
+  Outcome run = Start({});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("Error at Orvane/core:[0-9]+ - [^\n]*\n(.|\n)*"
+                                     "Failed to write file, aborting with a vengeance\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("Wrote debug dump")));
+}
+
+TEST_F(Dovrik, ARefusedCallNamesTheScriptLineThatMadeIt) {
+  REQUIRE_DISPLAY();
+  struct Case {
+    const char* refused;  // on line 7
+    const char* caller;   // on line 12
+    const char* called_from;
+  };
+  const Case cases[] = {
+      {"world:DestroyBody(nil)", "refuse()", "data/wrap.lua:12: in main chunk"},
+      {"world:DestroyBody(body) print(body.position)",
+       "function UI_Loop() frames = frames + 1 if frames == 2 then refuse() end end",
+       "data/wrap.lua:12: in function"},
+      {"PlaySound_Core('no such sound', 1)", "function render() refuse() end",
+       "data/wrap.lua:12: in function"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    game_.File("data/wrap.lua", std::string("function generic_wrap(f, ...) return f(...) end\n"
+                                            "function fuckshit() return '' end\n"
+                                            "function gcstep() end function wrap_init() end\n"
+                                            "world = b2.World(b2.Vec2(0, -10), true)\n"
+                                            "body = world:CreateBody(b2.BodyDef())\n"
+                                            "function refuse()\n  ") +
+                                    c.refused +
+                                    "\n"
+                                    "end\n"
+                                    "frames = 0\n"
+                                    "function UI_Loop() frames = frames + 1 end\n"
+                                    "function render() end\n" +
+                                    c.caller + "\n");
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex("Error at Orvane/[a-z0-9_]+:[0-9]+ - [^\n]*\n"
+                                       "(.|\n)*Stack entry:\n+[^\n]*script traceback:\n"
+                                       "(.|\n)*data/wrap.lua:7: in function 'refuse'\n[^\n]*" +
+                                       std::string(c.called_from)))
+        << run.err;
+  }
+}
+
+}  // namespace
