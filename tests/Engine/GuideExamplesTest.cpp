@@ -248,8 +248,14 @@ const Example kExamples[] = {
     {.name = "failure-report",
      .setting = Setting::kAtTheTop,
      .status = 1,
-     .log = "Error at Orvane/box2d:[0-9]+ - bwrap\n(.|\n)*Stack entry:\n(.|\n)*script traceback:"
-            "\n(.|\n)*data/wrap\\.lua:3: in function <data/wrap\\.lua:1>\n(.|\n)*End of stack\n"},
+     .log = "Error at Orvane/box2d:[0-9]+ - bwrap\n(.|\n)*Stack entry:\n+[^\n]*\\]   script "
+            "traceback:\n[^\n]*\\]     \\[C\\]: in function 'DestroyBody'\n[^\n]*\\]     "
+            "data/wrap\\.lua:3: in function (.|\n)*End of stack\n"},
+    {.name = "exit-early",
+     .setting = Setting::kAtTheTop,
+     .status = 2,
+     .log = "data/level.lua is missing\n(.|\n)*exiting with status 2 at the script's request\n",
+     .absent = "lua closing|Error at"},
     {.name = "key-queries",
      .typed = {"s"},
      .log = "played\tblip\t0.8\n",
