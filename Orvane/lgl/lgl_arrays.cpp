@@ -271,6 +271,7 @@ int ReleaseKeptArrays(lua_State*) {
   // A Begin the closing state left open ends with it, so that OpenGL can let
   // go of its arrays and the next state starts outside Begin.
   Verify();
+  Confirm();
   if (arrays.inside_begin) glEnd();
   if (!arrays.kept.empty()) {
     GLint buffer = 0;
