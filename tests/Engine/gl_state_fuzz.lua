@@ -72,9 +72,9 @@ local function try(what, safe, f, ...)
   return false
 end
 
--- Whether a list is being compiled. Mesa faults on some lists called or
--- deleted while another is compiled (a call of a name that is no list,
--- around a Begin): the game makes no such call.
+-- Whether a list is being compiled. Mesa 22's lists fault on some lists
+-- called or deleted while another is compiled (a call of a name that is no
+-- list, around a Begin): the game makes no such call.
 local compiling = false
 local function end_list()
   if not inside() then compiling = false end  -- inside Begin OpenGL refuses EndList
