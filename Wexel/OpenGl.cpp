@@ -44,6 +44,10 @@ bool HasCurrentContext() {
   return w && w->IsCreated() && w->GetOsData() && Os::HasGlContext(w->GetOsData());
 }
 
+// OpenGL answers no query between Begin and End, and GLU's uploads read
+// its answers: they must wait for the End.
+bool OutsideBeginEnd() { return glGetString(GL_VERSION) != nullptr; }
+
 struct SortedRect {
   int left, top, right, bottom;
 };
@@ -98,6 +102,7 @@ WexelTexture* WexelTexture::LoadWithColorKey(InputStream stream, const Color& ke
 
 void WexelTexture::GlInit() {
   WX_ASSERT_AT(kUnit, 48, gl_id_ == 0);
+  if (!OutsideBeginEnd()) return;  // made at the first bind outside
   GLenum format = FormatForBpp(image_->GetBpp());
   glEnable(GL_TEXTURE_2D);
   GLuint id = 0;
@@ -130,6 +135,12 @@ void WexelTexture::GlShutDown() {
 }
 
 void GlBindTexture(const WexelTexture* texture) {
+  if (texture->gl_id_ == 0 && HasCurrentContext()) {
+    // Nothing is bound inside Begin and End; after them the texture that
+    // had to wait is uploaded. No texture is made const.
+    if (!OutsideBeginEnd()) return;
+    const_cast<WexelTexture*>(texture)->GlInit();
+  }
   WX_ASSERT_AT(kHeaderUnit, 126, texture->gl_id_);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture->gl_id_);

@@ -10,7 +10,8 @@ class Image;
 
 // An image uploaded as a mipmapped texture. It keeps its image so that it can
 // be uploaded again whenever the window gets a new GL context; while no
-// window exists its GL name is 0.
+// window exists its GL name is 0. Made between Begin and End, where OpenGL
+// takes no upload, it is uploaded at its first bind after them.
 class WexelTexture {
  public:
   WexelTexture(Image* image, int mag_filter, int min_filter);
@@ -42,6 +43,8 @@ class WexelTexture {
 };
 
 // Enables 2D texturing and binds the texture; the caller disables it.
+// Between Begin and End, where OpenGL binds nothing, a texture still waiting
+// for its upload is left alone.
 void GlBindTexture(const WexelTexture* texture);
 
 // One display list, compiled from Render on its first Call after creation or

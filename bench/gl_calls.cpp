@@ -3,7 +3,10 @@
 // in the same run. Run by hand under an X server, for instance
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/gl_calls
 // Counters: nanoseconds per call of each in its fastest batch (what other
-// work on the machine added is least there), and wrapped / bare.
+// work on the machine added is least there), and wrapped / bare. The kept
+// arrays' cases count the megabytes still allocated after 2,000 calls of
+// gl.VertexPointer with 10,000 numbers each, in a state that once made gl
+// keep them all.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <lua.hpp>
+#include <malloc.h>
 #include <string>
 
 #include "Orvane/lgl/lgl.h"
@@ -104,6 +108,44 @@ void BM_GlCall(benchmark::State& state, const char* wrapped, const char* bare, b
   state.counters["ratio"] = wrapped_fastest / bare_fastest;
   glFinish();
 }
+
+// Runs the chunk in the bench's state; false when it raises.
+bool RunChunk(lua_State* L, const std::string& chunk) {
+  if (luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+void BM_KeptArrays(benchmark::State& state, const char* setup, const char* cleanup) {
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
+    state.SkipWithError("needs an X display: run under xvfb-run");
+    return;
+  }
+  lua_State* L = Setup();
+  if (!L || !RunChunk(L, "numbers = {} for i = 1, 10000 do numbers[i] = i end")) {
+    state.SkipWithError("no window");
+    return;
+  }
+  double held = 0;
+  for (auto _ : state) {
+    RunChunk(L, setup);
+    const size_t before = mallinfo2().uordblks;
+    RunChunk(L, "for i = 1, 2000 do gl.VertexPointer(2, 'FLOAT', numbers) end");
+    held = std::max(held, (double(mallinfo2().uordblks) - double(before)) / 1e6);
+    RunChunk(L, cleanup);
+  }
+  state.counters["MB_held"] = held;
+}
+
+BENCHMARK_CAPTURE(BM_KeptArrays, AfterARefusedBegin, "gl.Begin('TEXTURE_2D')", "gl.End()")
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_KeptArrays, AfterABeginCompiledIntoAList,
+                  "gl.NewList(gl.GenLists(1), 'COMPILE') gl.Begin('POINTS') gl.EndList()",
+                  "gl.End()")
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_KeptArrays, WithTheClientStatePushed,
+                  "gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT')", "gl.PopClientAttrib()")
+    ->Iterations(3);
 
 BENCHMARK_CAPTURE(BM_GlCall, Vertex, "gl.Vertex(1.5, 2.5)", "bare_vertex(1.5, 2.5)", true)
     ->UseManualTime();

@@ -114,7 +114,7 @@ RESULT_WORDS = {
     "gen_ids": "{names}", "attached": "{names}", "log": "string",
     "active": "number, enum name, string",
 }
-NOTES = {"begin", "end", "client"}
+NOTES = {"begin", "end", "call", "client"}
 # Where OpenGL tells which array each client-array entry point was given.
 POINTER_NAMES = {
     "glVertexPointer": "GL_VERTEX_ARRAY_POINTER",
@@ -402,6 +402,8 @@ class Branch:
         body, arg = f.body, f.body_arg
         if "begin" in f.notes:
             self.emit("BeforeBegin();")
+        if "call" in f.notes:
+            self.emit("BeforeCallList();")
         if body == "none":
             self.emit("%s;" % call)
         elif body == "number":
@@ -485,6 +487,10 @@ class Branch:
                 entry, self.args[0], index, data, data, data))
         else:
             raise TableError("no body %s" % body)
+        if "begin" in f.notes:
+            self.emit("AfterBegin(%s);" % self.args[0])
+        if "call" in f.notes:
+            self.emit("AfterCallList();")
         if "end" in f.notes:
             self.emit("AfterEnd();")
         if "client" in f.notes:

@@ -30,12 +30,20 @@ struct Source {
 
 struct ClientArrays {
   std::vector<Kept> kept;
+  // The arrays OpenGL pointed at when each level of the client attribute
+  // stack was pushed: a pop may point OpenGL at them again.
+  std::vector<std::vector<const void*>> pushed;
   // What was enabled just before the current Begin; known only when the
   // script had set up arrays by then.
   std::vector<Source> at_begin;
   bool at_begin_known = false;
+  // Whether OpenGL may be inside Begin. It may be wrongly true (a Begin
+  // OpenGL refused for a reason of its own, a list that ended one); where it
+  // is false, gl confirms it before reading what OpenGL holds.
   bool inside_begin = false;
   bool arrays_used = false;
+  // Whether the Begin or CallList under way runs now, not only into a list.
+  bool executes = false;
 };
 
 ClientArrays& Arrays() {
@@ -66,6 +74,42 @@ constexpr FixedArray kFixedArrays[] = {
 constexpr FixedArray kTexCoordArray = {GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_POINTER,
                                        GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING,
                                        "TEXTURE_COORD_ARRAY"};
+
+// OpenGL answers no query between Begin and End. Asking there records an
+// error, so only calls OpenGL refuses there anyway ask while that may be.
+bool OpenGlAnswers() { return glGetString(GL_VERSION) != nullptr; }
+
+// Before a call OpenGL refuses inside Begin: learns whether OpenGL really is.
+void Verify() {
+  ClientArrays& arrays = Arrays();
+  if (arrays.inside_begin && OpenGlAnswers()) {
+    arrays.inside_begin = false;
+    arrays.at_begin_known = false;
+  }
+}
+
+// Before reading what OpenGL holds where gl believes it outside Begin: a
+// list compiled and run at once can take OpenGL inside by ways of the
+// driver's own. Asking costs nothing outside.
+void Confirm() {
+  ClientArrays& arrays = Arrays();
+  if (!arrays.inside_begin && !OpenGlAnswers()) {
+    arrays.inside_begin = true;
+    arrays.at_begin_known = false;
+  }
+}
+
+// Whether a list is being compiled without being run, so that a Begin or a
+// CallList only goes into the list. Asked only outside Begin.
+bool CompilingOnly() {
+  GLint list = 0, mode = 0;
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  if (list == 0) return false;
+  glGetIntegerv(GL_LIST_MODE, &mode);
+  return mode == GL_COMPILE;
+}
+
+bool IsPrimitive(GLenum mode) { return mode <= GL_POLYGON; }
 
 const void* Pointer(GLenum name) {
   void* pointer = nullptr;
@@ -157,6 +201,22 @@ void CheckReach(lua_State* L, const char* fn, const char* label, const std::vect
   }
 }
 
+// The arrays a call reads: as OpenGL has them, or inside Begin, where it
+// answers nothing, as they were just before. A list being compiled reads
+// them there too, whatever OpenGL then does with the call itself.
+std::vector<Source> ReadArrays(lua_State* L, const char* fn, const char* label) {
+  Confirm();
+  const ClientArrays& arrays = Arrays();
+  if (!arrays.inside_begin) return EnabledArrays();
+  if (!arrays.at_begin_known) {
+    LglError(L, kLglHelp,
+             "No array in %s for parameter %s - no table was given through gl "
+             "before gl.Begin",
+             fn, label);
+  }
+  return arrays.at_begin;
+}
+
 // The arrays OpenGL points at now, of the kinds gl gives.
 std::vector<const void*> PointersInUse() {
   std::vector<const void*> pointers = {Pointer(GL_VERTEX_ARRAY_POINTER),
@@ -166,20 +226,34 @@ std::vector<const void*> PointersInUse() {
   return pointers;
 }
 
+// Follows the client attribute stack. A level pushed while gl kept nothing
+// is noted late, with more arrays than it holds: they are only kept longer.
+void FollowPushes(const std::vector<const void*>& in_use) {
+  ClientArrays& arrays = Arrays();
+  GLint depth = 0;
+  glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
+  const size_t levels = static_cast<size_t>(std::max(depth, 0));
+  arrays.pushed.resize(std::min(arrays.pushed.size(), levels));
+  while (arrays.pushed.size() < levels) arrays.pushed.push_back(in_use);
+}
+
 // Frees the arrays OpenGL can no longer reach: none is pointed at, and no
-// client attribute stack holds a pointer it could restore.
+// level of the client attribute stack holds a pointer a pop could restore.
 void Collect() {
   ClientArrays& arrays = Arrays();
   if (arrays.inside_begin || arrays.kept.empty()) return;
-  GLint depth = 1;  // stays 1 if OpenGL does not answer
-  glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
-  if (depth != 0) return;
   const std::vector<const void*> in_use = PointersInUse();
+  FollowPushes(in_use);
+  const auto reachable = [&arrays, &in_use](const Kept& kept) {
+    const void* pointer = kept.data.data();
+    if (std::find(in_use.begin(), in_use.end(), pointer) != in_use.end()) return true;
+    for (const std::vector<const void*>& level : arrays.pushed) {
+      if (std::find(level.begin(), level.end(), pointer) != level.end()) return true;
+    }
+    return false;
+  };
   arrays.kept.erase(std::remove_if(arrays.kept.begin(), arrays.kept.end(),
-                                   [&in_use](const Kept& kept) {
-                                     return std::find(in_use.begin(), in_use.end(),
-                                                      kept.data.data()) == in_use.end();
-                                   }),
+                                   [&reachable](const Kept& kept) { return !reachable(kept); }),
                     arrays.kept.end());
 }
 
@@ -194,6 +268,11 @@ void LetGo(PointerEntry entry, GLenum pointer, GLenum size, GLenum type) {
 
 int ReleaseKeptArrays(lua_State*) {
   ClientArrays& arrays = Arrays();
+  // A Begin the closing state left open ends with it, so that OpenGL can let
+  // go of its arrays and the next state starts outside Begin.
+  Verify();
+  Confirm();
+  if (arrays.inside_begin) glEnd();
   if (!arrays.kept.empty()) {
     GLint buffer = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
@@ -226,12 +305,12 @@ constexpr char kReleaseKey[] = "lgl.client_arrays";
 
 void KeepClientArray(lua_State* L, const char* fn, const char* label, PointerEntry entry,
                      GLenum pointer_name, GLint size, TypedData data) {
-  RefuseBoundBuffer(L, fn, label, GL_ARRAY_BUFFER_BINDING, "ARRAY_BUFFER");
-  entry(size, data.type, 0, data.data());
-  // Inside Begin OpenGL cannot say whether it took the array: keep it then,
-  // until a later look shows OpenGL does not point at it.
+  Verify();
   ClientArrays& arrays = Arrays();
-  if (arrays.inside_begin || Pointer(pointer_name) == data.data()) {
+  if (!arrays.inside_begin) RefuseBoundBuffer(L, fn, label, GL_ARRAY_BUFFER_BINDING, "ARRAY_BUFFER");
+  entry(size, data.type, 0, data.data());
+  // Inside Begin OpenGL refuses the call: nothing to keep then.
+  if (!arrays.inside_begin && Pointer(pointer_name) == data.data()) {
     arrays.kept.push_back({size == GL_BGRA ? 4 : size, std::move(data)});
   }
   AfterClientStateChange();
@@ -243,14 +322,17 @@ void CheckDrawArrays(lua_State* L, const char* fn, const char* first_label, cons
   if (first < 0) {
     LglError(L, kLglHelp, "Vertex out of range in %s for parameter %s: %d", fn, first_label, first);
   }
-  CheckReach(L, fn, count_label, EnabledArrays(), uint64_t(first) + uint64_t(count));
+  Verify();
+  CheckReach(L, fn, count_label, ReadArrays(L, fn, count_label),
+             uint64_t(first) + uint64_t(count));
 }
 
 void CheckDrawElements(lua_State* L, const char* fn, const char* label, const TypedData& indices,
                        size_t count) {
   RefuseBoundBuffer(L, fn, label, GL_ELEMENT_ARRAY_BUFFER_BINDING, "ELEMENT_ARRAY_BUFFER");
   if (!IsIndexType(indices.type) || count == 0) return;  // OpenGL refuses, or reads nothing
-  CheckReach(L, fn, label, EnabledArrays(), HighestIndex(indices, count) + 1);
+  Verify();
+  CheckReach(L, fn, label, ReadArrays(L, fn, label), HighestIndex(indices, count) + 1);
 }
 
 void CheckDrawRangeElements(lua_State* L, const char* fn, const char* count_label,
@@ -265,28 +347,47 @@ void CheckDrawRangeElements(lua_State* L, const char* fn, const char* count_labe
   if (!IsIndexType(indices.type) || count <= 0) return;
   // OpenGL may read every vertex up to end, whatever the indices say.
   const uint64_t highest = std::max<uint64_t>(HighestIndex(indices, size_t(count)), uint32_t(end));
-  CheckReach(L, fn, data_label, EnabledArrays(), highest + 1);
+  Verify();
+  CheckReach(L, fn, data_label, ReadArrays(L, fn, data_label), highest + 1);
 }
 
 void CheckArrayElement(lua_State* L, const char* fn, const char* label, GLuint index) {
-  const ClientArrays& arrays = Arrays();
-  const uint64_t vertices = uint64_t(index) + 1;
-  if (!arrays.inside_begin) return CheckReach(L, fn, label, EnabledArrays(), vertices);
-  if (!arrays.at_begin_known) {
-    LglError(L, kLglHelp,
-             "No array in %s for parameter %s - no table was given through gl "
-             "before gl.Begin",
-             fn, label);
-  }
-  CheckReach(L, fn, label, arrays.at_begin, vertices);
+  CheckReach(L, fn, label, ReadArrays(L, fn, label), uint64_t(index) + 1);
 }
 
-void BeforeBegin() {
+namespace {
+
+// Before a call that may put OpenGL inside Begin: notes what ArrayElement may
+// read there while OpenGL still answers.
+void BeforeEntering() {
+  Confirm();
   ClientArrays& arrays = Arrays();
-  if (arrays.inside_begin) return;  // OpenGL is still inside one, and answers nothing
-  arrays.inside_begin = true;
+  arrays.executes = !arrays.inside_begin && !CompilingOnly();
+  if (!arrays.executes) return;
   arrays.at_begin_known = arrays.arrays_used;
   if (arrays.at_begin_known) arrays.at_begin = EnabledArrays();
+}
+
+}  // namespace
+
+void BeforeBegin() {
+  Verify();  // a Begin inside Begin is refused the way asking is
+  BeforeEntering();
+}
+
+void AfterBegin(GLenum mode) {
+  ClientArrays& arrays = Arrays();
+  if (!arrays.executes) return;
+  // OpenGL refuses every other mode, so asking then costs nothing.
+  arrays.inside_begin = IsPrimitive(mode) || !OpenGlAnswers();
+}
+
+void BeforeCallList() { BeforeEntering(); }
+
+void AfterCallList() {
+  ClientArrays& arrays = Arrays();
+  // Only a list that leaves OpenGL inside Begin makes asking record an error.
+  if (arrays.executes) arrays.inside_begin = !OpenGlAnswers();
 }
 
 void AfterEnd() {
@@ -296,6 +397,7 @@ void AfterEnd() {
 }
 
 void AfterClientStateChange() {
+  Verify();
   ClientArrays& arrays = Arrays();
   arrays.arrays_used = true;
   arrays.at_begin_known = false;

@@ -33,10 +33,17 @@ void CheckDrawRangeElements(lua_State* L, const char* fn, const char* count_labe
 void CheckArrayElement(lua_State* L, const char* fn, const char* label, GLuint index);
 
 // OpenGL answers no query between Begin and End, so what ArrayElement may
-// read there is noted just before Begin.
+// read there is noted just before anything that may enter Begin: a Begin,
+// or a list that holds one. Whether OpenGL really is inside follows what it
+// did: a Begin that only went into a list, or that OpenGL refused, leaves it
+// outside; a list may leave it inside.
 void BeforeBegin();
+void AfterBegin(GLenum mode);
+void BeforeCallList();
+void AfterCallList();
 void AfterEnd();
-// After anything that may change which arrays are enabled or given.
+// After anything that may change which arrays are enabled or given, or
+// which buffers they read.
 void AfterClientStateChange();
 
 // Ties the kept arrays to L: when L closes, OpenGL lets go of them and

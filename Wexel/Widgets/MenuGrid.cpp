@@ -16,7 +16,8 @@ DummyMenuFrame::DummyMenuFrame(int items_per_line, bool is_vertical, const MenuV
       item_padding_bottom_(0),
       item_width_(0),
       item_height_(0),
-      view_(view) {}
+      view_(view),
+      are_items_placed_(false) {}
 
 std::string DummyMenuFrame::GetType() const { return "DummyMenuFrame"; }
 
@@ -61,6 +62,7 @@ int DummyMenuFrame::AddItem(WexelFrame* frame, int index) {
   WX_ASSERT_AT(kWidgetsUnit, 1466, index >= 0 && index <= GetNumItems());
   const ListId id = AddChild(frame);
   item_ids_.insert(item_ids_.begin() + index, id);
+  are_items_placed_ = false;
   return index;
 }
 
@@ -68,6 +70,7 @@ WexelFrame* DummyMenuFrame::RemoveItemNoDelete(int index) {
   WX_ASSERT_AT(kWidgetsUnit, 1476, index >= 0 && index < GetNumItems());
   WexelFrame* frame = RemoveChildNoDelete(item_ids_[index]);
   item_ids_.erase(item_ids_.begin() + index);
+  are_items_placed_ = false;
   SetSelection(selection_);
   return frame;
 }
@@ -77,6 +80,7 @@ void DummyMenuFrame::SetItem(int item, WexelFrame* frame) {
   if (frame == GetItem(item)) return;  // removing it would delete it
   RemoveChild(item_ids_[item]);
   item_ids_[item] = AddChild(frame);
+  are_items_placed_ = false;
 }
 
 WexelFrame* DummyMenuFrame::SetItemNoDelete(int item, WexelFrame* frame) {
@@ -84,12 +88,14 @@ WexelFrame* DummyMenuFrame::SetItemNoDelete(int item, WexelFrame* frame) {
   if (frame == GetItem(item)) return nullptr;
   WexelFrame* old = RemoveChildNoDelete(item_ids_[item]);
   item_ids_[item] = AddChild(frame);
+  are_items_placed_ = false;
   return old;
 }
 
 void DummyMenuFrame::ClearItems() {
   ClearChildren();
   item_ids_.clear();
+  are_items_placed_ = false;
 }
 
 namespace {
@@ -107,24 +113,31 @@ void ShownLines(int origin, int size, int clip1, int clip2, int count, int* firs
 
 }  // namespace
 
+std::vector<int> DummyMenuFrame::ReachableItems() const {
+  std::vector<int> items;
+  if (item_width_ <= 0 || item_height_ <= 0) {  // not laid out yet: any may show
+    for (int i = 0; i < GetNumItems(); ++i) items.push_back(i);
+    return items;
+  }
+  int first_column, last_column, first_row, last_row;
+  ShownLines(x_, item_width_, clip_x1_, clip_x2_, GetNumColumns(), &first_column, &last_column);
+  ShownLines(y_, item_height_, clip_y1_, clip_y2_, GetNumRows(), &first_row, &last_row);
+  for (int column = first_column; column <= last_column; ++column)
+    for (int row = first_row; row <= last_row; ++row) items.push_back(IndexAt(column, row));
+  if (selection_ < GetNumItems()) items.push_back(selection_);
+  std::sort(items.begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+  return items;
+}
+
 // A long menu costs per event what it shows. The selected item's frames
 // take every event wherever they lie: an edited prompt drags its selection
 // on while scrolled away.
 bool DummyMenuFrame::OnKeyEvent(const KeyEvent& event, bool gained_focus) {
   if (item_width_ <= 0 || item_height_ <= 0)
     return MultiParentFrame::OnKeyEvent(event, gained_focus);  // not laid out yet
-  int first_column, last_column, first_row, last_row;
-  ShownLines(x_, item_width_, clip_x1_, clip_x2_, GetNumColumns(), &first_column, &last_column);
-  ShownLines(y_, item_height_, clip_y1_, clip_y2_, GetNumRows(), &first_row, &last_row);
-  std::vector<int> items;
-  for (int column = first_column; column <= last_column; ++column)
-    for (int row = first_row; row <= last_row; ++row) items.push_back(IndexAt(column, row));
-  items.push_back(selection_);
-  std::sort(items.begin(), items.end());
-  items.erase(std::unique(items.begin(), items.end()), items.end());
-
   bool handled = false;
-  for (int item : items) {
+  for (int item : ReachableItems()) {
     // A handler may have removed items.
     if (item >= GetNumItems()) break;
     WexelFrame* frame = GetItem(item);
@@ -138,6 +151,7 @@ void DummyMenuFrame::RecomputeSize(int rec_width, int rec_height) {
   view_->GetPadding(rec_width, rec_height, &item_padding_left_, &item_padding_top_,
                     &item_padding_right_, &item_padding_bottom_);
   item_width_ = item_height_ = 0;
+  are_items_placed_ = false;
   const int columns = GetNumColumns(), rows = GetNumRows();
   if (GetNumItems() > 0) {
     const int horz = item_padding_left_ + item_padding_right_;
@@ -154,15 +168,27 @@ void DummyMenuFrame::RecomputeSize(int rec_width, int rec_height) {
 }
 
 // Item frames keep their own size, at the padded top-left of their cell.
+// A grid that neither moved nor changed its cells or items places again
+// only what a user can reach: the items out of sight are where they were
+// put, and are put again before they come into sight.
 void DummyMenuFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2,
                                  int clip_y2) {
+  const bool moved = x != x_ || y != y_ || clip_x1 != clip_x1_ || clip_y1 != clip_y1_ ||
+                     clip_x2 != clip_x2_ || clip_y2 != clip_y2_;
   WexelFrame::SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
-  for (int i = 0; i < GetNumItems(); ++i) {
-    int x1, y1, x2, y2;
-    GetItemCoords(i, &x1, &y1, &x2, &y2);
-    GetItem(i)->SetPosition(x + x1 + item_padding_left_, y + y1 + item_padding_top_, clip_x1,
-                            clip_y1, clip_x2, clip_y2);
+  if (moved || !are_items_placed_) {
+    for (int i = 0; i < GetNumItems(); ++i) PlaceItem(i);
+    are_items_placed_ = true;
+  } else {
+    for (int item : ReachableItems()) PlaceItem(item);
   }
+}
+
+void DummyMenuFrame::PlaceItem(int item) {
+  int x1, y1, x2, y2;
+  GetItemCoords(item, &x1, &y1, &x2, &y2);
+  GetItem(item)->SetPosition(x_ + x1 + item_padding_left_, y_ + y1 + item_padding_top_, clip_x1_,
+                             clip_y1_, clip_x2_, clip_y2_);
 }
 
 // The view gets only the items that meet the clip rectangle, so a long

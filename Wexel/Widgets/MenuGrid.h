@@ -62,12 +62,18 @@ class DummyMenuFrame : public MultiParentFrame {
   // meet the clip rectangle, and the selected item's.
   bool OnKeyEvent(const KeyEvent& event, bool gained_focus) override;
   void Render() const override;
+  // Places every item when the grid moved or its cells or items changed,
+  // otherwise only those ReachableItems names.
   void SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override;
   void RecomputeSize(int rec_width, int rec_height) override;
 
  private:
   int GetNumColumns() const;
   int GetNumRows() const;
+  // In index order: the items whose cells meet the clip rectangle, and the
+  // selected one; every item while the cells have no size.
+  std::vector<int> ReachableItems() const;
+  void PlaceItem(int item);
 
   std::vector<ListId> item_ids_;  // item i's id in children_
   int items_per_line_;
@@ -76,4 +82,7 @@ class DummyMenuFrame : public MultiParentFrame {
   int item_padding_left_, item_padding_top_, item_padding_right_, item_padding_bottom_;
   int item_width_, item_height_;
   const MenuView* view_;
+  // Every item was placed for the grid's position and clip rectangle, and
+  // no cell or item changed since.
+  bool are_items_placed_;
 };

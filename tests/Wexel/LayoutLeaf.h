@@ -1,5 +1,6 @@
 // A leaf frame for layout tests: takes a fixed size, or its request when a
-// side is negative, and remembers the request it was last sized for.
+// side is negative, and remembers the request it was last sized for and
+// how often it was sized and placed.
 #pragma once
 
 #include <string>
@@ -27,6 +28,10 @@ class LayoutLeaf : public WexelFrame {
     width_ = fixed_width_ >= 0 ? fixed_width_ : rec_width;
     height_ = fixed_height_ >= 0 ? fixed_height_ : rec_height;
   }
+  void SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override {
+    ++placements;
+    WexelFrame::SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
+  }
   void SetFixedSize(int width, int height) {
     fixed_width_ = width;
     fixed_height_ = height;
@@ -35,6 +40,7 @@ class LayoutLeaf : public WexelFrame {
 
   int asked_width = 0, asked_height = 0;
   int recomputes = 0;
+  int placements = 0;
   mutable int renders = 0;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +284,68 @@ TEST_F(MenuFrameTest, LongMenusTellOnlyTheItemsThatCanAct) {
     menu_->SetIsConfirmed(true);
     Tap(kKeyF5);
     for (int i = 0; i < n; ++i) EXPECT_EQ(items[i]->keyed > 0, i == menu_->GetSelection()) << i;
+  }
+}
+
+// Frames in which nothing moves place only the items shown and the
+// selected one; every change that moves cells places them all again, so
+// each item, seen or not, lies in its own cell.
+TEST_F(MenuFrameTest, LongMenusPlaceAgainOnlyWhatTheyShow) {
+  const int n = 300, shown = 7;  // cells 20 high seen through 140 pixels
+  menu_ = new MenuFrame(1, true, gDefaultMenuView, nullptr, kMenuMouseClick);
+  for (int i = 0; i < n; ++i) menu_->AddItem(new LeafItem(std::to_string(i)), i);
+  focus_ = Add(new FocusFrame(new MaxHeightFrame(menu_, 0.2f)));
+  focus_->RequestFocus();
+  Frame();
+  auto leaf = [this](int i) { return static_cast<LayoutLeaf*>(menu_->GetItem(i)->GetFrame()); };
+  auto expect_items_in_cells = [&] {
+    const DummyMenuFrame* grid = menu_->GetGrid();
+    const int h = grid->GetItemHeight(), top = leaf(0)->GetY() - grid->GetY();
+    ASSERT_GT(h, 0);
+    EXPECT_TRUE(top >= 0 && top < h) << top;
+    for (int i = 0; i < menu_->GetNumItems(); ++i)
+      ASSERT_EQ(leaf(i)->GetY(), grid->GetY() + i * h + top) << i;
+  };
+  auto frames_placing = [&](int frames) {
+    for (int i = 0; i < menu_->GetNumItems(); ++i) leaf(i)->placements = 0;
+    for (int i = 0; i < frames; ++i) Frame();
+    std::vector<int> placed;
+    for (int i = 0; i < menu_->GetNumItems(); ++i)
+      if (leaf(i)->placements > 0) placed.push_back(i);
+    return placed;
+  };
+
+  std::vector<int> first_shown;
+  for (int i = 0; i < shown; ++i) first_shown.push_back(i);
+  EXPECT_EQ(frames_placing(5), first_shown);
+  expect_items_in_cells();
+  // The selected item is placed wherever it lies.
+  menu_->SetSelection(250);
+  std::vector<int> with_selection = first_shown;
+  with_selection.push_back(250);
+  EXPECT_EQ(frames_placing(3), with_selection);
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"scrolled to an item", [&] { menu_->SetSelectionAndPing(200, false); }},
+      {"an item removed", [&] { menu_->RemoveItem(0); }},
+      {"an item added", [&] { menu_->AddItem(new LeafItem("new"), 3); }},
+      {"an unseen item grown", [&] { leaf(100)->SetFixedSize(100, 30); }},
+      {"an unseen item's frame replaced",
+       [&] {
+         static_cast<LeafItem*>(menu_->GetItem(120))->Rebuild();
+         menu_->SetSelection(menu_->GetSelection());  // a pass swaps it in
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.make();
+    EXPECT_EQ(int(frames_placing(1).size()), menu_->GetNumItems());
+    expect_items_in_cells();
+    EXPECT_LE(frames_placing(2).size(), 3u * shown);
   }
 }
 

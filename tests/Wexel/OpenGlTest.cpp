@@ -216,6 +216,28 @@ TEST_F(OpenGlTest, TextureWaitsForTheWindowAndComesBackWithEveryNewContext) {
   EXPECT_EQ(TextureLevel0(texture, GL_RGB, 3), ImageBlock(*image));
 }
 
+TEST_F(OpenGlTest, TextureMadeBetweenBeginAndEndIsUploadedAtItsFirstBindAfterThem) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  std::unique_ptr<Image> image(MakeImage(3, 5, 24));
+  glBegin(GL_QUADS);
+  ASSERT_EQ(glGetString(GL_VERSION), nullptr);  // OpenGL answers nothing here
+  WexelTexture texture(image.get(), GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+  EXPECT_EQ(texture.GetGlId(), 0u);
+  GlBindTexture(&texture);  // binds nothing inside, and makes nothing
+  EXPECT_EQ(texture.GetGlId(), 0u);
+  glEnd();
+  ASSERT_NE(glGetString(GL_VERSION), nullptr);
+
+  GlBindTexture(&texture);
+  ASSERT_NE(texture.GetGlId(), 0u);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(static_cast<unsigned>(bound), texture.GetGlId());
+  EXPECT_EQ(TextureLevel0(texture, GL_RGB, 3), ImageBlock(*image));
+  glDisable(GL_TEXTURE_2D);
+}
+
 TEST_F(OpenGlTest, DeletingATextureFreesItsNameAndOwnedImage) {
   REQUIRE_DISPLAY();
   ASSERT_TRUE(OpenWindow());

@@ -1,0 +1,138 @@
+// Games that make textures and text between gl.Begin and gl.End, that leave
+// OpenGL inside Begin by ways gl does not see at once, and that use gl's
+// state at random.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Engine/DovrikFixture.h"
+#include "Orvane/PictureFiles.h"
+
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+
+// Makes, inside a Begin, a texture and a sized text frame from `make_in`
+// (render or UI_Loop) in the first frame, and draws both from render after
+// that: the texture over (0, 0) to (300, 300), the text at (400, 100), its
+// glyphs' texture bound there for the first time.
+std::string MadeInsideBeginGame(const std::string& make_in) {
+  return "function generic_wrap(f, ...) return f(...) end\n"
+         "function wrap_init() end\n"
+         "function fuckshit() return '' end\n"
+         "function gcstep() end\n"
+         "frames = 0\n"
+         "local function make()\n"
+         "  gl.Begin('QUADS')\n"
+         "  crate = Texture('crate')\n"
+         "  label = TextFrame_Make('Begun')\n"
+         "  label:UpdateSize(600, 200)\n"
+         "  label:SetPosition(400, 100, 0, 0, 1023, 767)\n"
+         "  gl.End()\n"
+         "  print('made', tostring(crate), label:GetWidth() > 0, label:GetHeight() > 0)\n"
+         "end\n"
+         "function render()\n"
+         "  if '" + make_in + "' == 'render' and not crate then make() end\n"
+         "  if not crate then return end\n"
+         "  crate:SetTexture()\n"
+         "  gl.Color(1, 1, 1, 1)\n"
+         "  gl.Begin('QUADS')\n"
+         "  gl.TexCoord(0, 0) gl.Vertex(0, 0) gl.TexCoord(0.5, 0) gl.Vertex(300, 0)\n"
+         "  gl.TexCoord(0.5, 0.5) gl.Vertex(300, 300) gl.TexCoord(0, 0.5) gl.Vertex(0, 300)\n"
+         "  gl.End()\n"
+         "  SetNoTexture()\n"
+         "  label:SetPosition(400, 100, 0, 0, 1023, 767)\n"
+         "  label:Render()\n"
+         "end\n"
+         "function UI_Loop()\n"
+         "  frames = frames + 1\n"
+         "  if '" + make_in + "' == 'UI_Loop' and frames == 1 then make() end\n"
+         "  if frames == 4 then print('shot', ScreenshotTo('shot.png')) TriggerExit() end\n"
+         "end\n";
+}
+
+TEST_F(Dovrik, TexturesAndTextMadeBetweenBeginAndEndAreUploadedWhenFirstDrawn) {
+  REQUIRE_DISPLAY();
+  for (const char* make_in : {"render", "UI_Loop"}) {
+    SCOPED_TRACE(make_in);
+    game_.File("data/crate.png", picturetest::Png(16, 16, {40, 160, 220, 255}));
+    game_.File("data/wrap.lua", MadeInsideBeginGame(make_in));
+    Outcome run = Start({"--noreport"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("made\t<texture \"crate\">\ttrue\ttrue\n"));
+    EXPECT_THAT(run.err, HasSubstr("shot\ttrue\n"));
+    picturetest::DecodedPng shot;
+    ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("shot.png")), &shot));
+    const picturetest::Rgba crate = shot.At(150, 150);
+    EXPECT_EQ(std::to_string(crate.r) + "," + std::to_string(crate.g) + "," +
+                  std::to_string(crate.b),
+              "40,160,220");
+  }
+}
+
+TEST_F(Dovrik, GlFollowsOpenGLIntoAndOutOfBeginThroughListsAndRefusals) {
+  REQUIRE_DISPLAY();
+  game_.File(
+      "data/wrap.lua",
+      std::string(kGame) +
+          "local function inside() return gl.GetString('VERSION') == nil end\n"
+          "local function try(f, ...)\n"
+          "  local ok, err = pcall(f, ...)\n"
+          "  return ok and 'ok' or err:match('%(gotta write help%)(.*)$')\n"
+          "end\n"
+          "function render()\n"
+          "  if frames ~= 1 then return end\n"
+          "  gl.VertexPointer(2, 'FLOAT', {1, 2})\n"
+          "  gl.EnableClientState('VERTEX_ARRAY')\n"
+          "  -- A list that leaves its Begin open puts OpenGL inside Begin.\n"
+          "  local open = gl.GenLists(1)\n"
+          "  gl.NewList(open, 'COMPILE') gl.Begin('POINTS') gl.EndList()\n"
+          "  print('compiled, inside', inside())\n"
+          "  gl.CallList(open)\n"
+          "  print('called, inside', inside(), try(gl.ArrayElement, 1000000))\n"
+          "  print('within', try(gl.ArrayElement, -1))\n"
+          "  gl.End()\n"
+          "  local eight = {0, 0, 1, 0, 1, 1, 0, 1, 2, 2, 3, 2, 3, 3, 2, 3}\n"
+          "  -- A Begin that went only into a list, or that OpenGL refused, leaves\n"
+          "  -- OpenGL outside: the arrays given then are read as they are.\n"
+          "  gl.NewList(gl.GenLists(1), 'COMPILE') gl.Begin('POINTS') gl.EndList()\n"
+          "  gl.VertexPointer(2, 'FLOAT', eight)\n"
+          "  print('compiled Begin', inside(), try(gl.ArrayElement, 5), "
+          "try(gl.ArrayElement, 7))\n"
+          "  gl.Begin('TEXTURE_2D')\n"
+          "  gl.VertexPointer(2, 'FLOAT', eight)\n"
+          "  print('refused Begin', inside(), try(gl.ArrayElement, 5), "
+          "try(gl.ArrayElement, 7))\n"
+          "end\n");
+  Outcome run = Start({"--noreport"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("compiled, inside\tfalse\n"));
+  EXPECT_THAT(run.err, HasSubstr("called, inside\ttrue\tArray too short in gl.ArrayElement for "
+                                 "parameter param1 - VERTEX_ARRAY holds 1 vertices, the call "
+                                 "reads 1000002\n"));
+  EXPECT_THAT(run.err, HasSubstr("within\tok\n"));
+  const std::string too_short =
+      "Array too short in gl.ArrayElement for parameter param1 - VERTEX_ARRAY holds 8 vertices, "
+      "the call reads 9\n";
+  EXPECT_THAT(run.err, HasSubstr("compiled Begin\tfalse\tok\t" + too_short));
+  EXPECT_THAT(run.err, HasSubstr("refused Begin\tfalse\tok\t" + too_short));
+}
+
+TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
+  REQUIRE_DISPLAY();
+  const std::string fuzz = SourceFile("tests/Engine/gl_state_fuzz.lua");
+  ASSERT_FALSE(fuzz.empty());
+  for (int seed : {1, 2, 3, 4}) {
+    SCOPED_TRACE(seed);
+    game_.File("data/wrap.lua", "GL_FUZZ_SEED = " + std::to_string(seed) + "\n" + fuzz);
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex("gl fuzz: [0-9]{4,} calls, [0-9]{2,} refused, "
+                                       "0 unexpected, 0 unsafe\n"))
+        << run.err;
+  }
+}
+
+}  // namespace

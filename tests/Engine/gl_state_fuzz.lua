@@ -1,0 +1,204 @@
+-- A game that uses gl's state at random but legally, each call under pcall:
+-- display lists compiled (some with a Begin left open or an End alone) and
+-- called, Begin and End (and a mode OpenGL refuses), client arrays given,
+-- enabled, pushed and popped, and draws and ArrayElement from them. It keeps
+-- its own account of the arrays OpenGL reads and of how many vertices each
+-- holds, asking OpenGL only whether it is inside Begin (GetString answers
+-- nil there), and counts as unsafe every draw that reaches past an array or
+-- reads one gl never gave, yet is not refused. It ends on a frame with its
+-- Begin still open. GL_FUZZ_SEED (set by the test, or by hand) picks the run.
+
+function generic_wrap(f, ...) return f(...) end
+function wrap_init() end
+function fuckshit() return '' end
+function gcstep() end
+
+local FRAMES, STEPS = 6, 500
+math.randomseed(GL_FUZZ_SEED or 1)
+
+local calls, refused, unexpected, unsafe = 0, 0, {}, {}
+local kRefusals = {'Array too short in', 'No array in', 'Vertex out of range in',
+                   'Count out of range in'}
+
+local function inside() return gl.GetString('VERSION') == nil end
+local function pick(list) return list[math.random(#list)] end
+
+-- The arrays gl gives, with the client texture unit of the coordinates:
+-- enabled, and the vertices of the table behind them (false: none given).
+local kArrays = {
+  {key = 'vertex', state = 'VERTEX_ARRAY', pointer = gl.VertexPointer, sizes = {2, 3, 4}},
+  {key = 'color', state = 'COLOR_ARRAY', pointer = gl.ColorPointer, sizes = {3, 4}},
+  {key = 'tex1', state = 'TEXTURE_COORD_ARRAY', pointer = gl.TexCoordPointer, sizes = {1, 2, 4},
+   unit = 1},
+  {key = 'tex2', state = 'TEXTURE_COORD_ARRAY', pointer = gl.TexCoordPointer, sizes = {2, 3},
+   unit = 2},
+}
+local arrays, pushed = {}, {}
+local function copy(t)
+  local c = {}
+  for k, v in pairs(t) do c[k] = {enabled = v.enabled, vertices = v.vertices} end
+  return c
+end
+
+-- Whether reading `needed` vertices stays within every enabled array.
+local function within(needed)
+  if needed <= 0 then return true end
+  for _, a in pairs(arrays) do
+    if a.enabled and (not a.vertices or a.vertices < needed) then return false end
+  end
+  return true
+end
+
+local function try(what, safe, f, ...)
+  calls = calls + 1
+  local ok, err = pcall(f, ...)
+  if ok then
+    if not safe then
+      local state = {}
+      for _, a in ipairs(kArrays) do
+        local v = arrays[a.key]
+        state[#state + 1] = a.key .. (v.enabled and '+' or '-') .. tostring(v.vertices)
+      end
+      unsafe[#unsafe + 1] = what .. ' with ' .. table.concat(state, ' ') ..
+                            (inside() and ', inside Begin' or '') ..
+                            (compiling and ', compiling' or '')
+    end
+    return true
+  end
+  for _, refusal in ipairs(kRefusals) do
+    if string.find(err, refusal, 1, true) then refused = refused + 1 return false end
+  end
+  unexpected[#unexpected + 1] = what .. ': ' .. tostring(err)
+  return false
+end
+
+-- Whether a list is being compiled. Mesa 22's lists fault on some lists
+-- called or deleted while another is compiled (a call of a name that is no
+-- list, around a Begin): the game makes no such call.
+local compiling = false
+local function end_list()
+  if not inside() then compiling = false end  -- inside Begin OpenGL refuses EndList
+  try('EndList', true, gl.EndList)
+end
+
+-- A client call OpenGL takes only outside Begin; `apply` changes the account.
+local function client(what, apply, f, ...)
+  local outside = not inside()
+  if try(what, true, f, ...) and outside then apply() end
+end
+
+local function numbers(n)
+  local t = {}
+  for i = 1, n do t[i] = math.random(0, 63) end
+  return t
+end
+
+local lists = {}
+local kModes = {'POINTS', 'LINES', 'TRIANGLES', 'QUADS', 'POLYGON', 'TEXTURE_2D'}
+
+local steps = {
+  function() try('Begin', true, gl.Begin, pick(kModes)) end,
+  function() try('End', true, gl.End) end,
+  function() try('Vertex', true, gl.Vertex, math.random(0, 63), math.random(0, 63)) end,
+  function()
+    local i = math.random() < 0.05 and 1000000 or math.random(-3, 24)
+    -- ArrayElement reads vertex i + 1, wherever it runs (a list reads now);
+    -- below -1 that is 2^32 - 1 or more.
+    try('ArrayElement(' .. i .. ')', within(i >= -1 and i + 2 or 2 ^ 32), gl.ArrayElement, i)
+  end,
+  function()
+    local first, count = math.random(0, 12), math.random(0, 12)
+    try('DrawArrays(' .. first .. ', ' .. count .. ')',
+        inside() or within(count > 0 and first + count or 0),
+        gl.DrawArrays, pick(kModes), first, count)
+  end,
+  function()
+    local indices, highest = {}, -1
+    for i = 1, math.random(0, 6) do
+      indices[i] = math.random(0, 14)
+      highest = math.max(highest, indices[i])
+    end
+    try('DrawElements', inside() or within(highest + 1), gl.DrawElements, 'POINTS',
+        'UNSIGNED_SHORT', indices)
+  end,
+  function()
+    local a = pick(kArrays)
+    local size = pick(a.sizes)
+    local n = math.random(0, 40)
+    if a.unit then gl.ClientActiveTexture(a.unit) end
+    client(a.key .. ' pointer', function()
+      arrays[a.key].vertices = math.floor(n / size)
+    end, a.pointer, size, math.random() < 0.8 and 'FLOAT' or 'SHORT', numbers(n))
+  end,
+  function()
+    local a = pick(kArrays)
+    local on = math.random() < 0.6
+    if a.unit then gl.ClientActiveTexture(a.unit) end
+    client(a.key .. (on and ' enable' or ' disable'), function()
+      arrays[a.key].enabled = on
+    end, on and gl.EnableClientState or gl.DisableClientState, a.state)
+  end,
+  function()
+    if #pushed >= 8 then return end
+    client('PushClientAttrib', function() pushed[#pushed + 1] = copy(arrays) end,
+           gl.PushClientAttrib, 'CLIENT_VERTEX_ARRAY_BIT')
+  end,
+  function()
+    if #pushed == 0 then return end
+    client('PopClientAttrib', function() arrays = table.remove(pushed) end, gl.PopClientAttrib)
+  end,
+  function()
+    if compiling or inside() then return end
+    local name = (#lists > 0 and math.random() < 0.5) and pick(lists) or gl.GenLists(1)
+    lists[#lists + 1] = name
+    compiling = true
+    try('NewList', true, gl.NewList, name, math.random() < 0.7 and 'COMPILE' or
+        'COMPILE_AND_EXECUTE')
+  end,
+  end_list,
+  function()
+    if compiling then return end
+    local name = (#lists > 0 and math.random() < 0.9) and pick(lists) or math.random(1, 3000)
+    try('CallList(' .. name .. ')', true, gl.CallList, name)
+  end,
+  function()
+    if #lists > 0 and not compiling then
+      try('DeleteLists', true, gl.DeleteLists, pick(lists), 1)
+    end
+  end,
+  function() collectgarbage(math.random() < 0.1 and 'collect' or 'step') end,
+}
+-- Weights: the calls the checks care about most come up most.
+local kWeights = {6, 6, 3, 8, 3, 3, 10, 6, 2, 2, 3, 3, 5, 1, 1}
+local bag = {}
+for i, w in ipairs(kWeights) do for _ = 1, w do bag[#bag + 1] = steps[i] end end
+
+local started = false
+function render()
+  if not started then
+    -- A known start: outside Begin and lists, every array off.
+    started = true
+    gl.End() pcall(gl.EndList)
+    for _, a in ipairs(kArrays) do
+      if a.unit then gl.ClientActiveTexture(a.unit) end
+      gl.DisableClientState(a.state)
+      arrays[a.key] = {enabled = false, vertices = false}
+    end
+  end
+  for _ = 1, STEPS do pick(bag)() end
+  if frames < FRAMES - 1 then gl.End() end  -- the last frame leaves its Begin open
+  end_list()
+  gl.ClientActiveTexture(1)
+end
+
+frames = 0
+function UI_Loop()
+  frames = frames + 1
+  if frames == FRAMES then
+    print(string.format('gl fuzz: %d calls, %d refused, %d unexpected, %d unsafe', calls,
+                        refused, #unexpected, #unsafe))
+    for i = 1, math.min(5, #unexpected) do print('unexpected: ' .. unexpected[i]) end
+    for i = 1, math.min(5, #unsafe) do print('unsafe: ' .. unsafe[i]) end
+    TriggerExit()
+  end
+end
