@@ -38,7 +38,7 @@ local game = {
 }
 local ui = {}
 -- The world and its boxes are remade with the script, like the frames.
-local physics = { boxes = {}, resting = false }
+local physics = { boxes = {}, resting = false, pending = 0, steps = 0 }
 
 local function line(text, r, g, b)
   local frame = TextFrame_Make(text)
@@ -112,16 +112,32 @@ function game:drop_boxes()
   physics.world = world
 end
 
--- One step a frame: the window paces frames to the display.
-function game:step_physics()
-  physics.world:Step(1 / 60, 8, 3)
+-- The world moves in steps of a sixtieth of a second, as many as the time
+-- since the last frame holds: frames come as fast as the display allows, or
+-- with no display rate as fast as they can, so one step a frame would run
+-- the world at the frame rate. A longer stall than kMostBehind is not
+-- caught up.
+local kStep = 1 / 60
+local kMostBehind = 0.25
+
+function game:step_physics(ms)
+  physics.pending = math.min(physics.pending + ms / 1000, kMostBehind)
+  while physics.pending >= kStep do
+    physics.world:Step(kStep, 8, 3)
+    physics.pending = physics.pending - kStep
+    physics.steps = physics.steps + 1
+    self:note_rest()
+  end
+end
+
+function game:note_rest()
   if physics.resting then return end
   for _, box in ipairs(physics.boxes) do
     if box.body.awake then return end
   end
   physics.resting = true
-  print(string.format("%d boxes came to rest on the floor after %d frames", #physics.boxes,
-    self.frames))
+  print(string.format("%d boxes came to rest on the floor after %d steps (%.2f s), in frame %d",
+    #physics.boxes, physics.steps, physics.steps * kStep, self.frames))
 end
 
 function game:show_keys()
@@ -139,7 +155,7 @@ local kTurnRate = 45
 
 function game:update(ms)
   self.frames = self.frames + 1
-  self:step_physics()
+  self:step_physics(ms)
   ui.angle = ((ui.angle or 0) + ms * kTurnRate / 1000) % 360
   self.time = self.time + ms
   self.frames_in_second = self.frames_in_second + 1

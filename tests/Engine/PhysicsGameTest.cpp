@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Engine/DovrikFixture.h"
@@ -156,16 +158,38 @@ TEST_P(DovrikPhysicsLifetimes, ARandomLegalGameEndsCleanlyAndReadsWhatItKnows) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DovrikPhysicsLifetimes, testing::Values(1, 2, 3, 4, 5, 6));
 
-TEST_F(Dovrik, SampleGameDropsItsBoxesOnTheFloor) {
+TEST_F(Dovrik, SampleGameDropsItsBoxesOnTheFloorAtTheSameSpeedAtAnyFrameRate) {
   REQUIRE_DISPLAY();
   const std::string wrap = SampleGame();
   ASSERT_FALSE(wrap.empty());
-  game_.File("data/wrap.lua", wrap);
-  // One step a frame, so they rest in the same frame every time (the 128th).
-  Outcome run = Start({"--noreport", "quit-after=130"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(run.err, ContainsRegex("6 boxes came to rest on the floor after 1[0-2][0-9] frames\n"
-                                     "(.|\n)*leaving after 130 frames\n"));
+  // The game is handed frames of one length instead of the real ones: 50
+  // frames a second, then 20. Two and a half seconds of play either way; the
+  // boxes come to rest after the same steps, the same time of play.
+  int steps_at_50_fps = -1;
+  for (int ms : {20, 50}) {
+    SCOPED_TRACE(std::to_string(ms) + " ms a frame");
+    game_.File("data/wrap.lua", wrap + "function UI_Loop() game:update(" + std::to_string(ms) +
+                                    ") end\n");
+    const std::string frames = std::to_string(2500 / ms);
+    Outcome run = Start({"--noreport", "quit-after=" + frames});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string kRest = "6 boxes came to rest on the floor after ";
+    const size_t at = run.err.find(kRest);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    int steps = 0, frame = 0;
+    ASSERT_EQ(sscanf(run.err.c_str() + at + kRest.size(), "%d steps (%*f s), in frame %d", &steps,
+                     &frame),
+              2)
+        << run.err;
+    // The frame in which the time of play reached those steps.
+    EXPECT_LE(std::abs(frame * ms - steps * 1000 / 60), ms) << run.err;
+    if (steps_at_50_fps < 0) {
+      steps_at_50_fps = steps;
+    } else {
+      EXPECT_EQ(steps, steps_at_50_fps);
+    }
+    EXPECT_THAT(run.err, HasSubstr("leaving after " + frames + " frames\n"));
+  }
 }
 
 }  // namespace
