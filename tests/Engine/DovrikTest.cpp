@@ -326,4 +326,35 @@ TEST_F(Dovrik, KeyQueriesFollowThePressesUIKeyGets) {
   EXPECT_THAT(run.err, testing::Not(HasSubstr("a letter is down")));
 }
 
+// Text frames placed at the ends of the int range draw without overflowing
+// (the sanitizer build ends the game on an overflow).
+TEST_F(Dovrik, TextFramesAtTheEndsOfTheIntRangeDraw) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "function wrap_init()\n"
+                 "  text = TextFrame_Make('Far away')\n"
+                 "  fancy = FancyTextFrame_Make('Far \\1U\\1away\\1/U\\1\\nand \\1S3\\1beyond')\n"
+                 "  text:UpdateSize(1024, 768)\n"
+                 "  fancy:UpdateSize(1024, 768)\n"
+                 "end\n"
+                 "local big, small = 2147483647, -2147483648\n"
+                 "places = {{big, big, small, small, big, big},\n"
+                 "          {small, small, small, small, big, big},\n"
+                 "          {big, small, small, small, big, big},\n"
+                 "          {small, big, small, small, big, big}}\n"
+                 "function render()\n"
+                 "  for _, p in ipairs(places) do\n"
+                 "    text:SetPosition(unpack(p))\n"
+                 "    text:Render()\n"
+                 "    fancy:SetPosition(unpack(p))\n"
+                 "    fancy:Render()\n"
+                 "  end\n"
+                 "  if frames == 2 then print('drawn at the ends') end\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("drawn at the ends\n"));
+}
+
 }  // namespace
