@@ -14,6 +14,7 @@
 #include "Orvane/lgl/lgl.h"
 #include "Orvane/lua_random.h"
 #include "Orvane/perfbar.h"
+#include "Orvane/script_args.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"
 
