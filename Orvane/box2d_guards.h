@@ -8,14 +8,7 @@
 
 #include <box2d/box2d.h>
 
-#include <stdexcept>
-
-// A request the module refuses; the binding turns it into a Lua error with
-// this text, which the script can catch.
-class ScriptError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+#include "Orvane/script_args.h"
 
 // Metres, metres per second and per second squared, radians and radians
 // per second: wide enough for any game, far enough from the float range.

@@ -4,7 +4,6 @@
 #include <lua.hpp>
 #include <luabind/adopt_policy.hpp>
 #include <luabind/dependency_policy.hpp>
-#include <luabind/exception_handler.hpp>
 #include <luabind/luabind.hpp>
 
 #include <cinttypes>
@@ -14,23 +13,9 @@
 
 #include "Orvane/box2d.h"
 #include "Orvane/box2d_guards.h"
+#include "Orvane/script_args.h"
 
 namespace {
-
-// A refused request as Lua's own errors read: the script's file and line
-// first. Property accessors run below luabind's __index, so the nearest Lua
-// caller is looked for.
-void PushScriptError(lua_State* L, const ScriptError& error) {
-  lua_Debug ar;
-  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
-    lua_getinfo(L, "Sl", &ar);
-    if (ar.currentline > 0) {
-      lua_pushfstring(L, "%s:%d: %s", ar.short_src, ar.currentline, error.what());
-      return;
-    }
-  }
-  lua_pushstring(L, error.what());
-}
 
 // "0x" and lower-case hex digits; a null address is 0.
 std::string Address(const void* address) {
@@ -79,10 +64,7 @@ std::string Vec2Text(const b2Vec2& v) {
 }  // namespace
 
 void RegisterBox2d(lua_State* L) {
-  // luabind keeps handlers for the whole process.
-  static const bool handler_registered =
-      (luabind::register_exception_handler<ScriptError>(&PushScriptError), true);
-  (void)handler_registered;
+  RegisterScriptErrors();
 
   using luabind::class_;
   using luabind::constructor;

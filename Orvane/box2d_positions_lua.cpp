@@ -19,6 +19,7 @@
 #include <luabind/luabind.hpp>
 
 #include "Orvane/box2d.h"
+#include "Orvane/script_args.h"
 
 namespace {
 

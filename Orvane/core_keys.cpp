@@ -2,6 +2,9 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <vector>
+
 #include "Orvane/core.h"
 #include "Orvane/debug.h"
 
@@ -38,10 +41,9 @@ const NamedKey kEventKeyNames[] = {
     {"enter", kKeyEnter},              {"escape", kKeyEscape},
 };
 
-// Null for a name that cannot be a key: one whose first byte is above 127
-// gives a negative index, outside every key numbering.
-const KeyState* StateOfNamedKey(const std::string& name) {
-  InputKey key = KeyFromName(name);
+// Null for a key that cannot have a state: a name whose first byte is above
+// 127 gives a negative index, outside every key numbering.
+const KeyState* StateOf(const InputKey& key) {
   if (key.index < 0) return nullptr;
   return input()->GetKeyState(key);
 }
@@ -53,6 +55,11 @@ const char* const kEventTypeNames[] = {"nothing", "release", "press", "press_rep
 
 InputKey KeyFromName(const std::string& id) {
   for (const NamedKey& entry : kKeysByName) {
+    if (id == entry.name) return entry.key;
+  }
+  // Every name UI_Key gives denotes its key here too ("delete" is Delete,
+  // not D); the rest of those names follow the first-character rule anyway.
+  for (const NamedKey& entry : kEventKeyNames) {
     if (id == entry.name) return entry.key;
   }
   CHECK(id.size() > 0);
@@ -80,13 +87,17 @@ const char* KeyEventTypeName(int type) {
 }
 
 bool IsKeyDownFrame(const std::string& name) {
-  const KeyState* state = StateOfNamedKey(name);
+  const KeyState* state = StateOf(KeyFromName(name));
   return state && state->is_down_frame();
 }
 
 bool WasKeyPressed_Frame(const std::string& name) {
-  const KeyState* state = StateOfNamedKey(name);
-  return state && state->is_newly_pressed_frame();
+  InputKey key = KeyFromName(name);
+  if (!StateOf(key)) return false;
+  // The input system marks fresh presses on derived keys only; the keys a
+  // script names are looked up among the frame's press events instead.
+  const std::vector<InputKey>& pressed = input()->GetNewlyPressedKeysFrame();
+  return std::find(pressed.begin(), pressed.end(), key) != pressed.end();
 }
 
 KeyList::~KeyList() { StopListening(); }

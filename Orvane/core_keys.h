@@ -6,18 +6,19 @@
 #include "Wexel/Input.h"
 #include "Wexel/InputKey.h"
 
-// The key a script name asks for: a name from the table, else the key whose
-// index is the name's first character. The empty name fails a CHECK.
+// The key a script name asks for: a name from the table or one that UI_Key
+// gives, else the key whose index is the name's first character. The empty
+// name fails a CHECK.
 InputKey KeyFromName(const std::string& id);
-// The name UI_Key gets for the key of an event; empty when it has none. Not
-// the inverse of KeyFromName: "delete" names Delete here but D there.
+// The name UI_Key gets for the key of an event; empty when it has none.
+// KeyFromName gives the key back for every such name.
 std::string ScriptKeyName(const InputKey& key);
 // "press", "release", ...; empty for an unknown type.
 const char* KeyEventTypeName(int type);
 
 // Whether the named key was down at some moment of this frame.
 bool IsKeyDownFrame(const std::string& name);
-// Whether the named key was freshly pressed this frame.
+// Whether the named key was pressed (not repeated) in this frame.
 bool WasKeyPressed_Frame(const std::string& name);
 
 // Hands every named or typing key event to the script's UI_Key.

@@ -17,6 +17,7 @@
 #include "Orvane/os.h"
 #include "Orvane/perfbar.h"
 #include "Orvane/screenshot.h"
+#include "Orvane/script_args.h"
 #include "Orvane/script_frames.h"
 #include "Orvane/script_textures.h"
 #include "Orvane/sound_effects.h"
@@ -219,6 +220,7 @@ void RegisterCoreOverrides(lua_State* L) {
 }
 
 void RegisterCoreModule(lua_State* L) {
+  RegisterScriptErrors();
   using luabind::def;
   // The order is the script interface's own.
   luabind::module(L)[

@@ -19,6 +19,7 @@
 #include "Orvane/lua_random.h"
 #include "Orvane/os.h"
 #include "Orvane/perfbar.h"
+#include "Orvane/script_args.h"
 #include "Orvane/script_classes_lua.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <memory>
 
+#include "Orvane/script_args.h"
+
 #define ORVANE_UNIT "Orvane/core"
 
 namespace {
@@ -41,14 +43,14 @@ int MathRandom(lua_State* L) {
       lua_pushnumber(L, r);
       break;
     case 1: {
-      lua_Integer m = luaL_checkinteger(L, 1);
+      lua_Integer m = CheckScriptInteger(L, 1);
       luaL_argcheck(L, 1 <= m, 1, "interval is empty");
       lua_pushnumber(L, std::floor(r * static_cast<double>(m)) + 1);
       break;
     }
     case 2: {
-      lua_Integer l = luaL_checkinteger(L, 1);
-      lua_Integer u = luaL_checkinteger(L, 2);
+      lua_Integer l = CheckScriptInteger(L, 1);
+      lua_Integer u = CheckScriptInteger(L, 2);
       luaL_argcheck(L, l <= u, 2, "interval is empty");
       // In double: u - l + 1 overflows the integer type for wide intervals.
       double width = static_cast<double>(u) - static_cast<double>(l) + 1;
@@ -63,7 +65,7 @@ int MathRandom(lua_State* L) {
 
 int MathRandomSeed(lua_State* L) {
   // Scripts were written for 32-bit integers: keep the low 32 bits.
-  auto seed = static_cast<int32_t>(static_cast<uint64_t>(luaL_checkinteger(L, 1)));
+  auto seed = static_cast<int32_t>(static_cast<uint64_t>(CheckScriptInteger(L, 1)));
   SharedState().reset(new LaggedFibonacci(seed));
   return 0;
 }

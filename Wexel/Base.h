@@ -2,6 +2,7 @@
 // unit of the library (and the engine) builds on.
 #pragma once
 
+#include <climits>
 #include <cstdarg>
 #include <functional>
 #include <string>
@@ -31,6 +32,13 @@ constexpr Color kCyan(0, 1, 1, 1);
 // ---- Formatting ----
 std::string FormatV(const char* fmt, va_list args);
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- Arithmetic ----
+// The int nearest to a value computed in 64 bits: positions plus offsets
+// saturate instead of overflowing.
+inline int SaturateToInt(long long value) {
+  return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
 
 // ---- Fatal path ----
 using FatalErrorHandler = std::function<void(const std::string&)>;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "Wexel/Base.h"
 #include "Wexel/Font.h"
 #include "Wexel/TextFrame.h"
 #include "Wexel/Utils.h"
@@ -326,8 +327,9 @@ void FancyTextFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int cli
   WexelFrame::SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
   for (const auto& line : layout_) {
     for (const ChildPlacement& place : line) {
-      GetChild(place.child)->SetPosition(x + place.dx, y + place.dy, clip_x1, clip_y1, clip_x2,
-                                         clip_y2);
+      GetChild(place.child)->SetPosition(SaturateToInt(static_cast<long long>(x) + place.dx),
+                                         SaturateToInt(static_cast<long long>(y) + place.dy),
+                                         clip_x1, clip_y1, clip_x2, clip_y2);
     }
   }
 }

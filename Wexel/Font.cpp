@@ -340,7 +340,7 @@ void GradientFont::EmitUnderline(const FontBitmap* bitmap, int x, int y, int wid
   for (size_t k = 0; k < rows.size(); ++k) {
     float e = float(y + (k == 0 ? rows[k] : rows[k] + 1)), z = 1 - bright[k];
     sink->Vertex(float(x), e, z);
-    sink->Vertex(float(x + width), e, z);
+    sink->Vertex(float(x) + float(width), e, z);
   }
   sink->End();
 }
@@ -402,9 +402,15 @@ void TextRenderer::RenderPerGlyph(int x, int y, const std::string& text, const C
 
 void TextRenderer::Draw(int x, int y, const std::string& text, const Color& color,
                         const TextMesh* glyphs) const {
+  // Far beyond any window, and far enough from the int limits that the
+  // glyph, shadow and underline offsets added later cannot overflow.
+  constexpr long long kMaxOrigin = 1 << 30;
+  long long origin_x = x, origin_y = y;
   int first = static_cast<unsigned char>(text[0]);
-  if (first < kFontBitmapChars) x -= font_->GetCharLeft(bitmap_, first);
-  y += font_->GetAscent(bitmap_);
+  if (first < kFontBitmapChars) origin_x -= font_->GetCharLeft(bitmap_, first);
+  origin_y += font_->GetAscent(bitmap_);
+  x = SaturateToInt(std::clamp(origin_x, -kMaxOrigin, kMaxOrigin));
+  y = SaturateToInt(std::clamp(origin_y, -kMaxOrigin, kMaxOrigin));
   int underline_width = flags_ & kFontUnderline ? GetTextWidth(text, true, true) : 0;
   if (glyphs) {
     underline_.Clear();

@@ -30,31 +30,62 @@ constexpr int kMaxAtlasSide = 8192;
 // x += 0.2999878 * y: the outline leans right above the baseline.
 constexpr FT_Matrix kItalicShear = {0x10000, 0x4ccc, 0, 0x10000};
 
-// A glyph's coverage as FreeType rendered it, rows packed without gaps.
-struct Glyph {
-  std::vector<unsigned char> pixels;
-  bool present = false;
-};
+// Glyph pixels kept from the measuring pass, at most this many bytes; the
+// glyphs beyond are rendered once more when they are copied into the atlas,
+// so a large size never holds all its glyphs at once besides the atlas.
+constexpr size_t kKeptGlyphBytes = size_t(8) << 20;
 
-// Copies the rendered bitmap; false for a pixel format we cannot use.
-bool CopyBitmap(const FT_Bitmap& bitmap, std::vector<unsigned char>* out) {
-  int width = static_cast<int>(bitmap.width), rows = static_cast<int>(bitmap.rows);
-  if (width > kMaxAtlasSide || rows > kMaxAtlasSide) return false;
-  out->assign(size_t(width) * rows, 0);
-  if (width == 0 || rows == 0) return true;
+// Loads and renders code c into the face's glyph slot; false when FreeType
+// cannot.
+bool RenderGlyph(FT_Face face, int c, unsigned flags) {
+  FT_UInt index = FT_Get_Char_Index(face, c);
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (flags & kFontItalic) FT_Outline_Transform(&slot->outline, &kItalicShear);
+  return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
+}
+
+// Whether the atlas can take a rendered bitmap: sides an atlas can hold, and
+// a pixel format we read (or no pixels at all).
+bool IsUsableBitmap(const FT_Bitmap& bitmap) {
+  if (bitmap.width > unsigned(kMaxAtlasSide) || bitmap.rows > unsigned(kMaxAtlasSide)) return false;
+  return bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ||
+         bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+}
+
+// Row y of a usable bitmap as coverage bytes. Embedded one-bit strikes give
+// full coverage or none, expanded into scratch.
+const unsigned char* CoverageRow(const FT_Bitmap& bitmap, int y,
+                                 std::vector<unsigned char>* scratch) {
+  const unsigned char* src = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
+  if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) return src;
+  scratch->resize(bitmap.width);
+  for (unsigned x = 0; x < bitmap.width; ++x) {
+    (*scratch)[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+  }
+  return scratch->data();
+}
+
+// One row of a bold glyph: output x sums inputs x - extra through x, capped.
+void SmearRow(const unsigned char* src, int width, int extra, unsigned char* dst) {
+  for (int x = 0; x < width + extra; ++x) {
+    int sum = 0;
+    for (int k = std::max(0, x - extra); k <= std::min(x, width - 1); ++k) sum += src[k];
+    dst[x] = static_cast<unsigned char>(std::min(sum, 255));
+  }
+}
+
+// Rows of `width` coverage bytes into an atlas cell, smeared by extra.
+template <class RowAt>
+void PutRows(RowAt row_at, int width, int rows, int extra, unsigned char* cell, int pitch) {
   for (int y = 0; y < rows; ++y) {
-    const unsigned char* src = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
-    unsigned char* dst = out->data() + size_t(y) * width;
-    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-      memcpy(dst, src, width);
-    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-      // Embedded one-bit strikes: full coverage or none.
-      for (int x = 0; x < width; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+    unsigned char* dst = cell + ptrdiff_t(y) * pitch;
+    if (extra == 0) {
+      memcpy(dst, row_at(y), width);
     } else {
-      return false;
+      SmearRow(row_at(y), width, extra, dst);
     }
   }
-  return true;
 }
 
 }  // namespace
@@ -64,13 +95,7 @@ std::vector<unsigned char> SmearGlyphRows(const unsigned char* pixels, int width
   int out_width = width + extra;
   std::vector<unsigned char> out(size_t(out_width) * height);
   for (int y = 0; y < height; ++y) {
-    const unsigned char* src = pixels + size_t(y) * width;
-    unsigned char* dst = out.data() + size_t(y) * out_width;
-    for (int x = 0; x < out_width; ++x) {
-      int sum = 0;
-      for (int k = std::max(0, x - extra); k <= std::min(x, width - 1); ++k) sum += src[k];
-      dst[x] = static_cast<unsigned char>(std::min(sum, 255));
-    }
+    SmearRow(pixels + size_t(y) * width, width, extra, out.data() + size_t(y) * out_width);
   }
   return out;
 }
@@ -120,48 +145,66 @@ FontBitmap* FontOutline::Rasterise(int pixel_size, unsigned flags) {
   int right[kFontBitmapChars], bottom[kFontBitmapChars];
   std::fill(right, right + kFontBitmapChars, -1);
   std::fill(bottom, bottom + kFontBitmapChars, -1);
-  std::vector<Glyph> glyphs(kFontBitmapChars);
+  bool present[kFontBitmapChars] = {};
+  // Rows packed without gaps, for the glyphs whose pixels are kept.
+  std::vector<unsigned char> kept[kFontBitmapChars];
+  bool is_kept[kFontBitmapChars] = {};
+  size_t kept_bytes = 0;
 
-  // The em square is 1.25 times the pixel size (size * 80 in 26.6 points at 72 dpi).
+  // Measuring pass. The em square is 1.25 times the pixel size (size * 80
+  // in 26.6 points at 72 dpi).
   bool sized = FT_Set_Char_Size(face_, 0, FT_F26Dot6(pixel_size) * 80, 0, 0) == 0;
   for (int c = 0; sized && c < kFontBitmapChars; ++c) {
-    FT_UInt index = FT_Get_Char_Index(face_, c);
-    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) != 0) continue;
+    if (!RenderGlyph(face_, c, flags)) continue;
     FT_GlyphSlot slot = face_->glyph;
-    if (flags & kFontItalic) FT_Outline_Transform(&slot->outline, &kItalicShear);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
-    if (!CopyBitmap(slot->bitmap, &glyphs[c].pixels)) continue;
-    glyphs[c].present = true;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (!IsUsableBitmap(bitmap)) continue;
+    present[c] = true;
     left[c] = slot->bitmap_left;
     top[c] = -slot->bitmap_top;
-    right[c] = left[c] + static_cast<int>(slot->bitmap.width) - 1;
-    bottom[c] = top[c] + static_cast<int>(slot->bitmap.rows) - 1;
+    right[c] = left[c] + static_cast<int>(bitmap.width) - 1;
+    bottom[c] = top[c] + static_cast<int>(bitmap.rows) - 1;
     advance[c] = static_cast<int>(slot->advance.x / 64);
+    size_t bytes = size_t(bitmap.width) * bitmap.rows;
+    if (kept_bytes + bytes <= kKeptGlyphBytes) {
+      kept_bytes += bytes;
+      is_kept[c] = true;
+      kept[c].resize(bytes);
+      std::vector<unsigned char> scratch;
+      PutRows([&](int y) { return CoverageRow(bitmap, y, &scratch); }, int(bitmap.width),
+              int(bitmap.rows), 0, kept[c].data(), int(bitmap.width));
+    }
   }
 
+  // Bold: one widening for the whole atlas, from its tallest glyph.
+  int extra = 0;
   if (flags & kFontBold) {
-    // One widening for the whole atlas, from its tallest glyph.
-    int extra = 0;
     for (int c = 0; c < kFontBitmapChars; ++c) {
-      if (glyphs[c].present) extra = std::max(extra, (bottom[c] - top[c]) / 30 + 1);
+      if (present[c]) extra = std::max(extra, (bottom[c] - top[c]) / 30 + 1);
     }
     for (int c = 0; c < kFontBitmapChars; ++c) {
-      if (!glyphs[c].present) continue;
-      glyphs[c].pixels = SmearGlyphRows(glyphs[c].pixels.data(), right[c] - left[c] + 1,
-                                        bottom[c] - top[c] + 1, extra);
+      if (!present[c]) continue;
       advance[c] += extra;
       right[c] += extra;
     }
   }
 
-  // An empty glyph (the space) is still a glyph: it gets a buffer, if no bytes.
-  static const unsigned char kEmpty = 0;
-  const unsigned char* buffers[kFontBitmapChars];
-  for (int c = 0; c < kFontBitmapChars; ++c) {
-    if (!glyphs[c].present) buffers[c] = nullptr;
-    else buffers[c] = glyphs[c].pixels.empty() ? &kEmpty : glyphs[c].pixels.data();
-  }
-  return new FontBitmap(buffers, left, top, right, bottom, advance);
+  auto write = [&](int c, unsigned char* cell, int pitch) {
+    int width = right[c] - left[c] + 1 - extra, rows = bottom[c] - top[c] + 1;
+    if (is_kept[c]) {
+      const unsigned char* pixels = kept[c].data();
+      PutRows([&](int y) { return pixels + size_t(y) * width; }, width, rows, extra, cell, pitch);
+      return;
+    }
+    // The same outline at the same size renders to the same bitmap again.
+    if (!RenderGlyph(face_, c, flags)) return;
+    const FT_Bitmap& bitmap = face_->glyph->bitmap;
+    if (!IsUsableBitmap(bitmap) || int(bitmap.width) != width || int(bitmap.rows) != rows) return;
+    std::vector<unsigned char> scratch;
+    PutRows([&](int y) { return CoverageRow(bitmap, y, &scratch); }, width, rows, extra, cell,
+            pitch);
+  };
+  return new FontBitmap(present, left, top, right, bottom, advance, write);
 }
 
 FontOutline* LoadFontOutline(const InputStream& stream) {
@@ -180,9 +223,8 @@ FontOutline* LoadFontOutline(const InputStream& stream) {
 
 // ---- FontBitmap ----
 
-FontBitmap::FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], const int left[],
-                       const int top[], const int right[], const int bottom[],
-                       const int advance[])
+FontBitmap::FontBitmap(const int left[], const int top[], const int right[],
+                       const int bottom[], const int advance[])
     : ref_count_(1), texture_(nullptr), image_(nullptr), width_(64), height_(64) {
   std::fill(x_, x_ + kFontBitmapChars, -1);
   std::fill(y_, y_ + kFontBitmapChars, -1);
@@ -191,10 +233,31 @@ FontBitmap::FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], cons
   std::copy(right, right + kFontBitmapChars, right_);
   std::copy(bottom, bottom + kFontBitmapChars, bottom_);
   std::copy(advance, advance + kFontBitmapChars, advance_);
+}
 
+FontBitmap::FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], const int left[],
+                       const int top[], const int right[], const int bottom[],
+                       const int advance[])
+    : FontBitmap(left, top, right, bottom, advance) {
+  bool present[kFontBitmapChars];
+  for (int c = 0; c < kFontBitmapChars; ++c) present[c] = glyphs[c] != nullptr;
+  Build(present, [&](int c, unsigned char* cell, int pitch) {
+    int w = CellWidth(c);
+    PutRows([&](int y) { return glyphs[c] + size_t(y) * w; }, w, CellHeight(c), 0, cell, pitch);
+  });
+}
+
+FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
+                       const int right[], const int bottom[], const int advance[],
+                       const GlyphWriter& write)
+    : FontBitmap(left, top, right, bottom, advance) {
+  Build(present, write);
+}
+
+void FontBitmap::Build(const bool present[kFontBitmapChars], const GlyphWriter& write) {
   bool has_glyph[kFontBitmapChars];
   for (int c = 0; c < kFontBitmapChars; ++c) {
-    has_glyph[c] = glyphs[c] != nullptr && CellWidth(c) >= 0 && CellHeight(c) >= 0;
+    has_glyph[c] = present[c] && CellWidth(c) >= 0 && CellHeight(c) >= 0;
   }
   Pack(has_glyph);
 
@@ -208,11 +271,10 @@ FontBitmap::FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], cons
   underline_thickness_ = std::max(1, descent_ / 2 - descent_ / 3);
 
   image_ = new Image(width_, height_, 8);
+  const int pitch = image_->GetInternalWidth();
   for (int c = 0; c < kFontBitmapChars; ++c) {
-    if (!has_glyph[c]) continue;
-    int w = CellWidth(c), h = CellHeight(c);
-    for (int row = 0; row < h; ++row) {
-      memcpy(image_->GetPixel(x_[c], y_[c] + row), glyphs[c] + size_t(row) * w, w);
+    if (has_glyph[c] && CellWidth(c) > 0 && CellHeight(c) > 0) {
+      write(c, image_->GetPixel(x_[c], y_[c]), pitch);
     }
   }
   // Alpha texture: glyphs take the current drawing colour.

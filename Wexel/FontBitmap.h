@@ -3,6 +3,7 @@
 // packed into one 8-bit texture with its metric tables.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -63,6 +64,14 @@ class FontBitmap {
   // keeps the buffers.
   FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], const int left[],
              const int top[], const int right[], const int bottom[], const int advance[]);
+  // Writes code c's coverage rows into its cell of the atlas, rows `pitch`
+  // bytes apart; called once per packed glyph that has pixels.
+  using GlyphWriter = std::function<void(int c, unsigned char* cell, int pitch)>;
+  // The same from the metric tables alone: the pixels come from `write`
+  // once the atlas exists, so no caller needs all its glyphs at once.
+  FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
+             const int right[], const int bottom[], const int advance[],
+             const GlyphWriter& write);
   ~FontBitmap();
   FontBitmap(const FontBitmap&) = delete;
   FontBitmap& operator=(const FontBitmap&) = delete;
@@ -94,6 +103,11 @@ class FontBitmap {
   static bool InRange(int c) { return c >= 0 && c < kFontBitmapChars; }
   int CellWidth(int c) const { return right_[c] - left_[c] + 1; }
   int CellHeight(int c) const { return bottom_[c] - top_[c] + 1; }
+  // Copies the metric tables; the atlas is still empty.
+  FontBitmap(const int left[], const int top[], const int right[], const int bottom[],
+             const int advance[]);
+  // Packs the glyphs present, makes the atlas image and texture.
+  void Build(const bool present[kFontBitmapChars], const GlyphWriter& write);
   // Places the cells of the codes marked in has_glyph; clears the marks of
   // any that cannot fit the largest atlas.
   void Pack(bool has_glyph[kFontBitmapChars]);

@@ -167,6 +167,7 @@ void Input::Think(bool is_input_lost, int dt) {
 
   down_keys_frame_.clear();
   pressed_keys_frame_.clear();
+  newly_pressed_keys_frame_.clear();
   ForEachKeyState([](const InputKey&, KeyState& state) { state.BeginFrame(); });
 
   if (!is_input_lost) {
@@ -274,6 +275,10 @@ void Input::ProcessKeyEvent(const InputKey& key, KeyEvent::Type type) {
 void Input::DispatchKeyEvent(const KeyEvent& event) {
   if (IsPressType(event.type))
     pressed_keys_frame_.insert(pressed_keys_frame_.end(), event.keys.begin(), event.keys.end());
+  if (event.type == KeyEvent::Press || event.type == KeyEvent::DoublePress) {
+    newly_pressed_keys_frame_.insert(newly_pressed_keys_frame_.end(), event.keys.begin(),
+                                     event.keys.end());
+  }
   window_->OnKeyEvent(event);
   // The next id is taken first, so a listener may stop listening from its call.
   for (ListId id = key_listeners_.first(); id != 0;) {

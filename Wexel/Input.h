@@ -63,6 +63,10 @@ class Input final : private KeyStateTable {
   // The keys of every press, repeat and double press of the last frame, in
   // dispatch order.
   const std::vector<InputKey>& GetPressedKeysFrame() const { return pressed_keys_frame_; }
+  // The same for presses and double presses only: no repeats.
+  const std::vector<InputKey>& GetNewlyPressedKeysFrame() const {
+    return newly_pressed_keys_frame_;
+  }
 
   // Hides the OS cursor while it is over the focused window.
   void SetMouseCursorVisible(bool is_visible);
@@ -108,6 +112,7 @@ class Input final : private KeyStateTable {
   List<KeyListener*> key_listeners_;
   std::vector<InputKey> down_keys_frame_;
   std::vector<InputKey> pressed_keys_frame_;
+  std::vector<InputKey> newly_pressed_keys_frame_;
   std::array<OsKeyState, kNumKeyboardKeys> keyboard_states_;
   std::vector<std::array<OsKeyState, kNumJoystickKeys>> joystick_states_;
   std::array<KeyState, kNumJoystickKeys> any_joystick_states_;

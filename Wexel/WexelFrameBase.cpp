@@ -118,8 +118,8 @@ void WexelFrame::UpdateSize(int rec_width, int rec_height) {
 bool WexelFrame::IsPointVisible(int x, int y) const {
   int left = std::max(x_, clip_x1_);
   int top = std::max(y_, clip_y1_);
-  int right = std::min(x_ + width_ - 1, clip_x2_);
-  int bottom = std::min(y_ + height_ - 1, clip_y2_);
+  long long right = std::min<long long>(static_cast<long long>(x_) + width_ - 1, clip_x2_);
+  long long bottom = std::min<long long>(static_cast<long long>(y_) + height_ - 1, clip_y2_);
   return left <= x && x <= right && top <= y && y <= bottom;
 }
 
@@ -300,9 +300,11 @@ void MultiParentFrame::Render() const {
   for (ListId id = children_.first(); id != 0;) {
     ListId next = children_.next(id);
     const WexelFrame* child = children_[id];
-    if (child->IsVisible() && child->GetX() + child->GetWidth() > clip_x1_ &&
-        child->GetY() + child->GetHeight() > clip_y1_ && child->GetX() <= clip_x2_ &&
-        child->GetY() <= clip_y2_) {
+    // In 64 bits: a child placed near the int limits has its far edge beyond.
+    if (child->IsVisible() &&
+        static_cast<long long>(child->GetX()) + child->GetWidth() > clip_x1_ &&
+        static_cast<long long>(child->GetY()) + child->GetHeight() > clip_y1_ &&
+        child->GetX() <= clip_x2_ && child->GetY() <= clip_y2_) {
       child->Render();
     }
     id = next;

@@ -1,11 +1,13 @@
 // Text costs: laying out a long tagged text (a full rebuild, as every size
-// computation does), and drawing many text frames in one frame.
+// computation does), drawing many text frames in one frame, and the memory
+// that the largest text size takes while its glyph atlas is made.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,5 +101,60 @@ void BM_RenderTextFrames(benchmark::State& state) {
   ShutDownSystem();
 }
 BENCHMARK(BM_RenderTextFrames)->Unit(benchmark::kMillisecond);
+
+// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double StatusMegabytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, field.size() + 1, field + ":") == 0) {
+      return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024;
+    }
+  }
+  return 0;
+}
+
+// Starts the high-water mark of the resident set again from the current size.
+bool ResetPeakMemory() {
+  std::ofstream clear_refs("/proc/self/clear_refs");
+  clear_refs << "5";
+  clear_refs.flush();
+  return bool(clear_refs);
+}
+
+// One text frame at the largest pixel size (the text size is clamped to it):
+// how far the resident set rises while its atlas is rasterised, packed and
+// uploaded (peak_MB), and how much of that the frame then keeps (kept_MB).
+// With an X display the atlas goes to a real GL texture, as in the game.
+void BM_LargestTextMemory(benchmark::State& state) {
+  InitSystem();
+  bool has_gl = getenv("DISPLAY") && *getenv("DISPLAY") &&
+                window()->Create(1024, 768, false, WindowSettings());
+  if (!has_gl) window()->CreateHeadlessForTesting(1024, 768);
+  std::unique_ptr<Font> font(Font::Load(InputStream(kFontPath)));
+  if (!font || !ResetPeakMemory()) {
+    state.SkipWithError(font ? "cannot reset the peak of the resident set" : "no font");
+    font.reset();
+    ShutDownSystem();
+    return;
+  }
+  GuiTextStyle style(kWhite, 6.0f, font.get());  // 4608 pixels, drawn at 4096
+  double peak = 0, kept = 0;
+  for (auto _ : state) {
+    ResetPeakMemory();
+    double before = StatusMegabytes("VmRSS");
+    auto frame = std::make_unique<TextFrame>("Largest", style);
+    frame->UpdateSize(1024, 768);
+    peak = StatusMegabytes("VmHWM") - before;
+    kept = StatusMegabytes("VmRSS") - before;
+    benchmark::DoNotOptimize(frame->GetWidth());
+  }
+  state.counters["peak_MB"] = peak;
+  state.counters["kept_MB"] = kept;
+  state.counters["gl"] = has_gl ? 1 : 0;
+  font.reset();
+  ShutDownSystem();
+}
+BENCHMARK(BM_LargestTextMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -290,4 +290,95 @@ TEST_F(Dovrik, TexturesAndGlObjectsOfTheScript) {
   EXPECT_THAT(run.err, ContainsRegex("(core_glutil: *[0-9]+\\] Orvane texid [0-9]+\n\n(.|\n)*){10}"));
 }
 
+// The key queries in the frames in which xdotool's keys arrive: pressed is
+// true exactly in the frames in which UI_Key got a press of that name, not
+// while the key is held and repeats, and both queries know every name that
+// UI_Key gives ("delete" is the Delete key, not D). The game types on its own
+// window in the background, again every few seconds until all three keys
+// came and went, in case another test took the focus.
+TEST_F(Dovrik, KeyQueriesFollowThePressesUIKeyGets) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             "function generic_wrap(f, ...) return f(...) end\n"
+             "function wrap_init() end\n"
+             "function fuckshit() return 'state' end\n"
+             "function gcstep() end\n"
+             "function render() end\n"
+             "names = {'delete', 'f2', 's'}\n"
+             "pressed_now, pressed_frames, released = {}, {}, {}\n"
+             "function UI_Key(k, c, e)\n"
+             "  if not k then return end\n"
+             "  if e == 'press' or e == 'press_double' then\n"
+             "    pressed_now[k] = true\n"
+             "    if not (IsKeyDownFrame(k) and WasKeyPressed_Frame(k)) then\n"
+             "      print('press not seen', k)\n"
+             "    end\n"
+             "  elseif e == 'release' then\n"
+             "    released[k] = true\n"
+             "  end\n"
+             "end\n"
+             "frames, wait = 0, 0\n"
+             "function UI_Loop(ms)\n"
+             "  frames = frames + 1\n"
+             "  for _, n in ipairs(names) do\n"
+             "    if WasKeyPressed_Frame(n) ~= (pressed_now[n] == true) then\n"
+             "      print('pressed differs', n, frames)\n"
+             "    end\n"
+             "    if pressed_now[n] then pressed_frames[n] = (pressed_frames[n] or 0) + 1 end\n"
+             "  end\n"
+             "  if IsKeyDownFrame('d') or IsKeyDownFrame('f') then print('a letter is down') end\n"
+             "  pressed_now = {}\n"
+             "  if released.delete and released.f2 and released.s then\n"
+             "    print('pressed frames', pressed_frames.delete, pressed_frames.f2, "
+             "pressed_frames.s)\n"
+             "    TriggerExit()\n"
+             "  end\n"
+             "  wait = wait - ms\n"
+             "  if wait <= 0 then\n"
+             "    wait = 4000\n"
+             "    local pid = io.open('/proc/self/stat'):read('*n')\n"
+             "    os.execute('(w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) "
+             "&& xdotool windowfocus --sync $w keydown Delete sleep 0.7 keyup Delete "
+             "keydown F2 sleep 0.1 keyup F2 keydown s sleep 0.7 keyup s) >/dev/null 2>&1 &')\n"
+             "  end\n"
+             "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("pressed frames\t[1-9][0-9]*\t[1-9][0-9]*\t[1-9][0-9]*\n"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("press not seen")));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("pressed differs")));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("a letter is down")));
+}
+
+// Text frames placed at the ends of the int range draw without overflowing
+// (the sanitizer build ends the game on an overflow).
+TEST_F(Dovrik, TextFramesAtTheEndsOfTheIntRangeDraw) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "function wrap_init()\n"
+                 "  text = TextFrame_Make('Far away')\n"
+                 "  fancy = FancyTextFrame_Make('Far \\1U\\1away\\1/U\\1\\nand \\1S3\\1beyond')\n"
+                 "  text:UpdateSize(1024, 768)\n"
+                 "  fancy:UpdateSize(1024, 768)\n"
+                 "end\n"
+                 "local big, small = 2147483647, -2147483648\n"
+                 "places = {{big, big, small, small, big, big},\n"
+                 "          {small, small, small, small, big, big},\n"
+                 "          {big, small, small, small, big, big},\n"
+                 "          {small, big, small, small, big, big}}\n"
+                 "function render()\n"
+                 "  for _, p in ipairs(places) do\n"
+                 "    text:SetPosition(unpack(p))\n"
+                 "    text:Render()\n"
+                 "    fancy:SetPosition(unpack(p))\n"
+                 "    fancy:Render()\n"
+                 "  end\n"
+                 "  if frames == 2 then print('drawn at the ends') end\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("drawn at the ends\n"));
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 -- pcall, and steps its worlds between them. It keeps to objects that exist
 -- (using a destroyed one ends the process by design), so the process must
 -- live to print its summary: the calls made, the calls refused, and any
--- error that is neither a refusal of b2 nor one of luabind's. FUZZ_SEED and
+-- error that is neither a refusal of b2, nor of a number that an integer
+-- cannot hold, nor one of luabind's. FUZZ_SEED and
 -- FUZZ_ROUNDS explore further by hand.
 
 function generic_wrap(f, ...) return f(...) end
@@ -42,7 +43,8 @@ local function try(f, ...)
   refused = refused + 1
   err = tostring(err)
   if not (err:find(': b2%.') or err:find('No matching overload') or err:find('^Ambiguous')
-          or err:find("property '%w+' is read only")) then
+          or err:find("property '%w+' is read only")
+          or err:find(': number from %-%d+ to %d+ expected, got ')) then
     unexpected[#unexpected + 1] = err
   end
   return false

@@ -1,5 +1,8 @@
-// Key names in both directions, and where the two tables differ.
+// Key names in both directions: every name an event carries denotes its key
+// in the queries too, which know more names than events carry.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "Orvane/core_keys.h"
 
@@ -19,8 +22,11 @@ TEST(CoreKeys, NamesToKeys) {
       {"escape", kKeyEscape},
       {"x", InputKey('x')},
       {"xylophone", InputKey('x')},  // only the first character counts
-      {"delete", InputKey('d')},      // not the Delete key
-      {"f2", InputKey('f')},
+      {"delete", kKeyDelete},         // as UI_Key names it
+      {"f2", kKeyF2},
+      {"deleted", InputKey('d')},     // other names keep the first-character rule
+      {"f2 ", InputKey('f')},
+      {"Delete", InputKey('D')},
       {"A", InputKey(65)},
       {"Enter", InputKey('E')},       // case matters
       {"#", InputKey('#')},
@@ -57,6 +63,19 @@ TEST(CoreKeys, KeysToEventNames) {
   for (const Case& c : cases) {
     EXPECT_EQ(ScriptKeyName(c.key), c.name) << c.key.index << "/" << c.key.device;
   }
+}
+
+// Every name an event carries asks the queries for that very key.
+TEST(CoreKeys, EventNamesDenoteTheirKeys) {
+  int named = 0;
+  for (int index = 0; index < kNumKeyboardKeys; ++index) {
+    InputKey key(index);
+    std::string name = ScriptKeyName(key);
+    if (name.empty()) continue;
+    ++named;
+    EXPECT_EQ(KeyFromName(name), key) << name;
+  }
+  EXPECT_EQ(named, 26 + 10 + 1 + 14);  // letters, digits, backquote, the table
 }
 
 TEST(CoreKeys, EventTypeNames) {

@@ -4,6 +4,7 @@
 
 #include "LuaFixture.h"
 #include "Orvane/core_keys.h"
+#include "Wexel/InputFakes.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 
@@ -14,6 +15,7 @@ class KeyListTest : public LuaFixture {
   void SetUp() override {
     LuaFixture::SetUp();
     InitSystem();
+    system()->SetClockForTesting(&clock_);
     window()->CreateHeadlessForTesting(1024, 768);
     Start(std::string(kPlainWrap) +
           "seen = ''\n"
@@ -26,6 +28,28 @@ class KeyListTest : public LuaFixture {
     ShutDownSystem();
     LuaFixture::TearDown();
   }
+
+  // One input frame at time now, with these key records queued before it
+  // (time, key, down) as the polling thread queues them.
+  struct Record {
+    int t;
+    InputKey key;
+    bool down;
+  };
+  void Frame(int now, std::initializer_list<Record> records = {}) {
+    for (const Record& r : records) {
+      QueueInputRecord(window()->GetOsData(), r.t, r.key, r.down ? 1.0f : 0.0f);
+    }
+    clock_.now = now;
+    input()->Think(false, 16);
+  }
+  // Both queries for a name, as "down pressed" with 0 and 1.
+  static std::string Queries(const std::string& name) {
+    return Run("return (IsKeyDownFrame('" + name + "') and '1' or '0') .. ' ' .. "
+               "(WasKeyPressed_Frame('" + name + "') and '1' or '0')");
+  }
+
+  ManualClock clock_;
 };
 
 TEST_F(KeyListTest, EventsWithANameOrACharacterReachTheScript) {
@@ -65,6 +89,60 @@ TEST_F(KeyListTest, QueriesOfKeysThatAreUpOrCannotExistAreFalse) {
   }
   EXPECT_THAT(Run("return IsKeyDownFrame(1)"),
               testing::HasSubstr("No matching overload found, candidates:\n"));
+}
+
+// Pressed is true in the frame of a press or double press of the key and in
+// no other: not while it is held, not for its timed repeats.
+TEST_F(KeyListTest, APressCountsInItsOwnFrameOnly) {
+  Frame(1000);
+  Frame(1016, {{1005, InputKey('s'), true}});
+  EXPECT_EQ(Queries("s"), "1 1");
+  Frame(1032);
+  EXPECT_EQ(Queries("s"), "1 0");  // held
+  Frame(1800);                     // held past the first repeats
+  ASSERT_NE(input()->GetPressedKeysFrame().size(), 0u);
+  EXPECT_EQ(Queries("s"), "1 0");
+  Frame(1816, {{1810, InputKey('s'), false}});
+  EXPECT_EQ(Queries("s"), "1 0");  // down at some moment of the frame
+  Frame(1832);
+  EXPECT_EQ(Queries("s"), "0 0");
+  // Released and pressed again inside one frame, then a double press.
+  Frame(1900, {{1840, InputKey('s'), true}, {1850, InputKey('s'), false},
+               {1860, InputKey('s'), true}});
+  EXPECT_EQ(Queries("s"), "1 1");
+  EXPECT_EQ(Queries("x"), "0 0");
+  Frame(1950, {{1920, InputKey('s'), false}});
+  EXPECT_EQ(Queries("s"), "1 0");
+}
+
+// Every name UI_Key gives asks both queries for that key: "delete" is the
+// Delete key and "f2" the F2 key, not D and F.
+TEST_F(KeyListTest, EveryEventNameAsksForItsKey) {
+  int now = 1000;
+  Frame(now);
+  for (int index = 0; index < kNumKeyboardKeys; ++index) {
+    InputKey key(index);
+    std::string name = ScriptKeyName(key);
+    if (name.empty()) continue;
+    SCOPED_TRACE(name);
+    Frame(now + 16, {{now + 5, key, true}});
+    EXPECT_EQ(Queries(name), "1 1");
+    Frame(now + 32);
+    EXPECT_EQ(Queries(name), "1 0");
+    Frame(now + 48, {{now + 40, key, false}});
+    Frame(now + 1000);  // past the double-press time and a wheel's automatic release
+    Frame(now + 1016);
+    EXPECT_EQ(Queries(name), "0 0");
+    now += 1000;
+  }
+  Frame(now + 16, {{now + 5, kKeyDelete, true}, {now + 6, kKeyF2, true}});
+  EXPECT_EQ(Queries("d"), "0 0");
+  EXPECT_EQ(Queries("f"), "0 0");
+  EXPECT_EQ(Queries("delete"), "1 1");
+  EXPECT_EQ(Queries("f2"), "1 1");
+  Frame(now + 32, {{now + 20, InputKey('d'), true}});
+  EXPECT_EQ(Queries("delete"), "1 0");  // still down, not pressed again
+  EXPECT_EQ(Queries("dd"), "1 1");      // the first-character rule
 }
 
 TEST_F(KeyListTest, MouseFunctions) {

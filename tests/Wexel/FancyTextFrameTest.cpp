@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -292,6 +293,22 @@ TEST_F(FancyTextFrameTest, RunsOfALineShareOneBaseline) {
   EXPECT_EQ(c->GetY(), 20 + rise);
   EXPECT_EQ(c->GetClipX1(), 1);
   EXPECT_EQ(c->GetClipY2(), 400);
+}
+
+// Runs placed beyond the int range stop at its ends instead of wrapping.
+TEST_F(FancyTextFrameTest, RunsNearTheIntLimitsStayThere) {
+  FancyTextFrame frame("a\1S2\1b\1S1\1c\nd", false, 0, Style());
+  frame.UpdateSize(1000, 500);
+  const auto& line = frame.GetLayout()[0];
+  ASSERT_GT(line[2].dx, 0);
+  ASSERT_GT(line[0].dy, 0);
+  frame.SetPosition(INT_MAX, INT_MAX, INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  EXPECT_EQ(Run(frame, 0, 2)->GetX(), INT_MAX);
+  EXPECT_EQ(Run(frame, 0, 0)->GetY(), INT_MAX);
+  frame.SetPosition(INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  EXPECT_EQ(Run(frame, 0, 0)->GetX(), INT_MIN);
+  EXPECT_EQ(Run(frame, 0, 2)->GetX(), INT_MIN + line[2].dx);
+  EXPECT_EQ(Run(frame, 1, 0)->GetY(), INT_MIN + frame.GetLayout()[1][0].dy);
 }
 
 TEST_F(FancyTextFrameTest, BadTextLeavesNoChildren) {

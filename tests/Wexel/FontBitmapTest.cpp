@@ -159,30 +159,35 @@ TEST_F(FontOutlineTest, AtlasesAreSharedByKeyWithoutUnderline) {
   EXPECT_EQ(outline_->GetNumBitmaps(), 0);
 }
 
+// At 400 pixels the glyphs outgrow what the measuring pass keeps, and the
+// later ones are rendered again for the atlas: both roads give FreeType's
+// pixels.
 TEST_F(FontOutlineTest, MetricsAndPixelsAreFreeTypesOwn) {
-  for (unsigned flags : {0u, unsigned(kFontItalic)}) {
-    SCOPED_TRACE(flags);
-    FontBitmap* bitmap = outline_->AddRefBitmap(20, flags);
-    FT_Face face = ReferenceFace();
-    ASSERT_EQ(FT_Set_Char_Size(face, 0, 20 * 80, 0, 0), 0);
-    int ascent = 0, descent = 0;
-    for (int c = 0; c < kFontBitmapChars; ++c) {
-      ReferenceGlyph g = RenderReferenceGlyph(face, c, flags & kFontItalic);
-      ASSERT_TRUE(bitmap->HasGlyph(c)) << c;
-      EXPECT_EQ(bitmap->GetLeft(c), g.left) << c;
-      EXPECT_EQ(bitmap->GetTop(c), g.top) << c;
-      EXPECT_EQ(bitmap->GetRight(c), g.left + g.width - 1) << c;
-      EXPECT_EQ(bitmap->GetBottom(c), g.top + g.rows - 1) << c;
-      EXPECT_EQ(bitmap->GetAdvance(c), g.advance) << c;
-      EXPECT_EQ(AtlasCell(*bitmap, c), g.pixels) << c;
-      ascent = std::max(ascent, -g.top);
-      descent = std::max(descent, g.top + g.rows - 1);
+  for (int size : {20, 400}) {
+    for (unsigned flags : {0u, unsigned(kFontItalic)}) {
+      SCOPED_TRACE(testing::Message() << "size " << size << " flags " << flags);
+      FontBitmap* bitmap = outline_->AddRefBitmap(size, flags);
+      FT_Face face = ReferenceFace();
+      ASSERT_EQ(FT_Set_Char_Size(face, 0, size * 80, 0, 0), 0);
+      int ascent = 0, descent = 0;
+      for (int c = 0; c < kFontBitmapChars; ++c) {
+        ReferenceGlyph g = RenderReferenceGlyph(face, c, flags & kFontItalic);
+        ASSERT_TRUE(bitmap->HasGlyph(c)) << c;
+        EXPECT_EQ(bitmap->GetLeft(c), g.left) << c;
+        EXPECT_EQ(bitmap->GetTop(c), g.top) << c;
+        EXPECT_EQ(bitmap->GetRight(c), g.left + g.width - 1) << c;
+        EXPECT_EQ(bitmap->GetBottom(c), g.top + g.rows - 1) << c;
+        EXPECT_EQ(bitmap->GetAdvance(c), g.advance) << c;
+        EXPECT_EQ(AtlasCell(*bitmap, c), g.pixels) << c;
+        ascent = std::max(ascent, -g.top);
+        descent = std::max(descent, g.top + g.rows - 1);
+      }
+      EXPECT_EQ(bitmap->GetAscent(), ascent);
+      EXPECT_EQ(bitmap->GetDescent(), descent);
+      EXPECT_GT(ascent, size / 2);
+      FT_Done_Face(face);
+      outline_->ReleaseBitmap(size, flags);
     }
-    EXPECT_EQ(bitmap->GetAscent(), ascent);
-    EXPECT_EQ(bitmap->GetDescent(), descent);
-    EXPECT_GT(ascent, 10);
-    FT_Done_Face(face);
-    outline_->ReleaseBitmap(20, flags);
   }
 }
 
@@ -213,21 +218,33 @@ TEST_F(FontOutlineTest, CellsStayInsideTheAtlasWithoutOverlap) {
 }
 
 TEST_F(FontOutlineTest, BoldWidensEveryGlyphByOneSmear) {
-  // At 12 pixels no glyph reaches 31 rows, so every glyph grows by 1.
-  FontBitmap* plain = outline_->AddRefBitmap(12, 0);
-  FontBitmap* bold = outline_->AddRefBitmap(12, kFontBold);
-  for (int c = 0; c < kFontBitmapChars; ++c) {
-    ASSERT_LE(plain->GetBottom(c) - plain->GetTop(c), 30);
-    EXPECT_EQ(bold->GetLeft(c), plain->GetLeft(c)) << c;
-    EXPECT_EQ(bold->GetRight(c), plain->GetRight(c) + 1) << c;
-    EXPECT_EQ(bold->GetAdvance(c), plain->GetAdvance(c) + 1) << c;
-    std::vector<unsigned char> cell = AtlasCell(*plain, c);
-    int w = plain->GetRight(c) - plain->GetLeft(c) + 1;
-    int h = plain->GetBottom(c) - plain->GetTop(c) + 1;
-    EXPECT_EQ(AtlasCell(*bold, c), SmearGlyphRows(cell.data(), w, h, 1)) << c;
+  // At 12 pixels no glyph reaches 31 rows, so every glyph grows by 1; at 400
+  // the tallest glyph sets the widening, and most glyphs are rendered again
+  // for the atlas.
+  for (int size : {12, 400}) {
+    SCOPED_TRACE(size);
+    FontBitmap* plain = outline_->AddRefBitmap(size, 0);
+    FontBitmap* bold = outline_->AddRefBitmap(size, kFontBold);
+    int tallest = 0;
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      tallest = std::max(tallest, plain->GetBottom(c) - plain->GetTop(c));
+    }
+    if (size == 12) {
+      ASSERT_LE(tallest, 30);
+    }
+    const int extra = tallest / 30 + 1;
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      EXPECT_EQ(bold->GetLeft(c), plain->GetLeft(c)) << c;
+      EXPECT_EQ(bold->GetRight(c), plain->GetRight(c) + extra) << c;
+      EXPECT_EQ(bold->GetAdvance(c), plain->GetAdvance(c) + extra) << c;
+      std::vector<unsigned char> cell = AtlasCell(*plain, c);
+      int w = plain->GetRight(c) - plain->GetLeft(c) + 1;
+      int h = plain->GetBottom(c) - plain->GetTop(c) + 1;
+      EXPECT_EQ(AtlasCell(*bold, c), SmearGlyphRows(cell.data(), w, h, extra)) << c;
+    }
+    outline_->ReleaseBitmap(size, 0);
+    outline_->ReleaseBitmap(size, kFontBold);
   }
-  outline_->ReleaseBitmap(12, 0);
-  outline_->ReleaseBitmap(12, kFontBold);
 }
 
 TEST_F(FontOutlineTest, OversizedRequestsShareTheLargestAtlas) {

@@ -278,6 +278,25 @@ TEST_F(InputTest, FirstPressedKeyFilters) {
   EXPECT_NE(std::find(down.begin(), down.end(), kKeyEitherShift), down.end());
 }
 
+TEST_F(InputTest, NewlyPressedKeysLeaveOutRepeats) {
+  Queue(1000, InputKey('a'), 1);
+  Frame(1000);
+  EXPECT_EQ(input()->GetNewlyPressedKeysFrame(), std::vector<InputKey>{InputKey('a')});
+  Frame(1016);
+  EXPECT_TRUE(input()->GetNewlyPressedKeysFrame().empty());
+  Frame(1600);  // held into its timed repeats
+  EXPECT_EQ(input()->GetPressedKeysFrame().front(), InputKey('a'));
+  EXPECT_TRUE(input()->GetNewlyPressedKeysFrame().empty());
+  // A release and two presses: a press, then a double press.
+  Queue(1610, InputKey('a'), 0);
+  Queue(1620, InputKey('a'), 1);
+  Queue(1630, InputKey('a'), 0);
+  Queue(1640, InputKey('a'), 1);
+  Frame(1640);
+  EXPECT_EQ(input()->GetNewlyPressedKeysFrame(),
+            (std::vector<InputKey>{InputKey('a'), InputKey('a')}));
+}
+
 TEST_F(InputTest, CursorAndLocksFollowTheRecordsInWindowCoordinates) {
   data()->x = 100;
   data()->y = 50;

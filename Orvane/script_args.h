@@ -1,0 +1,113 @@
+// What the engine's script functions refuse in their arguments, and how.
+//
+// A refused call throws ScriptError; the binding turns it into a Lua error
+// that starts with the script's file and line, as Lua's own errors do.
+//
+// Whole numbers: Lua hands every number over as a double, and turning a NaN
+// or a number outside the integer type's range into that type is undefined
+// (in practice it gives 0 or the lowest value, which then passes the
+// callee's own range checks). Every integer parameter is therefore checked
+// before the conversion: luabind's converters for the integer types are
+// replaced below, so each function bound through luabind gets the check.
+// Include this header right after luabind in every unit that binds or
+// converts through luabind, so that all of them see the same converters.
+#pragma once
+
+#include <lua.hpp>
+#include <luabind/luabind.hpp>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+// A request a script function refuses; the script can catch it with pcall.
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Lets luabind turn a ScriptError into the Lua error "file:line: text",
+// naming the nearest script line. Process-wide; once is enough, more do no
+// harm.
+void RegisterScriptErrors();
+
+// Argument `index` of the running C function as Lua's own argument errors
+// name it: "bad argument #2 to 'GetPixel' (what)", a method's self not
+// counted; just `what` when the script called no function by name (a
+// property's setter).
+std::string ArgumentErrorText(lua_State* L, int index, const std::string& what);
+
+// The value as T, truncated toward zero as Lua converts a number passed
+// for an integer; false for NaN and for numbers beyond T's range. Unsigned
+// types also take the negative numbers of their width, as two's complement
+// (-1 for all bits set).
+template <class T>
+bool TruncatesInto(double value, T* out) {
+  static_assert(std::is_integral<T>::value, "an integer type");
+  using Signed = typename std::make_signed<T>::type;
+  // Both ends are powers of two, so exact as doubles.
+  constexpr double kLow = static_cast<double>(std::numeric_limits<Signed>::min());
+  constexpr double kBeyond = -kLow * (std::is_unsigned<T>::value ? 2 : 1);
+  const double whole = std::trunc(value);
+  if (!(whole >= kLow && whole < kBeyond)) return false;
+  *out = whole < 0 ? static_cast<T>(static_cast<Signed>(whole)) : static_cast<T>(whole);
+  return true;
+}
+
+// What an integer parameter takes: "number from -2147483648 to 2147483647
+// expected, got nan".
+std::string IntegerRangeText(long long low, unsigned long long high, double value);
+
+template <class T>
+std::string IntegerRangeText(double value) {
+  return IntegerRangeText(std::numeric_limits<typename std::make_signed<T>::type>::min(),
+                          std::numeric_limits<T>::max(), value);
+}
+
+// The number at `index` as T, for functions bound through luabind; throws a
+// ScriptError naming the argument when it does not fit.
+template <class T>
+T ScriptInteger(lua_State* L, int index) {
+  const double value = lua_tonumber(L, index);
+  T out;
+  if (!TruncatesInto(value, &out)) {
+    throw ScriptError(ArgumentErrorText(L, index, IntegerRangeText<T>(value)));
+  }
+  return out;
+}
+
+// For functions of the plain Lua API: argument `arg` as a lua_Integer, or
+// Lua's standard argument error (not a number, or NaN or beyond the range).
+lua_Integer CheckScriptInteger(lua_State* L, int arg);
+
+namespace luabind {
+
+// Pushes as luabind does; reads through ScriptInteger.
+template <class T>
+struct checked_integer_converter : number_converter<T> {
+  T from(lua_State* L, int index) { return ScriptInteger<T>(L, index); }
+};
+
+#define ORVANE_CHECKED_INTEGER(T)                                   \
+  template <>                                                       \
+  struct default_converter<T> : checked_integer_converter<T> {};     \
+  template <>                                                       \
+  struct default_converter<T const&> : default_converter<T> {}
+
+ORVANE_CHECKED_INTEGER(char);
+ORVANE_CHECKED_INTEGER(signed char);
+ORVANE_CHECKED_INTEGER(unsigned char);
+ORVANE_CHECKED_INTEGER(short);
+ORVANE_CHECKED_INTEGER(unsigned short);
+ORVANE_CHECKED_INTEGER(int);
+ORVANE_CHECKED_INTEGER(unsigned int);
+ORVANE_CHECKED_INTEGER(long);
+ORVANE_CHECKED_INTEGER(unsigned long);
+ORVANE_CHECKED_INTEGER(long long);
+ORVANE_CHECKED_INTEGER(unsigned long long);
+
+#undef ORVANE_CHECKED_INTEGER
+
+}  // namespace luabind
