@@ -98,7 +98,9 @@ run_tests() {
   local dir="$1"
   shift
   # Tests that need a window get their own X server; nothing needs a sound card.
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  # -noreset: an X server resets whenever its last client leaves, and a test
+  # that connects during that reset finds no display.
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
 }
 
