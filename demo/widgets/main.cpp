@@ -124,11 +124,21 @@ class ReportFrame : public WexelFrame {
   }
   void Render() const override {}
   void Think(int) override { ReportNow(); }
+  // Placed after every page frame was sized: the rectangles reported next
+  // belong to the window size noted here.
+  void SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override {
+    WexelFrame::SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
+    laid_out_ = std::to_string(window()->GetWidth()) + " " + std::to_string(window()->GetHeight());
+  }
   void ReportNow() {
     ++frames_;
     if (page_ != nullptr) page_->Report(&report_);
     if (page_frame_ != nullptr) report_.SetRect("page.rect", page_frame_);
     report_.Set("window.focused", window()->IsInFocus() ? 1 : 0);
+    report_.Set("window.size", std::to_string(window()->GetWidth()) + " " +
+                                   std::to_string(window()->GetHeight()));
+    // Printed after page.rect and the other rectangles of the same layout.
+    if (!laid_out_.empty()) report_.Set("window.layout", laid_out_);
     report_.Set("mouse", std::to_string(input()->GetMouseX()) + " " +
                              std::to_string(input()->GetMouseY()));
     report_.Set("click", IsKeyDown(kGuiKeyPrimaryClick) ? 1 : 0);
@@ -140,6 +150,7 @@ class ReportFrame : public WexelFrame {
   GalleryPage* page_ = nullptr;
   const WexelFrame* page_frame_ = nullptr;
   GalleryReport report_;
+  std::string laid_out_;
   int frames_ = 0;
 };
 
@@ -224,7 +235,7 @@ int main(int argc, char** argv) {
 
     if (!options.screenshot.empty() && frames == kSettledFrames) {
       const bool written = WritePng(options.screenshot, shot);
-      printf("screenshot %s\n", written ? options.screenshot.c_str() : "failed");
+      printf("screenshot %s\n\n", written ? options.screenshot.c_str() : "failed");  // a report of its own
       status = written ? 0 : 1;
       window()->Destroy();
     }
