@@ -1,6 +1,9 @@
 // The widget gallery: a window of Wexel's widgets with real content, on the
 // library alone. It prints its state on standard output as "name value"
-// lines whenever something changes, which is what its tests read.
+// lines whenever something changes, each frame's lines closed by an empty
+// line, which is what its tests read. The window offers no resizing, but
+// takes a size set from outside within its default limits; the page
+// follows it.
 //
 //   widget_gallery [--page=NAME] [--font=FILE] [--screenshot=FILE]
 //
