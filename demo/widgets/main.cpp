@@ -115,6 +115,10 @@ const GalleryPageEntry* NextPage(const GalleryPageEntry* entry) {
   return &pages[next < pages.size() ? next : 0];
 }
 
+std::string WindowSize() {
+  return std::to_string(window()->GetWidth()) + " " + std::to_string(window()->GetHeight());
+}
+
 // Reports at the start of every window frame, before the page's widgets
 // think: what the last frame did (a button's full press) is still there,
 // and the reports go on while a modal dialog runs the frame loop itself.
@@ -131,16 +135,16 @@ class ReportFrame : public WexelFrame {
   // belong to the window size noted here.
   void SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override {
     WexelFrame::SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
-    laid_out_ = std::to_string(window()->GetWidth()) + " " + std::to_string(window()->GetHeight());
+    laid_out_ = WindowSize();
   }
   void ReportNow() {
     ++frames_;
     if (page_ != nullptr) page_->Report(&report_);
     if (page_frame_ != nullptr) report_.SetRect("page.rect", page_frame_);
     report_.Set("window.focused", window()->IsInFocus() ? 1 : 0);
-    report_.Set("window.size", std::to_string(window()->GetWidth()) + " " +
-                                   std::to_string(window()->GetHeight()));
-    // Printed after page.rect and the other rectangles of the same layout.
+    // The size now, and the one the rectangles of this report were laid
+    // out for: they differ in the first frame after a resize.
+    report_.Set("window.size", WindowSize());
     if (!laid_out_.empty()) report_.Set("window.layout", laid_out_);
     report_.Set("mouse", std::to_string(input()->GetMouseX()) + " " +
                              std::to_string(input()->GetMouseY()));

@@ -5,6 +5,7 @@
 // must keep some room.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ const PageCase kPages[] = {
     {"One", "widgets-one", "scroll.view"},
     {"Two", "widgets-two", "menu.view"},
 };
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.page; }
 
 std::string Describe(const GalleryRect& r) {
   return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
