@@ -65,6 +65,25 @@ inline constexpr char kGame[] =
     "function gcstep() if frames == 3 then print('gcstep of the last frame') end end\n"
     "function render() end\n";
 
+// Every function the engine calls, doing nothing; each only where the
+// script has none, so that the game may stand before the script's own lines
+// (which then replace what they define) or after them.
+inline constexpr char kQuietGame[] =
+    "generic_wrap = generic_wrap or function(f, ...) return f(...) end\n"
+    "wrap_init = wrap_init or function() end\n"
+    "fuckshit = fuckshit or function() return '' end\n"
+    "UI_Loop = UI_Loop or function(ms) end\n"
+    "UI_Key = UI_Key or function(key, char, event) end\n"
+    "gcstep = gcstep or function() end\n"
+    "render = render or function() end\n";
+
+// The lines of a text, for a test that names a line of its script.
+constexpr int LinesOf(const char* text) {
+  int lines = 0;
+  for (; *text; ++text) lines += *text == '\n';
+  return lines;
+}
+
 // Any TrueType font serves as the game's GUI font.
 inline constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

@@ -82,10 +82,8 @@ TEST_F(Dovrik, KeysReachUIKeyAndF12ReloadsTheScriptOnce) {
   // The game focuses its own window (found by its process id) and types on
   // it; it tries again a few times in case another test took the focus.
   game_.File("data/wrap.lua",
-             "function generic_wrap(f, ...) return f(...) end\n"
+             std::string(kQuietGame) +
              "function wrap_init() print('state started') end\n"
-             "function gcstep() end\n"
-             "function render() end\n"
              "function fuckshit() return 'frames=' .. frames end\n"
              "function de_fuckshit(s) reloaded = true print('restored ' .. s) end\n"
              "function UI_Key(k, c, e) print('key', k, c, e) end\n"
@@ -299,11 +297,8 @@ TEST_F(Dovrik, TexturesAndGlObjectsOfTheScript) {
 TEST_F(Dovrik, KeyQueriesFollowThePressesUIKeyGets) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
-             "function generic_wrap(f, ...) return f(...) end\n"
-             "function wrap_init() end\n"
+             std::string(kQuietGame) +
              "function fuckshit() return 'state' end\n"
-             "function gcstep() end\n"
-             "function render() end\n"
              "names = {'delete', 'f2', 's'}\n"
              "pressed_now, pressed_frames, released = {}, {}, {}\n"
              "function UI_Key(k, c, e)\n"

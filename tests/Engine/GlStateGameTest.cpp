@@ -19,10 +19,7 @@ using testing::HasSubstr;
 // that: the texture over (0, 0) to (300, 300), the text at (400, 100), its
 // glyphs' texture bound there for the first time.
 std::string MadeInsideBeginGame(const std::string& make_in) {
-  return "function generic_wrap(f, ...) return f(...) end\n"
-         "function wrap_init() end\n"
-         "function fuckshit() return '' end\n"
-         "function gcstep() end\n"
+  return std::string(kQuietGame) +
          "frames = 0\n"
          "local function make()\n"
          "  gl.Begin('QUADS')\n"

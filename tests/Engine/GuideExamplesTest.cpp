@@ -106,17 +106,6 @@ enum class Setting {
   kAtTheTop,     // first in wrap.lua, so that its lines keep their numbers; the game after it
 };
 
-// Every function the engine calls, doing nothing; each only where the
-// script has none, so that the game may stand before the block or after it.
-constexpr char kQuietGame[] =
-    "generic_wrap = generic_wrap or function(f, ...) return f(...) end\n"
-    "wrap_init = wrap_init or function() end\n"
-    "fuckshit = fuckshit or function() return '' end\n"
-    "UI_Loop = UI_Loop or function(ms) end\n"
-    "UI_Key = UI_Key or function(key, char, event) end\n"
-    "gcstep = gcstep or function() end\n"
-    "render = render or function() end\n";
-
 // Sounds the game plays are logged, so that a run can be checked.
 constexpr char kLoggedSounds[] =
     "local play_sound = PlaySound_Core\n"
