@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -186,11 +185,14 @@ inline constexpr const char* kGlDrivers[] = {"llvmpipe", "softpipe"};
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"
 
 // Lua lines by which a game focuses its own window (found by its process id)
-// and presses and releases each key in turn, held long enough for the
-// polling thread to see it.
-inline std::string TypeOnItsWindow(std::initializer_list<std::string> keys) {
+// and presses and releases each key in turn, held and then left up long
+// enough for the polling thread to see both (the same key twice is a quick
+// second press).
+inline std::string TypeOnItsWindow(const std::vector<std::string>& keys) {
   std::string typing = "xdotool windowfocus --sync $w";
-  for (const std::string& key : keys) typing += " keydown " + key + " sleep 0.05 keyup " + key;
+  for (const std::string& key : keys) {
+    typing += " keydown " + key + " sleep 0.05 keyup " + key + " sleep 0.05";
+  }
   return "    local pid = io.open('/proc/self/stat'):read('*n')\n"
          "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && " +
          typing + "')\n";
