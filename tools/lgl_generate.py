@@ -701,6 +701,11 @@ def generate_reference(functions, enums, by_name, description):
     emit("")
     emit("Entry points marked \\* are beyond OpenGL 1.1; where the driver lacks one, the call")
     emit("raises `gl.Name is not available on this OpenGL driver`.")
+    emit("")
+    emit("Mesa has the entry points of the imaging subset but not the subset: `ColorTable`,")
+    emit("`ColorSubTable`, the convolution filters, `Histogram`, `Minmax` and the calls that copy,")
+    emit("reset or set them return, do nothing and leave `INVALID_OPERATION` for `gl.GetError()`;")
+    emit("`GetColorTableParameter` gives 0.")
     for section in SECTION_COUNTS:
         emit("")
         emit("## %s" % section)

@@ -19,10 +19,7 @@ using testing::HasSubstr;
 // that: the texture over (0, 0) to (300, 300), the text at (400, 100), its
 // glyphs' texture bound there for the first time.
 std::string MadeInsideBeginGame(const std::string& make_in) {
-  return "function generic_wrap(f, ...) return f(...) end\n"
-         "function wrap_init() end\n"
-         "function fuckshit() return '' end\n"
-         "function gcstep() end\n"
+  return std::string(kQuietGame) +
          "frames = 0\n"
          "local function make()\n"
          "  gl.Begin('QUADS')\n"
@@ -118,6 +115,38 @@ TEST_F(Dovrik, GlFollowsOpenGLIntoAndOutOfBeginThroughListsAndRefusals) {
       "the call reads 9\n";
   EXPECT_THAT(run.err, HasSubstr("compiled Begin\tfalse\tok\t" + too_short));
   EXPECT_THAT(run.err, HasSubstr("refused Begin\tfalse\tok\t" + too_short));
+}
+
+// What the README says of the imaging subset on Mesa: each call returns
+// without a Lua error and leaves INVALID_OPERATION.
+TEST_F(Dovrik, ImagingCallsReturnAndLeaveInvalidOperation) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "local calls = {\n"
+                 "  ColorTable = {'COLOR_TABLE', 'RGBA', 1, 'RGBA', 'FLOAT', {1, 1, 1, 1}},\n"
+                 "  Histogram = {'HISTOGRAM', 16, 'RGBA', false},\n"
+                 "  Minmax = {'MINMAX', 'RGBA', false},\n"
+                 "  ConvolutionFilter1D = {'CONVOLUTION_1D', 'RGBA', 1, 'RGBA', 'FLOAT', "
+                 "{1, 1, 1, 1}},\n"
+                 "}\n"
+                 "function render()\n"
+                 "  if frames ~= 1 then return end\n"
+                 "  for _, name in ipairs({'ColorTable', 'Histogram', 'Minmax', "
+                 "'ConvolutionFilter1D'}) do\n"
+                 "    gl.GetError()\n"
+                 "    print(name, pcall(gl[name], unpack(calls[name])), gl.GetError())\n"
+                 "  end\n"
+                 "end\n");
+  for (const char* driver : kGlDrivers) {
+    SCOPED_TRACE(driver);
+    gl_driver_ = driver;
+    Outcome run = Start({"--noreport"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"ColorTable", "Histogram", "Minmax", "ConvolutionFilter1D"}) {
+      EXPECT_THAT(run.err, HasSubstr(std::string("] ") + name + "\ttrue\tINVALID_OPERATION\n"));
+    }
+  }
 }
 
 TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
