@@ -26,6 +26,7 @@ struct Lists {
   bool executes = false;  // COMPILE_AND_EXECUTE
   std::vector<GLuint> recorded;
   int reached = 0;  // by the compiled list's calls so far, as Mesa walks them
+  bool begun = false;  // the compiled list is inside a Begin of its own
 };
 
 Lists& State() {
@@ -159,6 +160,7 @@ void NewListChecked(lua_State* L, const char* fn, GLuint name, GLenum mode) {
   lists.compiling = CompiledList(&lists.executes);
   lists.recorded.clear();
   lists.reached = 0;
+  lists.begun = false;
 }
 
 void EndListChecked(lua_State*, const char*) {
@@ -168,6 +170,7 @@ void EndListChecked(lua_State*, const char*) {
   if (compiled == 0) return;
   // Mesa ends the list even where it records an error for a Begin left open.
   lists.compiling = 0;
+  lists.begun = false;
   lists.calls[compiled] = std::move(lists.recorded);
   lists.recorded.clear();
 }
@@ -219,6 +222,23 @@ GLuint GenListsChecked(lua_State*, const char*, GLint range) {
   const GLuint first = glGenLists(range);
   NoteListsMade(first, range);
   return first;
+}
+
+void BeginChecked(lua_State*, const char*, GLenum mode) {
+  Lists& lists = State();
+  if (lists.compiling != 0 && !lists.begun && mode == GL_TRIANGLE_STRIP &&
+      (!lists.executes || SurelyOutsideBegin())) {
+    // Any command outside Begin closes Mesa's vertex block; this one draws
+    // nothing outside feedback mode.
+    glPassThrough(0);
+  }
+  glBegin(mode);
+  if (lists.compiling != 0 && mode <= GL_POLYGON) lists.begun = true;
+}
+
+void EndChecked(lua_State*, const char*) {
+  glEnd();
+  State().begun = false;
 }
 
 void RefuseVertexOutsideBegin(lua_State* L, const char* fn) {

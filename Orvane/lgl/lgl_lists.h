@@ -26,6 +26,12 @@ void CallListChecked(lua_State* L, const char* fn, GLuint name);
 void DeleteListsChecked(lua_State* L, const char* fn, GLuint first, GLint range);
 GLuint GenListsChecked(lua_State* L, const char* fn, GLint range);
 
+// Mesa's list compiler writes past its index array for a triangle strip of
+// one vertex that it joins to the strip before: a strip compiled starts a
+// vertex block of its own.
+void BeginChecked(lua_State* L, const char* fn, GLenum mode);
+void EndChecked(lua_State* L, const char* fn);
+
 // Vertex, EvalCoord, EvalPoint, ArrayElement and attribute 0 outside Begin
 // while no list is compiled: OpenGL leaves them undefined, Mesa may deadlock.
 void RefuseVertexOutsideBegin(lua_State* L, const char* fn);

@@ -1,7 +1,8 @@
 // Games that compile display lists the ways that crashed or hung Mesa's list
 // code (a list reaching a name that is no list, a cycle, a graph of many
 // paths, a list deleted while another is compiled, a frame ending with a list
-// open), the legal uses that must keep drawing, and lists used at random.
+// open, triangle strips of one vertex), the legal uses that must keep
+// drawing, and lists used at random.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,18 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
     gl.DeleteLists(1, 2147483647)
     assert(not gl.IsList(high) and not gl.IsList(deep))
   end},
+  {'strips of one vertex', function()
+    for i = 1, 300 do
+      local l = gl.GenLists(1)
+      gl.NewList(l, i % 2 == 0 and 'COMPILE' or 'COMPILE_AND_EXECUTE')
+      gl.Begin('TRIANGLE_STRIP') gl.Vertex(1, 1) gl.Vertex(2, 1) gl.Vertex(2, 2) gl.End()
+      gl.Begin('TRIANGLE_STRIP') gl.Vertex(3, 3) gl.End()
+      gl.Begin('TRIANGLE_STRIP') gl.Vertex(4, 3) gl.End()
+      gl.EndList()
+      gl.CallList(l)
+      gl.DeleteLists(l, 1)
+    end
+  end},
   {'a vertex outside Begin', function() gl.Vertex(1, 2) end},
   {'attribute 0 outside Begin', function() gl.VertexAttrib(0, 1, 2, 3) end},
   {'PopAttrib after', function()
@@ -136,6 +149,7 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       "fewer runs: ok\n",
       "after a list that fell back: No list in gl.CallList for parameter param1 - 997 ",
       "every name deleted: ok\n",
+      "strips of one vertex: ok\n",
       "a vertex outside Begin: Outside Begin in gl.Vertex - OpenGL leaves a vertex outside "
       "Begin and End undefined\n",
       "attribute 0 outside Begin: Outside Begin in gl.VertexAttrib - ",
