@@ -19,8 +19,8 @@ constexpr int kMaxNesting = 64;
 constexpr int kMaxReachDepth = 1024;
 
 struct Lists {
-  // Every name known to be a list, with the names its commands call. Names
-  // made by the library itself are unknown, and count as no list.
+  // Every list the script made, with the names its commands call. The
+  // engine's own lists are unknown, and count as no list.
   std::unordered_map<GLuint, std::vector<GLuint>> calls;
   GLuint compiling = 0;
   bool executes = false;  // COMPILE_AND_EXECUTE
