@@ -44,9 +44,10 @@ bool HasCurrentContext() {
   return w && w->IsCreated() && w->GetOsData() && Os::HasGlContext(w->GetOsData());
 }
 
-// OpenGL answers no query between Begin and End, and GLU's uploads read
-// its answers: they must wait for the End.
-bool OutsideBeginEnd() { return glGetString(GL_VERSION) != nullptr; }
+bool (*&UploadGate())() {
+  static bool (*gate)() = nullptr;
+  return gate;
+}
 
 struct SortedRect {
   int left, top, right, bottom;
@@ -62,6 +63,18 @@ void SetTextureWrap(GLint mode) {
 }
 
 }  // namespace
+
+// OpenGL answers no query between Begin and End, and GLU's uploads read
+// its answers; while a list is compiled an upload would only be recorded.
+bool GlTakesUploads() {
+  if (UploadGate()) return UploadGate()();
+  if (glGetString(GL_VERSION) == nullptr) return false;
+  GLint list = 0;
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  return list == 0;
+}
+
+void SetGlUploadGate(bool (*gate)()) { UploadGate() = gate; }
 
 // ---- WexelTexture ----
 
@@ -102,7 +115,7 @@ WexelTexture* WexelTexture::LoadWithColorKey(InputStream stream, const Color& ke
 
 void WexelTexture::GlInit() {
   WX_ASSERT_AT(kUnit, 48, gl_id_ == 0);
-  if (!OutsideBeginEnd()) return;  // made at the first bind outside
+  if (!GlTakesUploads()) return;  // made at the first bind outside
   GLenum format = FormatForBpp(image_->GetBpp());
   glEnable(GL_TEXTURE_2D);
   GLuint id = 0;
@@ -138,7 +151,7 @@ void GlBindTexture(const WexelTexture* texture) {
   if (texture->gl_id_ == 0 && HasCurrentContext()) {
     // Nothing is bound inside Begin and End; after them the texture that
     // had to wait is uploaded. No texture is made const.
-    if (!OutsideBeginEnd()) return;
+    if (!GlTakesUploads()) return;
     const_cast<WexelTexture*>(texture)->GlInit();
   }
   WX_ASSERT_AT(kHeaderUnit, 126, texture->gl_id_);
@@ -160,8 +173,13 @@ void DisplayList::Call() {
     glCallList(list_id_);
     return;
   }
+  // Without a list name, or while another list is compiled, the commands
+  // are drawn directly.
+  if (!GlTakesUploads()) {
+    Render();
+    return;
+  }
   list_id_ = glGenLists(1);
-  // Without a list name the commands can still be drawn directly.
   if (list_id_ == 0) {
     Render();
     return;
@@ -187,6 +205,15 @@ DisplayLists::~DisplayLists() {
 }
 
 void DisplayLists::Call(int n, unsigned type, const void* lists) {
+  // Another list's compile would take these lists' commands, and calling
+  // them from it leaves a list that calls names Mesa may walk unchecked.
+  if (type == GL_UNSIGNED_BYTE && !GlTakesUploads()) {
+    const auto* indices = static_cast<const unsigned char*>(lists);
+    for (int i = 0; i < n; ++i) {
+      if (indices[i] < num_lists_) Render(indices[i]);
+    }
+    return;
+  }
   if (base_id_ == 0) {
     if (num_lists_ <= 0) return;
     base_id_ = glGenLists(num_lists_);

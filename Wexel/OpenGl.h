@@ -10,8 +10,9 @@ class Image;
 
 // An image uploaded as a mipmapped texture. It keeps its image so that it can
 // be uploaded again whenever the window gets a new GL context; while no
-// window exists its GL name is 0. Made between Begin and End, where OpenGL
-// takes no upload, it is uploaded at its first bind after them.
+// window exists its GL name is 0. Made between Begin and End, or while a
+// display list is compiled (the upload would only go into the list), it is
+// uploaded at its first bind after them.
 class WexelTexture {
  public:
   WexelTexture(Image* image, int mag_filter, int min_filter);
@@ -47,6 +48,13 @@ class WexelTexture {
 // for its upload is left alone.
 void GlBindTexture(const WexelTexture* texture);
 
+// Whether OpenGL takes uploads now: outside Begin and End, with no display
+// list compiled. By default OpenGL is asked; a gate given here answers
+// instead, so that one that knows where the application's calls left
+// OpenGL spares the error asking inside Begin records.
+bool GlTakesUploads();
+void SetGlUploadGate(bool (*gate)());
+
 // One display list, compiled from Render on its first Call after creation or
 // after the window lost its context.
 class DisplayList {
@@ -68,6 +76,7 @@ class DisplayList {
 };
 
 // A block of consecutive display lists, list i compiled from Render(i).
+// While another list is compiled, Call renders the entries directly.
 class DisplayLists {
  public:
   explicit DisplayLists(int num_lists);

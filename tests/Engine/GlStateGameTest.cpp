@@ -102,6 +102,9 @@ TEST_F(Dovrik, GlFollowsOpenGLIntoAndOutOfBeginThroughListsAndRefusals) {
           "  gl.VertexPointer(2, 'FLOAT', eight)\n"
           "  print('refused Begin', inside(), try(gl.ArrayElement, 5), "
           "try(gl.ArrayElement, 7))\n"
+          "  gl.Begin('POINTS')\n"
+          "  print('then begun', try(gl.ArrayElement, 5), try(gl.ArrayElement, 7))\n"
+          "  gl.End()\n"
           "end\n");
   Outcome run = Start({"--noreport"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -113,8 +116,13 @@ TEST_F(Dovrik, GlFollowsOpenGLIntoAndOutOfBeginThroughListsAndRefusals) {
   const std::string too_short =
       "Array too short in gl.ArrayElement for parameter param1 - VERTEX_ARRAY holds 8 vertices, "
       "the call reads 9\n";
-  EXPECT_THAT(run.err, HasSubstr("compiled Begin\tfalse\tok\t" + too_short));
-  EXPECT_THAT(run.err, HasSubstr("refused Begin\tfalse\tok\t" + too_short));
+  // Outside Begin, with no list compiled, ArrayElement is refused whatever it reads.
+  const std::string outside =
+      "Outside Begin in gl.ArrayElement - OpenGL leaves a vertex outside Begin and End "
+      "undefined";
+  EXPECT_THAT(run.err, HasSubstr("compiled Begin\tfalse\t" + outside + "\t" + outside + "\n"));
+  EXPECT_THAT(run.err, HasSubstr("refused Begin\tfalse\t" + outside + "\t" + outside + "\n"));
+  EXPECT_THAT(run.err, HasSubstr("then begun\tok\t" + too_short));
 }
 
 // What the README says of the imaging subset on Mesa: each call returns
