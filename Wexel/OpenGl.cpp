@@ -65,12 +65,13 @@ void SetTextureWrap(GLint mode) {
 
 // ---- WexelTexture ----
 
-WexelTexture::WexelTexture(Image* image, int mag_filter, int min_filter)
+WexelTexture::WexelTexture(Image* image, int mag_filter, int min_filter, bool mipmapped)
     : gl_id_(0),
       image_(image),
       owns_image_(false),
       mag_filter_(mag_filter),
       min_filter_(min_filter),
+      mipmapped_(mipmapped),
       registry_id_(0) {
   WX_ASSERT_AT(kUnit, 33, image != 0);
   registry_id_ = gTextureRegistry.push_back(this);
@@ -120,8 +121,14 @@ void WexelTexture::GlInit() {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
-                    image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  if (mipmapped_) {
+    gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
+                      image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image_->GetInternalWidth(),
+                 image_->GetInternalHeight(), 0, format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  }
   glPopClientAttrib();
   glDisable(GL_TEXTURE_2D);
 }
