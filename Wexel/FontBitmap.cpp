@@ -44,10 +44,9 @@ bool RenderGlyph(FT_Face face, int c, unsigned flags) {
   return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
 }
 
-// Loads code c with the box its rendering will have in the face's glyph slot,
-// without rendering it; false when FreeType cannot.
-bool MeasureGlyph(FT_Face face, int c) {
-  FT_UInt index = FT_Get_Char_Index(face, c);
+// Loads glyph `index` with the box its rendering will have in the face's
+// glyph slot, without rendering it; false when FreeType cannot.
+bool MeasureGlyph(FT_Face face, FT_UInt index) {
   if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
   FT_GlyphSlot slot = face->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
@@ -180,8 +179,24 @@ const FontOutline::Metrics& FontOutline::Measure(int pixel_size, unsigned flags)
   // included, without rendering.
   bool sized = SetFaceSize(pixel_size);
   if (flags & kFontItalic) FT_Set_Transform(face_, const_cast<FT_Matrix*>(&kItalicShear), nullptr);
+  // Codes without a glyph of their own (the control codes) share glyph 0:
+  // it is loaded once.
+  std::map<FT_UInt, int> first_code;
   for (int c = 0; sized && c < kFontBitmapChars; ++c) {
-    if (!MeasureGlyph(face_, c)) continue;
+    FT_UInt index = FT_Get_Char_Index(face_, c);
+    auto seen = first_code.find(index);
+    if (seen != first_code.end()) {
+      int f = seen->second;
+      m.present[c] = m.present[f];
+      m.left[c] = m.left[f];
+      m.top[c] = m.top[f];
+      m.right[c] = m.right[f];
+      m.bottom[c] = m.bottom[f];
+      m.advance[c] = m.advance[f];
+      continue;
+    }
+    first_code[index] = c;
+    if (!MeasureGlyph(face_, index)) continue;
     FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (!IsUsableBitmap(bitmap)) continue;
