@@ -66,6 +66,8 @@ class FontOutline {
   bool SetFaceSize(int pixel_size);
 
   std::map<Key, FontBitmap*> bm_map_;
+  // Sizes measured before: a text whose size changes every frame comes back
+  // to the same few.
   std::map<std::pair<int, unsigned>, Metrics> metrics_;
   FT_FaceRec_* face_;
   unsigned char* data_;

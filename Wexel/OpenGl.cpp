@@ -113,7 +113,8 @@ void WexelTexture::GlInit() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter_);
   // The whole padded block with its full mipmap chain, whatever the
-  // minification filter, so a filter change later never lacks levels. Rows
+  // minification filter, so a filter change later never lacks levels; or,
+  // for a texture made without mipmaps, its one level only. Rows
   // are packed: at 1 to 3 bytes a pixel the smaller levels' rows end
   // anywhere, so the default 4-byte alignment would read past them.
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);

@@ -8,10 +8,11 @@
 
 class Image;
 
-// An image uploaded as a texture, mipmapped unless told otherwise. It keeps its image so that it can
-// be uploaded again whenever the window gets a new GL context; while no
-// window exists its GL name is 0. Made between Begin and End, where OpenGL
-// takes no upload, it is uploaded at its first bind after them.
+// An image uploaded as a texture, mipmapped unless made without. It keeps its
+// image so that it can be uploaded again whenever the window gets a new GL
+// context; while no window exists its GL name is 0. Made between Begin and
+// End, where OpenGL takes no upload, it is uploaded at its first bind after
+// them.
 class WexelTexture {
  public:
   WexelTexture(Image* image, int mag_filter, int min_filter, bool mipmapped = true);
