@@ -78,12 +78,13 @@ void SetGlUploadGate(bool (*gate)()) { UploadGate() = gate; }
 
 // ---- WexelTexture ----
 
-WexelTexture::WexelTexture(Image* image, int mag_filter, int min_filter)
+WexelTexture::WexelTexture(Image* image, int mag_filter, int min_filter, bool mipmapped)
     : gl_id_(0),
       image_(image),
       owns_image_(false),
       mag_filter_(mag_filter),
       min_filter_(min_filter),
+      mipmapped_(mipmapped),
       registry_id_(0) {
   WX_ASSERT_AT(kUnit, 33, image != 0);
   registry_id_ = gTextureRegistry.push_back(this);
@@ -125,7 +126,8 @@ void WexelTexture::GlInit() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter_);
   // The whole padded block with its full mipmap chain, whatever the
-  // minification filter, so a filter change later never lacks levels. Rows
+  // minification filter, so a filter change later never lacks levels; or,
+  // for a texture made without mipmaps, its one level only. Rows
   // are packed: at 1 to 3 bytes a pixel the smaller levels' rows end
   // anywhere, so the default 4-byte alignment would read past them.
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -133,8 +135,14 @@ void WexelTexture::GlInit() {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
-                    image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  if (mipmapped_) {
+    gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
+                      image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image_->GetInternalWidth(),
+                 image_->GetInternalHeight(), 0, format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  }
   glPopClientAttrib();
   glDisable(GL_TEXTURE_2D);
 }

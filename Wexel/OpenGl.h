@@ -8,14 +8,14 @@
 
 class Image;
 
-// An image uploaded as a mipmapped texture. It keeps its image so that it can
-// be uploaded again whenever the window gets a new GL context; while no
-// window exists its GL name is 0. Made between Begin and End, or while a
-// display list is compiled (the upload would only go into the list), it is
-// uploaded at its first bind after them.
+// An image uploaded as a texture, mipmapped unless made without. It keeps its
+// image so that it can be uploaded again whenever the window gets a new GL
+// context; while no window exists its GL name is 0. Made between Begin and
+// End, or while a display list is compiled (the upload would only go into the
+// list), it is uploaded at its first bind after them.
 class WexelTexture {
  public:
-  WexelTexture(Image* image, int mag_filter, int min_filter);
+  WexelTexture(Image* image, int mag_filter, int min_filter, bool mipmapped = true);
   ~WexelTexture();
   WexelTexture(const WexelTexture&) = delete;
   WexelTexture& operator=(const WexelTexture&) = delete;
@@ -40,6 +40,7 @@ class WexelTexture {
   bool owns_image_;
   int mag_filter_;
   int min_filter_;
+  bool mipmapped_;
   ListId registry_id_;
 };
 
