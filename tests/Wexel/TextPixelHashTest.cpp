@@ -48,9 +48,19 @@ const Expected kExpected[] = {
 };
 // clang-format on
 
-class TextPixelHashTest : public FontDrawingTest {};
+// One size a case, so that ctest spreads the sizes over its jobs.
+std::vector<int> PinnedSizes() {
+  std::vector<int> sizes;
+  for (int s = 8; s <= 40; ++s) sizes.push_back(s);
+  for (int s : {47, 64, 97, 128, 200, 255, 256, 300, 463, 512, 562, 700, 1000, 2048, 4096}) {
+    sizes.push_back(s);
+  }
+  return sizes;
+}
 
-TEST_F(TextPixelHashTest, TextAtEverySizeDrawsThePinnedPixels) {
+class TextPixelHashTest : public FontDrawingTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TextPixelHashTest, TextDrawsThePinnedPixels) {
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
   ASSERT_TRUE(OpenWindow("text-pixel-hash-test", kWidth, kHeight));
   ShadowFont shadow(font_->GetOutline(), false, 0.1f, 0.1f, 0.4f);
@@ -80,33 +90,32 @@ TEST_F(TextPixelHashTest, TextAtEverySizeDrawsThePinnedPixels) {
     return combined;
   };
 
-  std::vector<int> sizes;
-  for (int s = 8; s <= 40; ++s) sizes.push_back(s);
-  for (int s : {47, 64, 97, 128, 200, 255, 256, 300, 463, 512, 562, 700, 1000, 2048, 4096}) {
-    sizes.push_back(s);
-  }
   std::map<int, Expected> expected;
   for (const Expected& e : kExpected) expected[e.size] = e;
-  for (int size : sizes) {
-    uint64_t got[3];
-    for (int f = 0; f < 3; ++f) {
-      std::vector<TextRenderer*> renderers;
-      for (int flags = 0; flags < 8; ++flags) {
-        renderers.push_back(fonts[f]->AddRefRenderer(size, flags));
-      }
-      got[f] = scene_hash(renderers, size, false);
-      EXPECT_EQ(scene_hash(renderers, size, true), got[f])
-          << names[f] << " at " << size << ": display lists and one draw differ";
-      for (TextRenderer* r : renderers) r->Release();
+  const int size = GetParam();
+  uint64_t got[3];
+  for (int f = 0; f < 3; ++f) {
+    std::vector<TextRenderer*> renderers;
+    for (int flags = 0; flags < 8; ++flags) {
+      renderers.push_back(fonts[f]->AddRefRenderer(size, flags));
     }
-    auto it = expected.find(size);
-    bool same = it != expected.end() && it->second.plain == got[0] &&
-                it->second.shadow == got[1] && it->second.gradient == got[2];
-    EXPECT_TRUE(same) << Format("got {%d, 0x%016llxull, 0x%016llxull, 0x%016llxull},", size,
-                                (unsigned long long)got[0], (unsigned long long)got[1],
-                                (unsigned long long)got[2]);
+    got[f] = scene_hash(renderers, size, false);
+    EXPECT_EQ(scene_hash(renderers, size, true), got[f])
+        << names[f] << " at " << size << ": display lists and one draw differ";
+    for (TextRenderer* r : renderers) r->Release();
   }
+  auto it = expected.find(size);
+  bool same = it != expected.end() && it->second.plain == got[0] &&
+              it->second.shadow == got[1] && it->second.gradient == got[2];
+  EXPECT_TRUE(same) << Format("got {%d, 0x%016llxull, 0x%016llxull, 0x%016llxull},", size,
+                              (unsigned long long)got[0], (unsigned long long)got[1],
+                              (unsigned long long)got[2]);
   EXPECT_EQ(font_->GetOutline()->GetNumBitmaps(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TextPixelHashTest, testing::ValuesIn(PinnedSizes()),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "px" + std::to_string(info.param);
+                         });
 
 }  // namespace
