@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Wexel/FrameStyle.h"
+#include "Wexel/OpenGl.h"
 
 std::vector<DontKillMeBro_KillerBase*> gKillList;
 
@@ -16,6 +17,14 @@ ScriptTextFrame::ScriptTextFrame(const std::string& text) : TextFrame(text, gDef
 
 ScriptFancyTextFrame::ScriptFancyTextFrame(const std::string& text)
     : FancyTextFrame(text, gDefaultTextStyle) {}
+
+void ScriptTextFrame::Render() const {
+  if (HasCurrentContext()) TextFrame::Render();
+}
+
+void ScriptFancyTextFrame::Render() const {
+  if (HasCurrentContext()) FancyTextFrame::Render();
+}
 
 void Text_SetColor(ScriptTextFrame* frame, float r, float g, float b, float a) {
   // The binding turns this into a Lua error naming the call.

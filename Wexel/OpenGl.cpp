@@ -37,13 +37,6 @@ GLenum FormatForBpp(int bpp) {
   return format;
 }
 
-// A window in the tests' headless mode counts as created but has no
-// context; uploads wait for a real one.
-bool HasCurrentContext() {
-  const WexelWindow* w = window();
-  return w && w->IsCreated() && w->GetOsData() && Os::HasGlContext(w->GetOsData());
-}
-
 // OpenGL answers no query between Begin and End, and GLU's uploads read
 // its answers: they must wait for the End.
 bool OutsideBeginEnd() { return glGetString(GL_VERSION) != nullptr; }
@@ -62,6 +55,13 @@ void SetTextureWrap(GLint mode) {
 }
 
 }  // namespace
+
+// A window in the tests' headless mode counts as created but has no
+// context; uploads wait for a real one.
+bool HasCurrentContext() {
+  const WexelWindow* w = window();
+  return w && w->IsCreated() && w->GetOsData() && Os::HasGlContext(w->GetOsData());
+}
 
 // ---- WexelTexture ----
 
@@ -135,7 +135,9 @@ void WexelTexture::GlShutDown() {
 }
 
 void GlBindTexture(const WexelTexture* texture) {
-  if (texture->gl_id_ == 0 && HasCurrentContext()) {
+  // Without a window there is nothing to bind in, nor to upload to.
+  if (!HasCurrentContext()) return;
+  if (texture->gl_id_ == 0) {
     // Nothing is bound inside Begin and End; after them the texture that
     // had to wait is uploaded. No texture is made const.
     if (!OutsideBeginEnd()) return;

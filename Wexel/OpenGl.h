@@ -47,6 +47,10 @@ class WexelTexture {
 // for its upload is left alone.
 void GlBindTexture(const WexelTexture* texture);
 
+// Whether GL calls reach a context: not once the window is gone, nor in the
+// tests' headless mode.
+bool HasCurrentContext();
+
 // One display list, compiled from Render on its first Call after creation or
 // after the window lost its context.
 class DisplayList {

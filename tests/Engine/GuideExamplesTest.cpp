@@ -285,6 +285,7 @@ const Example kExamples[] = {
     {.name = "b2-velocity", .log = "\\] 3.00 3.14\n"},
     {.name = "b2-refused",
      .log = "false\t[^\n]*b2.World:Step: timeStep must be a number from 0 to 10, not -?nan\n"},
+    {.name = "save-at-close", .log = "lua closing\n(.|\n)*saved; thumbnail false\n(.|\n)*lua closed\n"},
 };
 
 // Test names and messages show an example by its name.
