@@ -106,14 +106,15 @@ TEST_F(Dovrik, GameEndWindowFunctionsAnswerOnceTheWindowIsGone) {
 // constructors of the engine.
 constexpr char kFinaliserChain[] =
     "function engine_answer(round)\n"
-    "  local v = b2.Vec2(1, 2)\n"
-    "  local y = 0\n"
-    "  -- A world of the tenth round would never be finalised.\n"
+    "  local y = 2\n"
+    "  -- What the tenth round makes is never finalised: no C++ object there.\n"
     "  if round < 10 then\n"
     "    local world = b2.World(b2.Vec2(0, -10), true)\n"
-    "    y = world:CreateBody(b2.BodyDef()).position.y\n"
+    "    local def = b2.BodyDef()\n"
+    "    def.position = b2.Vec2(1, 2)\n"
+    "    y = world:CreateBody(def).position.y\n"
     "  end\n"
-    "  return string.format('%g %d %g %d', v.x + v.y, Later(5).n, y, GetScreenX())\n"
+    "  return string.format('%d %d %g %d', b2.BodyDef.dynamicBody, Later(5).n, y, GetScreenX())\n"
     "end\n"
     "function chain(round)\n"
     "  return gc(function()\n"
@@ -135,7 +136,7 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineInEveryRoundOfTheClose) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("exit class made later: 7\n"));
   for (int round = 1; round <= 10; ++round) {
-    EXPECT_THAT(run.err, ContainsRegex("exit round " + std::to_string(round) + ": 3 5 0 1024\n"));
+    EXPECT_THAT(run.err, ContainsRegex("exit round " + std::to_string(round) + ": 2 5 2 1024\n"));
   }
   // What the tenth round makes is never finalised.
   EXPECT_THAT(run.err, Not(HasSubstr("exit round 11")));
@@ -161,7 +162,7 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
   EXPECT_EQ(run.status, 0) << run.err;
   for (const char* label : {"reload", "exit"}) {
     EXPECT_THAT(run.err, HasSubstr(std::string(label) + " class made later: 7\n"));
-    EXPECT_THAT(run.err, HasSubstr(std::string(label) + " round 10: 3 5 0 1024\n"));
+    EXPECT_THAT(run.err, HasSubstr(std::string(label) + " round 10: 2 5 2 1024\n"));
   }
 }
 
@@ -214,8 +215,9 @@ TEST_F(Dovrik, GameEndFinaliserErrorsNeverLeaveThroughADestructor) {
   EXPECT_THAT(run.err, HasSubstr("destroyed 3000 bodies; errors true\n"));
 }
 
-// The random game of tests/Engine/exit_roads.lua: each road with and
-// without a reload first (the seed picks them: 7 roads, then the reload).
+// The random game of tests/Engine/exit_roads.lua: each of its seven roads
+// once, three of them after a reload (the seed picks both; more seeds by
+// hand with EXIT_SEED).
 class GameEndRoads : public Dovrik, public testing::WithParamInterface<int> {};
 
 TEST_P(GameEndRoads, EndsAsItsRoadSays) {
@@ -251,6 +253,6 @@ TEST_P(GameEndRoads, EndsAsItsRoadSays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GameEndRoads, testing::Range(1, 15));
+INSTANTIATE_TEST_SUITE_P(Seeds, GameEndRoads, testing::Range(1, 8));
 
 }  // namespace

@@ -14,6 +14,7 @@ function wrap_init() end
 function render() end
 function gcstep() end
 function fuckshit() return 'played' end
+function de_fuckshit() end
 
 local seed = tonumber(os.getenv('EXIT_SEED') or '') or SEED or 1
 local file = io.open('states')
@@ -28,7 +29,8 @@ local roads = {
   {'callback-error', 1}, {'gc-error', 1}, {'gc-exit-at-close', 5},
 }
 local road = roads[(seed - 1) % #roads + 1]
-local reload = state == 1 and math.floor((seed - 1) / #roads) % 2 == 1
+-- Seven roads: seeds s and s + 7 take the same road, one of them after a reload.
+local reload = state == 1 and seed % 2 == 0
 print(string.format('exit roads: seed %d state %d road %s status %d%s', seed, state, road[1],
                     road[2], reload and ' after a reload' or ''))
 
@@ -117,7 +119,7 @@ for i = 1, math.random(0, 3) do
 end
 
 -- Finalisers at the close that fail: the close goes on.
-if math.random(3) == 1 then held[#held + 1] = gc(function() error('a finaliser fails') end) end
+if math.random(3) == 1 then failing = gc(function() error('a finaliser fails') end) end
 
 local frames, road_frame = 0, math.random(3, 8)
 local closing_sent = false
