@@ -135,9 +135,7 @@ void WexelTexture::GlShutDown() {
 }
 
 void GlBindTexture(const WexelTexture* texture) {
-  // Without a window there is nothing to bind in, nor to upload to.
-  if (!HasCurrentContext()) return;
-  if (texture->gl_id_ == 0) {
+  if (texture->gl_id_ == 0 && HasCurrentContext()) {
     // Nothing is bound inside Begin and End; after them the texture that
     // had to wait is uploaded. No texture is made const.
     if (!OutsideBeginEnd()) return;
