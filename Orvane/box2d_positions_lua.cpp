@@ -31,6 +31,7 @@ constexpr char kReaderFactoryKey = 0;  // makes a view's __index (below)
 constexpr char kOwnTableMetatablesKey = 0;  // per class table: its own tables' metatable
 constexpr char kClassKey = 0;  // in an own tables' metatable: the class table
 constexpr char kObjectKey = 0;  // in an own table: its object
+constexpr char kPositionNameKey = 0;  // the string "position"
 
 void PushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }
 
@@ -244,6 +245,11 @@ void PushOwnTable(lua_State* L, int object) {
 
 void PrepareFastPositionReads(lua_State* L) {
   const int top = lua_gettop(L);
+  // For the cache's destructor, which may make no string: making one may run
+  // the collector, and a finaliser's error would leave through the destructor.
+  lua_pushliteral(L, "position");
+  KeepTop(L, kPositionNameKey);
+  lua_pop(L, 1);
   luabind::object(L, b2Vec2(0, 0)).push(L);
   PushLuabindMetatable(L, lua_gettop(L));
   const int luabind_metatable = lua_gettop(L);
@@ -282,9 +288,13 @@ int ReadBodyPosition(lua_State* L) {
 BodyPositionCache::~BodyPositionCache() {
   if (lua_State* L = body_fields.State()) {
     if (body_fields.Push(L)) {
-      lua_pushliteral(L, "position");
-      lua_pushnil(L);
-      lua_rawset(L, -3);
+      // Raw reads and writes of present keys only: nothing here allocates.
+      if (PushKept(L, kPositionNameKey)) {
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+      } else {
+        lua_pop(L, 1);
+      }
       lua_pop(L, 1);
     }
   }

@@ -84,6 +84,8 @@ bool IsLibraryTexture(GLuint name) {
 
 unsigned CreateGlName(GlKind kind) {
   GLuint name = 0;
+  // Once the window is gone there is no context to hold a name.
+  if (!HasCurrentContext()) return 0;
   switch (kind) {
     case GlKind::kList:
       name = glGenLists(1);
@@ -117,6 +119,7 @@ unsigned CreateGlShaderName(const std::string& kind) {
   } else {
     CHECK(0);
   }
+  if (!HasCurrentContext()) return 0;
   return Require(glCreateShader, "glCreateShader")(type);
 }
 
@@ -133,6 +136,11 @@ void ReleaseGlName(GlKind kind, unsigned name) {
 }
 
 void FlushPendingGlDeletes() {
+  // The names went with the window's context.
+  if (!HasCurrentContext()) {
+    for (GlNames& names : Names()) names.pending.clear();
+    return;
+  }
   std::unordered_set<GLuint> deleted;
   for (int kind = 0; kind < kNumGlKinds; ++kind) {
     GlNames& names = Names()[kind];

@@ -23,6 +23,7 @@
 #include "Orvane/sound_effects.h"
 #include "Wexel/Base.h"
 #include "Wexel/Input.h"
+#include "Wexel/OpenGl.h"
 #include "Wexel/WexelWindow.h"
 
 #define ORVANE_UNIT "Orvane/core"
@@ -84,6 +85,7 @@ R (C::*As(R (B::*member)(A...)))(A...) {
 }
 
 void DoGluPerspective(double fovy, double aspect, double z_near, double z_far) {
+  if (!HasCurrentContext()) return;
   gluPerspective(fovy, aspect, z_near, z_far);
 }
 bool WindowInFocus() { return window()->IsInFocus(); }
@@ -259,7 +261,7 @@ void RegisterCoreModule(lua_State* L) {
       .def("GetClipY2", As<ScriptFancyTextFrame>(&WexelFrame::GetClipY2))
       .def("SetPosition", As<ScriptFancyTextFrame>(&FancyTextFrame::SetPosition))
       .def("UpdateSize", As<ScriptFancyTextFrame>(&WexelFrame::UpdateSize))
-      .def("Render", As<ScriptFancyTextFrame>(&MultiParentFrame::Render))
+      .def("Render", &ScriptFancyTextFrame::Render)
       .def("SetText", As<ScriptFancyTextFrame>(&FancyTextFrame::SetText))
       .def("GetText", As<ScriptFancyTextFrame>(&FancyTextFrame::GetText))
       .def("GetHeight", As<ScriptFancyTextFrame>(&WexelFrame::GetHeight)),
@@ -275,7 +277,7 @@ void RegisterCoreModule(lua_State* L) {
       .def("GetHeight", As<ScriptTextFrame>(&WexelFrame::GetHeight))
       .def("SetPosition", As<ScriptTextFrame>(&WexelFrame::SetPosition))
       .def("UpdateSize", As<ScriptTextFrame>(&WexelFrame::UpdateSize))
-      .def("Render", As<ScriptTextFrame>(&TextFrame::Render))
+      .def("Render", &ScriptTextFrame::Render)
       .def("SetTextSize", As<ScriptTextFrame>(&TextFrame::SetTextSize))
       .def("SetColor", As<ScriptTextFrame>(&TextFrame::SetColor))
       .def("SetText", As<ScriptTextFrame>(&TextFrame::SetText))

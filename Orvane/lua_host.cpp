@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include <lua.hpp>
+#include <luabind/detail/garbage_collector.hpp>
 #include <luabind/luabind.hpp>
 
 #include <cerrno>
@@ -96,6 +97,44 @@ bool LoadAndRun(const std::string& path) {
   return LoadScriptFile(path) && CallProtected(L, 0, LUA_MULTRET) == 0;
 }
 
+// lua_close finalises in rounds, each one every userdata with a __gc made in
+// the round before, newest first; LuaJIT runs at most ten. A script's
+// finaliser may call the engine in any of them, so luabind's own objects are
+// only queued when finalised (luabind::defer_own_destruction), and destroyed
+// by a mark that is the last finaliser of the last round. A round's last is
+// the oldest userdata made in the round before: the first close mark is the
+// state's oldest userdata, and each later one is made by the round's first
+// finaliser, a start mark, which the end mark before made last.
+constexpr int kCloseRounds = 10;
+int gCloseRound = 0;
+
+void PushCloseMark(lua_State* state, lua_CFunction gc) {
+  lua_newuserdata(state, 0);
+  lua_newtable(state);
+  lua_pushcfunction(state, gc);
+  lua_setfield(state, -2, "__gc");
+  lua_setmetatable(state, -2);
+  // Held, so that no collection a finaliser asks for runs it early.
+  luaL_ref(state, LUA_REGISTRYINDEX);
+}
+
+int StartCloseRound(lua_State* state);
+
+int EndCloseRound(lua_State* state) {
+  if (!gIsClosing) return 0;
+  if (++gCloseRound == kCloseRounds) {
+    luabind::destroy_deferred(state);
+  } else {
+    PushCloseMark(state, StartCloseRound);
+  }
+  return 0;
+}
+
+int StartCloseRound(lua_State* state) {
+  PushCloseMark(state, EndCloseRound);
+  return 0;
+}
+
 }  // namespace
 
 void FailLuaCall(lua_State* state, LuaFailure failure) {
@@ -161,6 +200,7 @@ void RunLuaFile(const std::string& name) {
 void InitLua(int argc, char** argv) {
   L = luaL_newstate();
   CHECK(L);
+  PushCloseMark(L, EndCloseRound);  // the oldest userdata with a __gc
   luaL_openlibs(L);
   RegisterGl(L);
   lua_pop(L, 1);  // the table it leaves: the host keeps its stack empty between calls
@@ -211,6 +251,9 @@ void CloseLua() {
   CHECK(luaL_loadstring(L, chunk.c_str()) == 0 && CallProtected(L, 0, LUA_MULTRET) == 0);
 
   WX_LOG(ORVANE_UNIT, "lua closing");
+  gCloseRound = 0;
+  luabind::defer_own_destruction(L);
+  PushCloseMark(L, StartCloseRound);  // the newest
   {
     // The script's __gc functions run here.
     ScriptTracebackEntry entry(L);

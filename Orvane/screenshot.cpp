@@ -40,6 +40,10 @@ bool WritePng(FILE* file, int width, int height, png_bytep* rows) {
 }  // namespace
 
 bool ScreenshotTo(const std::string& path) {
+  if (!window()->IsCreated() || !window()->GetOsData()) {
+    WX_LOG(ORVANE_UNIT, "screenshot %s: the window is gone\n", path.c_str());
+    return false;
+  }
   const int width = window()->GetWidth(), height = window()->GetHeight();
   // libpng refuses an empty picture: leave no half-written file behind.
   if (width <= 0 || height <= 0) return false;

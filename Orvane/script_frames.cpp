@@ -6,6 +6,7 @@
 
 #include "Orvane/core.h"
 #include "Wexel/FrameStyle.h"
+#include "Wexel/OpenGl.h"
 
 std::vector<DontKillMeBro_KillerBase*> gKillList;
 
@@ -38,6 +39,14 @@ ScriptTextFrame::ScriptTextFrame(const std::string& text) : TextFrame(text, gDef
 ScriptFancyTextFrame::ScriptFancyTextFrame(const std::string& text)
     : FancyTextFrame(text, gDefaultTextStyle) {
   StepCollectorFor(sizeof(ScriptFancyTextFrame), text);
+}
+
+void ScriptTextFrame::Render() const {
+  if (HasCurrentContext()) TextFrame::Render();
+}
+
+void ScriptFancyTextFrame::Render() const {
+  if (HasCurrentContext()) FancyTextFrame::Render();
 }
 
 void Text_SetColor(ScriptTextFrame* frame, float r, float g, float b, float a) {

@@ -65,14 +65,17 @@ T* get_pointer(const DontKillMeBro<T>& holder) {
 }
 
 // The script's text frames: the text in the default style of the moment.
+// Once the window is gone they draw nothing.
 class ScriptTextFrame : public TextFrame {
  public:
   explicit ScriptTextFrame(const std::string& text);
+  void Render() const override;
 };
 
 class ScriptFancyTextFrame : public FancyTextFrame {
  public:
   explicit ScriptFancyTextFrame(const std::string& text);
+  void Render() const override;
 };
 
 // Lua's Text_SetColor; a frame that is not there is a Lua error.

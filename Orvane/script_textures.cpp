@@ -23,6 +23,7 @@ int WrappedTex::GetInternalWidth() const { return image_->GetInternalWidth(); }
 int WrappedTex::GetInternalHeight() const { return image_->GetInternalHeight(); }
 
 void WrappedTex::SetTexture() const {
+  if (!HasCurrentContext()) return;
   GlBindTexture(texture_);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
@@ -55,6 +56,7 @@ WrappedTex* Texture(const std::string& name) {
 }
 
 void SetNoTexture() {
+  if (!HasCurrentContext()) return;
   glDisable(GL_TEXTURE_2D);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();

@@ -37,13 +37,6 @@ GLenum FormatForBpp(int bpp) {
   return format;
 }
 
-// A window in the tests' headless mode counts as created but has no
-// context; uploads wait for a real one.
-bool HasCurrentContext() {
-  const WexelWindow* w = window();
-  return w && w->IsCreated() && w->GetOsData() && Os::HasGlContext(w->GetOsData());
-}
-
 bool (*&UploadGate())() {
   static bool (*gate)() = nullptr;
   return gate;
@@ -75,6 +68,13 @@ bool GlTakesUploads() {
 }
 
 void SetGlUploadGate(bool (*gate)()) { UploadGate() = gate; }
+
+// A window in the tests' headless mode counts as created but has no
+// context; uploads wait for a real one.
+bool HasCurrentContext() {
+  const WexelWindow* w = window();
+  return w && w->IsCreated() && w->GetOsData() && Os::HasGlContext(w->GetOsData());
+}
 
 // ---- WexelTexture ----
 

@@ -56,6 +56,10 @@ void GlBindTexture(const WexelTexture* texture);
 bool GlTakesUploads();
 void SetGlUploadGate(bool (*gate)());
 
+// Whether GL calls reach a context: not once the window is gone, nor in the
+// tests' headless mode.
+bool HasCurrentContext();
+
 // One display list, compiled from Render on its first Call after creation or
 // after the window lost its context.
 class DisplayList {

@@ -4,12 +4,35 @@ if(NOT EXISTS "${ORVANE_LUABIND_SOURCE}/luabind/luabind.hpp")
   message(FATAL_ERROR "luabind source not found in ${ORVANE_LUABIND_SOURCE}: run ./dev.sh")
 endif()
 
-file(GLOB LUABIND_SOURCES "${ORVANE_LUABIND_SOURCE}/src/*.cpp")
+# The build compiles a patched copy; the cache stays as fetched.
+# luabind-close-order.patch: lua_close destroys luabind's own functions and
+# classes in the same finaliser rounds as the script's objects, whose
+# finalisers may still call them; the patch lets the host queue their
+# destruction until the script's last finaliser has run.
+set(LUABIND_PATCH "${CMAKE_SOURCE_DIR}/tools/luabind-close-order.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${LUABIND_PATCH}")
+set(LUABIND_COPY "${CMAKE_BINARY_DIR}/luabind-source")
+file(SHA256 "${LUABIND_PATCH}" luabind_patch_hash)
+string(SHA256 luabind_copy_id "${ORVANE_LUABIND_SOURCE} ${luabind_patch_hash}")
+if(NOT EXISTS "${LUABIND_COPY}/${luabind_copy_id}")
+  file(REMOVE_RECURSE "${LUABIND_COPY}")
+  file(COPY "${ORVANE_LUABIND_SOURCE}/luabind" "${ORVANE_LUABIND_SOURCE}/src"
+            "${ORVANE_LUABIND_SOURCE}/build_information.hpp.cmake_in"
+       DESTINATION "${LUABIND_COPY}")
+  execute_process(COMMAND patch -p1 --forward --quiet -i "${LUABIND_PATCH}"
+                  WORKING_DIRECTORY "${LUABIND_COPY}" RESULT_VARIABLE luabind_patch_result)
+  if(NOT luabind_patch_result EQUAL 0)
+    message(FATAL_ERROR "luabind-close-order.patch does not apply to ${ORVANE_LUABIND_SOURCE}")
+  endif()
+  file(TOUCH "${LUABIND_COPY}/${luabind_copy_id}")
+endif()
+
+file(GLOB LUABIND_SOURCES "${LUABIND_COPY}/src/*.cpp")
 set(LUABIND_GENERATED "${CMAKE_BINARY_DIR}/luabind-generated")
-configure_file("${ORVANE_LUABIND_SOURCE}/build_information.hpp.cmake_in"
+configure_file("${LUABIND_COPY}/build_information.hpp.cmake_in"
                "${LUABIND_GENERATED}/luabind/build_information.hpp")
 
 add_library(luabind STATIC ${LUABIND_SOURCES})
-target_include_directories(luabind SYSTEM PUBLIC "${ORVANE_LUABIND_SOURCE}" "${LUABIND_GENERATED}")
+target_include_directories(luabind SYSTEM PUBLIC "${LUABIND_COPY}" "${LUABIND_GENERATED}")
 target_link_libraries(luabind PUBLIC PkgConfig::LUAJIT Boost::headers ${CMAKE_DL_LIBS})
 target_compile_options(luabind PRIVATE -w)

@@ -1,0 +1,258 @@
+// The way out of a game: what the engine functions answer once the window is
+// gone, finalisers that use the engine while the Lua state closes, and an
+// error of a finaliser raised where a destructor runs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "Engine/DovrikFixture.h"
+#include "Orvane/PictureFiles.h"
+
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kQuietGame[] =
+    "function generic_wrap(f, ...) return f(...) end\n"
+    "function wrap_init() end\n"
+    "function fuckshit() return '' end\n"
+    "function render() end\n"
+    "function gcstep() end\n"
+    "function gc(f) local p = newproxy(true) getmetatable(p).__gc = f return p end\n";
+
+// Lua: close_own_window() asks the game's window to close as the player's
+// click on its close button does.
+std::string CloseOwnWindow() {
+  return std::string(
+             "function close_own_window()\n"
+             "  local pid = io.open('/proc/self/stat'):read('*n')\n"
+             "  os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) "
+             "&& ") +
+         CLOSE_WINDOW_PATH + " $w')\n" + "end\n";
+}
+
+// Every function that needs the window, then a line of what they answered.
+constexpr char kUseTheWindow[] =
+    "function use_window(label)\n"
+    "  local old = io.open('kept.png', 'w') old:write('old') old:close()\n"
+    "  local shot = ScreenshotTo('kept.png')\n"
+    "  local kept = io.open('kept.png'):read('*a') == 'old'\n"
+    "  local texture = Texture('pic')\n"
+    "  texture:SetTexture()\n"
+    "  SetNoTexture()\n"
+    "  TextFrame_Make('gone'):Render()\n"
+    "  FancyTextFrame_Make('gone'):Render()\n"
+    "  gluPerspective(60, 1, 1, 10)\n"
+    "  print(string.format('%s: screenshot %s, kept %s, texture %dx%d, GlTexture %d', label,\n"
+    "        tostring(shot), tostring(kept), texture:GetWidth(), texture:GetHeight(),\n"
+    "        GlTexture():get()))\n"
+    "end\n";
+
+struct WindowGoneCase {
+  const char* road;
+  const char* game;
+  const char* expected;  // regex on the log
+};
+
+const WindowGoneCase kWindowGoneCases[] = {
+    {"the player closes the window; UI_Loop of that frame",
+     "function UI_Loop()\n"
+     "  frames = frames + 1\n"
+     "  if frames == 2 then close_own_window() end\n"
+     "  if frames >= 3 then use_window('frame ' .. frames) end\n"
+     "  if frames == 300 then TriggerExit() end\n"
+     "end\n",
+     // The last frame is the one the window went in.
+     "frame [0-9]+: screenshot false, kept true, texture 30x20, GlTexture 0\n"
+     "(.|\n)*lua closing\n"},
+    {"the player closes the window; a finaliser of the close",
+     "last = gc(function() use_window('close') end)\n"
+     "function UI_Loop()\n"
+     "  frames = frames + 1\n"
+     "  if frames == 2 then close_own_window() end\n"
+     "  if frames == 300 then TriggerExit() end\n"
+     "end\n",
+     "lua closing\n(.|\n)*close: screenshot false, kept true, texture 30x20, GlTexture 0\n"},
+    {"TriggerExit; a finaliser of the close",
+     "last = gc(function() use_window('close') end)\n"
+     "function UI_Loop()\n"
+     "  frames = frames + 1\n"
+     "  if frames == 2 then TriggerExit() end\n"
+     "end\n",
+     "lua closing\n(.|\n)*close: screenshot false, kept true, texture 30x20, GlTexture 0\n"},
+};
+
+TEST_F(Dovrik, GameEndWindowFunctionsAnswerOnceTheWindowIsGone) {
+  REQUIRE_DISPLAY();
+  for (const WindowGoneCase& c : kWindowGoneCases) {
+    SCOPED_TRACE(c.road);
+    game_.File("data/pic.png", picturetest::Png(30, 20, {200, 100, 50, 255}));
+    game_.File("data/wrap.lua", std::string(kQuietGame) + CloseOwnWindow() + kUseTheWindow +
+                                    "frames = 0\n" + c.game);
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex(c.expected)) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex("lua closed\n(.|\n)*exiting\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("Error at")));
+  }
+}
+
+// Lua: a class made after the finalisers that construct it, and a chain of
+// finalisers, one per round of the close, each using functions, classes and
+// constructors of the engine.
+constexpr char kFinaliserChain[] =
+    "function engine_answer(round)\n"
+    "  local y = 2\n"
+    "  -- What the tenth round makes is never finalised: no C++ object there.\n"
+    "  if round < 10 then\n"
+    "    local world = b2.World(b2.Vec2(0, -10), true)\n"
+    "    local def = b2.BodyDef()\n"
+    "    def.position = b2.Vec2(1, 2)\n"
+    "    y = world:CreateBody(def).position.y\n"
+    "  end\n"
+    "  return string.format('%d %d %g %d', b2.BodyDef.dynamicBody, Later(5).n, y, GetScreenX())\n"
+    "end\n"
+    "function chain(round)\n"
+    "  return gc(function()\n"
+    "    print(label .. ' round ' .. round .. ': ' .. engine_answer(round))\n"
+    "    chained = chain(round + 1)\n"
+    "  end)\n"
+    "end\n"
+    "first = chain(1)\n"
+    "early = gc(function() print(label .. ' class made later: ' .. Later(7).n) end)\n"
+    "class 'Later'\n"
+    "function Later:__init(n) self.n = n end\n";
+
+TEST_F(Dovrik, GameEndFinalisersUseTheEngineInEveryRoundOfTheClose) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", std::string(kQuietGame) + kFinaliserChain +
+                                  "label = 'exit'\n"
+                                  "function UI_Loop() TriggerExit() end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("exit class made later: 7\n"));
+  for (int round = 1; round <= 10; ++round) {
+    EXPECT_THAT(run.err, ContainsRegex("exit round " + std::to_string(round) + ": 2 5 2 1024\n"));
+  }
+  // What the tenth round makes is never finalised.
+  EXPECT_THAT(run.err, Not(HasSubstr("exit round 11")));
+  EXPECT_THAT(run.err, ContainsRegex("round 10: [^\n]*\n(.|\n)*lua closed\n(.|\n)*exiting\n"));
+}
+
+TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kQuietGame) + kFinaliserChain +
+                 "local runs = io.open('runs') and io.open('runs'):read('*n') or 0\n"
+                 "local file = io.open('runs', 'w') file:write(runs + 1) file:close()\n"
+                 "label = runs == 0 and 'reload' or 'exit'\n"
+                 "frames = 0\n"
+                 "function UI_Loop()\n"
+                 "  frames = frames + 1\n"
+                 "  if label == 'exit' or frames == 200 then TriggerExit()\n"
+                 "  elseif frames % 20 == 2 then\n" +
+                 TypeOnItsWindow({"F12"}) +
+                 "  end\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* label : {"reload", "exit"}) {
+    EXPECT_THAT(run.err, HasSubstr(std::string(label) + " class made later: 7\n"));
+    EXPECT_THAT(run.err, HasSubstr(std::string(label) + " round 10: 2 5 2 1024\n"));
+  }
+}
+
+TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", std::string(kQuietGame) + kFinaliserChain +
+                                  "label = 'exit'\n"
+                                  "function UI_Loop()\n"
+                                  "  last = gc(function() print('leaving') os.exit(6, true) end)\n"
+                                  "  TriggerExit()\n"
+                                  "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 6) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("lua closing\n(.|\n)*leaving\n(.|\n)*exiting with status 6"));
+  EXPECT_THAT(run.err, Not(HasSubstr("exit round")));
+  EXPECT_THAT(run.err, Not(HasSubstr("lua closed")));
+}
+
+// An error of a finaliser that a collector step inside a destructor would
+// raise: the step must not happen there.
+TEST_F(Dovrik, GameEndFinaliserErrorsNeverLeaveThroughADestructor) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kQuietGame) +
+                 "function UI_Loop() TriggerExit() end\n"
+                 "function wrap_init()\n"
+                 "  local world = b2.World(b2.Vec2(0, -10), true)\n"
+                 "  local def, done, errors = b2.BodyDef(), 0, 0\n"
+                 "  -- Any allocation may run a step, and the step a failing finaliser:\n"
+                 "  -- nothing allocates outside the protected call.\n"
+                 "  local function play()\n"
+                 "    while done < 3000 do\n"
+                 "      done = done + 1\n"
+                 "      gc(function() error('finaliser') end)\n"
+                 "      local body = world:CreateBody(def)\n"
+                 "      local y = body.position.y\n"
+                 "      world:DestroyBody(body)\n"
+                 "    end\n"
+                 "  end\n"
+                 "  collectgarbage('setpause', 1)\n"
+                 "  while done < 3000 do\n"
+                 "    if not pcall(play) then errors = errors + 1 end\n"
+                 "  end\n"
+                 "  while not pcall(collectgarbage) do errors = errors + 1 end\n"
+                 "  collectgarbage('setpause', 200)\n"
+                 "  print('destroyed 3000 bodies; errors ' .. tostring(errors > 0))\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("destroyed 3000 bodies; errors true\n"));
+}
+
+// The random game of tests/Engine/exit_roads.lua: each of its seven roads
+// once, three of them after a reload (the seed picks both; more seeds by
+// hand with EXIT_SEED).
+class GameEndRoads : public Dovrik, public testing::WithParamInterface<int> {};
+
+TEST_P(GameEndRoads, EndsAsItsRoadSays) {
+  REQUIRE_DISPLAY();
+  const std::string game = SourceFile("tests/Engine/exit_roads.lua");
+  ASSERT_FALSE(game.empty());
+  game_.File("data/pic.png", picturetest::Png(30, 20, {200, 100, 50, 255}));
+  game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) + "\n" + CloseOwnWindow() + game);
+  Outcome run = Start({"--noreport"});
+  std::smatch road;
+  const std::regex kRoad("exit roads: seed [0-9]+ state [0-9]+ road ([a-z-]+) status ([0-9]+)\n");
+  std::string last_road;
+  for (auto it = std::sregex_iterator(run.err.begin(), run.err.end(), kRoad);
+       it != std::sregex_iterator(); ++it) {
+    last_road = (*it)[0];
+    road = *it;
+  }
+  ASSERT_FALSE(last_road.empty()) << run.err;
+  SCOPED_TRACE(last_road);
+  EXPECT_EQ(run.status, std::stoi(road[2])) << run.err;
+  if (run.status == 0) {
+    EXPECT_THAT(run.err, ContainsRegex("lua closed\n(.|\n)*exiting\n")) << run.err;
+  }
+  if (run.status == 1) {
+    // The errors' road: the error, then the failure report.
+    EXPECT_THAT(run.err, ContainsRegex("fails(.|\n)*Error at Orvane/core:[0-9]+ - 0\n")) << run.err;
+  } else {
+    EXPECT_THAT(run.err, Not(HasSubstr("Error at"))) << run.err;
+  }
+  for (const char* fault : {"mismatch", "no reload", "did not fail", "terminate called",
+                            "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
+    EXPECT_THAT(run.err, Not(HasSubstr(fault))) << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GameEndRoads, testing::Range(1, 8));
+
+}  // namespace
