@@ -15,6 +15,9 @@ constexpr float kInertiaMargin = 64 * FLT_EPSILON;
 
 bool Within(float x, double limit) { return std::isfinite(x) && std::fabs(x) <= limit; }
 
+// As %g shows it, NaN spelt as in every other refusal.
+std::string Shown(double value) { return NumberText(value, 6); }
+
 // The area that b2PolygonShape::ComputeMass sums, in its order.
 float MassArea(const b2PolygonShape& polygon) {
   const b2Vec2 s = polygon.m_vertices[0];
@@ -48,27 +51,31 @@ float CentroidArea(const b2Vec2* vs, int32 count) {
 
 float CheckedNumber(double value, double low, double high, const char* what) {
   if (!(value >= low && value <= high))
-    throw ScriptError(Format("%s must be a number from %g to %g, not %g", what, low, high, value));
+    throw ScriptError(Format("%s must be a number from %g to %g, not %s", what, low, high,
+                             Shown(value).c_str()));
   return static_cast<float>(value);
 }
 
 float CheckedPositiveNumber(double value, double high, const char* what) {
   // Positive as a float too: a double below the float range would become 0.
   if (!(value > 0 && value <= high) || !(static_cast<float>(value) > 0.0f))
-    throw ScriptError(Format("%s must be a number above 0, at most %g, not %g", what, high, value));
+    throw ScriptError(Format("%s must be a number above 0, at most %g, not %s", what, high,
+                             Shown(value).c_str()));
   return static_cast<float>(value);
 }
 
 int CheckedWholeNumber(double value, int low, int high, const char* what) {
   if (!(value >= low && value <= high) || value != std::floor(value))
-    throw ScriptError(Format("%s must be a whole number from %d to %d, not %g", what, low, high, value));
+    throw ScriptError(Format("%s must be a whole number from %d to %d, not %s", what, low, high,
+                             Shown(value).c_str()));
   return static_cast<int>(value);
 }
 
 const b2Vec2& CheckedVec2(const b2Vec2& v, const char* what) {
   if (!Within(v.x, kMaxMagnitude) || !Within(v.y, kMaxMagnitude)) {
-    throw ScriptError(Format("%s must have coordinates from %g to %g, not (%g, %g)", what,
-                             -kMaxMagnitude, kMaxMagnitude, v.x, v.y));
+    throw ScriptError(Format("%s must have coordinates from %g to %g, not (%s, %s)", what,
+                             -kMaxMagnitude, kMaxMagnitude, Shown(v.x).c_str(),
+                             Shown(v.y).c_str()));
   }
   return v;
 }

@@ -53,11 +53,15 @@ enum class LuaFailure {
 // nargs values on top of L's stack as arguments. Leaves nresults results;
 // a Lua error does not return.
 void CallScript(const char* function, int nargs, int nresults, LuaFailure failure);
-// Ends the process for the error value on top of state's stack.
-[[noreturn]] void FailLuaCall(lua_State* state, LuaFailure failure);
-// lua_pcall without an error handler, with the script's traceback on the
-// debug stack for as long as the call runs.
-int CallProtected(lua_State* state, int nargs, int nresults);
+// Ends the process for the error value on top of state's stack; the
+// traceback, where the error was raised, goes on the debug stack.
+[[noreturn]] void FailLuaCall(lua_State* state, LuaFailure failure,
+                              const std::vector<std::string>& traceback = {});
+// lua_pcall, with the script's traceback on the debug stack for as long as
+// the call runs. With `traceback`, a Lua error leaves there the script's
+// stack where it was raised (the error value itself is left as it was).
+int CallProtected(lua_State* state, int nargs, int nresults,
+                  std::vector<std::string>* traceback = nullptr);
 // The script's os.exit: closes the state first when asked (unless it is
 // closing already), then ends the process with status at once.
 [[noreturn]] void ExitFromScript(int status, bool close_state);
@@ -94,9 +98,12 @@ void RegisterCoreModule(lua_State* L);
 // Lua 5.1's traceback line for one level: "file:12: in function 'f'".
 std::string get_stack_entry(lua_State* L, int level);
 std::string debugstack_annotated(lua_State* L);
-// The traceback lines of state's stack, innermost first; the middle of a
-// deep stack is left out ("...") as in Lua's own traceback.
-std::vector<std::string> ScriptTraceback(lua_State* state);
+// The traceback lines of state's stack from first_level on, innermost
+// first; the middle of a deep stack is left out ("...") as in Lua's own
+// traceback.
+std::vector<std::string> ScriptTraceback(lua_State* state, int first_level = 0);
+// The lines a failure prints for a script traceback.
+std::vector<std::string> ScriptTracebackLines(const std::vector<std::string>& traceback);
 
 // While it exists, a failure also logs the traceback of the script running
 // on state, so that it names the script line that made the failing call.

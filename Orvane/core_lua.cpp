@@ -166,10 +166,10 @@ std::string debugstack_annotated(lua_State* L) {
   return text;
 }
 
-std::vector<std::string> ScriptTraceback(lua_State* state) {
+std::vector<std::string> ScriptTraceback(lua_State* state, int first_level) {
   std::vector<std::string> lines;
   WalkTraceback(
-      state, 0, [&](lua_Debug* ar) { lines.push_back(DescribeStackLevel(state, ar)); },
+      state, first_level, [&](lua_Debug* ar) { lines.push_back(DescribeStackLevel(state, ar)); },
       [&] { lines.push_back("..."); });
   return lines;
 }
@@ -179,8 +179,14 @@ void ScriptTracebackEntry::Print() const {
     WX_LOG(ORVANE_UNIT, "  script call on another thread");
     return;
   }
-  WX_LOG(ORVANE_UNIT, "  script traceback:");
-  for (const std::string& line : ScriptTraceback(state_)) WX_LOG(ORVANE_UNIT, "    %s", line.c_str());
+  for (const std::string& line : ScriptTracebackLines(ScriptTraceback(state_)))
+    WX_LOG(ORVANE_UNIT, "  %s", line.c_str());
+}
+
+std::vector<std::string> ScriptTracebackLines(const std::vector<std::string>& traceback) {
+  std::vector<std::string> lines = {"script traceback:"};
+  for (const std::string& line : traceback) lines.push_back("  " + line);
+  return lines;
 }
 
 void DumpLuaStack(lua_State* L) {
@@ -209,7 +215,8 @@ void DumpLuaStack(lua_State* L) {
 void CallLuaLoadfile(lua_State* L, const char* path) {
   lua_getglobal(L, "core__loadfile");
   lua_pushstring(L, path);
-  if (CallProtected(L, 1, 0) != 0) FailLuaCall(L, LuaFailure::kStartUp);
+  std::vector<std::string> traceback;
+  if (CallProtected(L, 1, 0, &traceback) != 0) FailLuaCall(L, LuaFailure::kStartUp, traceback);
 }
 
 void RegisterCoreOverrides(lua_State* L) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Orvane/debug_911_on.h"
@@ -101,6 +102,12 @@ StackPrinter::~StackPrinter() {
 StackString::StackString(const std::string& text) : text_(text) {}
 
 void StackString::Print() const { WX_LOG(ORVANE_UNIT, "  %s", text_.c_str()); }
+
+StackLines::StackLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+void StackLines::Print() const {
+  for (const std::string& line : lines_) WX_LOG(ORVANE_UNIT, "  %s", line.c_str());
+}
 
 void AddCrashCallback(CrashCallback fct) { CrashCallbacks().push_back(fct); }
 

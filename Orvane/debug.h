@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <vector>
 
 // CHECK(cond): on a false condition logs "Error at <unit>:<line> - <cond>"
 // and ends the process through HandleFailure; it never comes back. Every
@@ -39,6 +40,16 @@ class StackString : public StackPrinter {
 
  private:
   std::string text_;
+};
+
+// Several lines, each printed as StackString prints its one.
+class StackLines : public StackPrinter {
+ public:
+  explicit StackLines(std::vector<std::string> lines);
+  void Print() const override;
+
+ private:
+  std::vector<std::string> lines_;
 };
 
 using CrashCallback = void (*)();

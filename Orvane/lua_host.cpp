@@ -4,13 +4,18 @@
 #include <luabind/detail/garbage_collector.hpp>
 #include <luabind/luabind.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "Orvane/box2d.h"
 #include "Orvane/core.h"
@@ -93,8 +98,20 @@ bool LoadScriptFile(const std::string& path) {
   return true;
 }
 
-bool LoadAndRun(const std::string& path) {
-  return LoadScriptFile(path) && CallProtected(L, 0, LUA_MULTRET) == 0;
+bool LoadAndRun(const std::string& path, std::vector<std::string>* traceback) {
+  return LoadScriptFile(path) && CallProtected(L, 0, LUA_MULTRET, traceback) == 0;
+}
+
+// The error handler of CallProtected: by the time lua_pcall returns, the
+// stack where the error was raised is gone. Level 0 is this handler.
+int KeepTraceback(lua_State* state) {
+  auto* traceback = static_cast<std::vector<std::string>*>(lua_touserdata(state, lua_upvalueindex(1)));
+  try {
+    *traceback = ScriptTraceback(state, 1);
+  } catch (const std::bad_alloc&) {
+    traceback->clear();  // the error itself matters more
+  }
+  return 1;
 }
 
 // lua_close finalises in rounds, each one every userdata with a __gc made in
@@ -137,8 +154,11 @@ int StartCloseRound(lua_State* state) {
 
 }  // namespace
 
-void FailLuaCall(lua_State* state, LuaFailure failure) {
+void FailLuaCall(lua_State* state, LuaFailure failure, const std::vector<std::string>& traceback) {
   std::string message = ErrorMessage(state);
+  // The failed call's own entry went when it returned; this stands for it.
+  std::optional<StackLines> where;
+  if (!traceback.empty()) where.emplace(ScriptTracebackLines(traceback));
   switch (failure) {
     case LuaFailure::kStartUp: {
       // The state may be half made: report without asking it for anything.
@@ -165,12 +185,21 @@ void CallScript(const char* function, int nargs, int nresults, LuaFailure failur
   lua_insert(L, -(nargs + 1));
   lua_getglobal(L, function);
   lua_insert(L, -(nargs + 1));
-  if (CallProtected(L, nargs + 1, nresults) != 0) FailLuaCall(L, failure);
+  std::vector<std::string> traceback;
+  if (CallProtected(L, nargs + 1, nresults, &traceback) != 0) FailLuaCall(L, failure, traceback);
 }
 
-int CallProtected(lua_State* state, int nargs, int nresults) {
+int CallProtected(lua_State* state, int nargs, int nresults, std::vector<std::string>* traceback) {
   ScriptTracebackEntry entry(state);
-  return lua_pcall(state, nargs, nresults, 0);
+  if (!traceback) return lua_pcall(state, nargs, nresults, 0);
+  CHECK(lua_checkstack(state, 2));
+  const int handler = lua_gettop(state) - nargs;  // below the function
+  lua_pushlightuserdata(state, traceback);
+  lua_pushcclosure(state, KeepTraceback, 1);
+  lua_insert(state, handler);
+  const int status = lua_pcall(state, nargs, nresults, handler);
+  lua_remove(state, handler);
+  return status;
 }
 
 void ExitFromScript(int status, bool close_state) {
@@ -184,15 +213,32 @@ void ExitFromScript(int status, bool close_state) {
 void RunLuaFile(const std::string& name) {
   int top = lua_gettop(L);
   const std::string first = "data/" + name;
-  if (!LoadAndRun(first)) {
+  std::vector<std::string> first_traceback;
+  if (!LoadAndRun(first, &first_traceback)) {
+    const std::string first_error = ErrorMessage(L);
     // Only a missing file is the normal road to the fallback: any other
     // failure is the author's to see, whatever the second folder holds.
     std::error_code error;
     if (std::filesystem::exists(first, error)) {
-      WX_LOG(ORVANE_UNIT, "%s\n", ErrorMessage(L).c_str());
+      WX_LOG(ORVANE_UNIT, "%s\n", first_error.c_str());
     }
     lua_settop(L, top);
-    if (!LoadAndRun("Orvane/" + name)) FailLuaCall(L, LuaFailure::kStartUp);
+    // When the fallback fails too, its error is the one reported; this
+    // keeps the author's own error beside it.
+    const std::string fallback = "Orvane/" + name;
+    std::vector<std::string> tried = {fallback + " was tried because " + first + " failed with:"};
+    for (size_t start = 0; start <= first_error.size();) {
+      const size_t end = std::min(first_error.find('\n', start), first_error.size());
+      tried.push_back("  " + first_error.substr(start, end - start));
+      start = end + 1;
+    }
+    if (!first_traceback.empty()) {
+      for (const std::string& line : ScriptTracebackLines(first_traceback))
+        tried.push_back("  " + line);
+    }
+    StackLines fallback_entry(std::move(tried));
+    std::vector<std::string> traceback;
+    if (!LoadAndRun(fallback, &traceback)) FailLuaCall(L, LuaFailure::kStartUp, traceback);
   }
   lua_settop(L, top);
 }
@@ -214,6 +260,7 @@ void InitLua(int argc, char** argv) {
   RegisterGlObjects(L);
   RegisterBox2d(L);
   GuardScriptConstructors(L);
+  NamePropertySetters(L);
 
   RunLuaFile("wrap.lua");
 

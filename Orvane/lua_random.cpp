@@ -64,8 +64,9 @@ int MathRandom(lua_State* L) {
 }
 
 int MathRandomSeed(lua_State* L) {
-  // Scripts were written for 32-bit integers: keep the low 32 bits.
-  auto seed = static_cast<int32_t>(static_cast<uint64_t>(CheckScriptInteger(L, 1)));
+  // The generator is seeded with 32 bits; a wider number would share its
+  // sequence with others.
+  const auto seed = CheckScriptInteger<int32_t>(L, 1);
   SharedState().reset(new LaggedFibonacci(seed));
   return 0;
 }

@@ -35,9 +35,17 @@ void RegisterScriptErrors();
 
 // Argument `index` of the running C function as Lua's own argument errors
 // name it: "bad argument #2 to 'GetPixel' (what)", a method's self not
-// counted; just `what` when the script called no function by name (a
-// property's setter).
+// counted; "bad value for property 'maskBits' (what)" in a setter that
+// NamedSetter wraps; just `what` for other functions the script called
+// by no name.
 std::string ArgumentErrorText(lua_State* L, int index, const std::string& what);
+
+// Replaces the property setter on top of L's stack by one that names the
+// property, and the script's line, when it refuses a value of the wrong
+// type: "file:12: bad value for property 'linearvelocity' (No matching
+// overload found, candidates: void linearvelocity(Body&,Vec2 const&))".
+// A setter wrapped already stays as it is.
+void NamedSetter(lua_State* L, const char* property);
 
 // The value as T, truncated toward zero as Lua converts a number passed
 // for an integer; false for NaN and for numbers beyond T's range. Unsigned
@@ -55,6 +63,10 @@ bool TruncatesInto(double value, T* out) {
   *out = whole < 0 ? static_cast<T>(static_cast<Signed>(whole)) : static_cast<T>(whole);
   return true;
 }
+
+// A number in a refusal, as Lua prints it (digits significant digits, as
+// "%.*g" gives them), NaN always "nan" whatever its sign bit.
+std::string NumberText(double value, int digits = 14);
 
 // What an integer parameter takes: "number from -2147483648 to 2147483647
 // expected, got nan".
@@ -78,9 +90,23 @@ T ScriptInteger(lua_State* L, int index) {
   return out;
 }
 
-// For functions of the plain Lua API: argument `arg` as a lua_Integer, or
-// Lua's standard argument error (not a number, or NaN or beyond the range).
-lua_Integer CheckScriptInteger(lua_State* L, int arg);
+// Lua's standard argument error for argument `arg`, a number outside
+// low..high; does not return.
+int RefuseScriptInteger(lua_State* L, int arg, long long low, unsigned long long high,
+                        double value);
+
+// For functions of the plain Lua API: argument `arg` as a T, or Lua's
+// standard argument error (not a number, or NaN or beyond T's range).
+template <class T = lua_Integer>
+T CheckScriptInteger(lua_State* L, int arg) {
+  const double value = luaL_checknumber(L, arg);
+  T out = 0;
+  if (!TruncatesInto(value, &out)) {
+    RefuseScriptInteger(L, arg, std::numeric_limits<typename std::make_signed<T>::type>::min(),
+                        std::numeric_limits<T>::max(), value);
+  }
+  return out;
+}
 
 namespace luabind {
 

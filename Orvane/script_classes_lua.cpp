@@ -1,6 +1,10 @@
 #include "Orvane/script_classes_lua.h"
 
 #include <lua.hpp>
+#include <luabind/luabind.hpp>
+
+#include "Orvane/script_args.h"
+
 #include <luabind/detail/class_registry.hpp>
 #include <luabind/detail/class_rep.hpp>
 #include <luabind/detail/inheritance.hpp>
@@ -60,7 +64,36 @@ void GuardInitIn(lua_State* L, const class_rep* cls) {
   lua_rawset(L, -3);
 }
 
+// The properties in the member table on top of L's stack: luabind keeps
+// each as a property_tag closure whose second upvalue is the setter.
+void NameSettersIn(lua_State* L) {
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    if (lua_tocfunction(L, -1) == &luabind::detail::property_tag && lua_type(L, -2) == LUA_TSTRING &&
+        lua_getupvalue(L, -1, 2)) {
+      if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);  // read only
+      } else {
+        NamedSetter(L, lua_tostring(L, -3));
+        lua_setupvalue(L, -2, 2);
+      }
+    }
+    lua_pop(L, 1);
+  }
+}
+
 }  // namespace
+
+void NamePropertySetters(lua_State* L) {
+  for (const auto& entry : luabind::detail::class_registry::get_registry(L)->get_classes()) {
+    entry.second->get_table(L);
+    NameSettersIn(L);
+    lua_pop(L, 1);
+    entry.second->get_default_table(L);
+    NameSettersIn(L);
+    lua_pop(L, 1);
+  }
+}
 
 void GuardScriptConstructors(lua_State* L) {
   for (const auto& entry : luabind::detail::class_registry::get_registry(L)->get_classes()) {

@@ -7,3 +7,7 @@ struct lua_State;
 // constructed yet: a second construction would overwrite the first object's
 // holder and leak it. Call once all classes are registered.
 void GuardScriptConstructors(lua_State* L);
+// Has each property setter of the bound classes name its property and the
+// script's line when it refuses a value (NamedSetter). Call once all
+// classes are registered.
+void NamePropertySetters(lua_State* L);

@@ -33,6 +33,7 @@ struct OsWindowData {
   bool is_full_screen_mode_set = false;
   int x = 0, y = 0;  // screen position of the client area
   int width = 0, height = 0;
+  int shown_width = 0, shown_height = 0;  // the size the frame last presented was drawn at
   bool is_in_focus = false;
   bool focus_changed = false;
   bool is_minimized = false;
@@ -81,7 +82,9 @@ void SwapBuffers(OsWindowData* data);
 // What the window shows on the screen, as the display server holds it:
 // width x height pixels from its top left corner, top row first, 4 bytes
 // red, green, blue, alpha (255) each. False when the server cannot give it
-// (the window unmapped, partly off the screen, or smaller than asked). A
+// (the window unmapped, partly off the screen, covered by another window
+// where the server keeps no covered pixels, or of another size than asked:
+// resized since it last showed a frame of that size). A
 // window without an OS side shows a blank picture (all bytes 0).
 bool ReadWindowPicture(OsWindowData* data, int width, int height, unsigned char* rgba);
 void SetVSync(bool on);

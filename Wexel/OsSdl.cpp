@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Wexel/Base.h"
 #include "Wexel/Image.h"
@@ -265,6 +267,8 @@ OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, in
   SDL_GetWindowPosition(data->window, &data->x, &data->y);
   data->width = width;
   data->height = height;
+  data->shown_width = width;
+  data->shown_height = height;
 
   if (full_screen) {
     if (SDL_SetWindowDisplayMode(data->window, &mode) != 0 ||
@@ -389,9 +393,56 @@ void SetIcon(OsWindowData* data, const Image* icon) {
 
 bool HasGlContext(const OsWindowData* data) { return data->gl_context != nullptr; }
 
+// Whether the server keeps the pixels of the window's covered parts: its
+// own backing store, or a compositing manager, which gives every window
+// pixels of its own.
+bool KeepsCoveredContents(Display* display, const XWindowAttributes& attributes) {
+  if (attributes.backing_store != NotUseful && XDoesBackingStore(attributes.screen) != NotUseful)
+    return true;
+  const std::string manager = "_NET_WM_CM_S" + std::to_string(XScreenNumberOfScreen(attributes.screen));
+  return XGetSelectionOwner(display, XInternAtom(display, manager.c_str(), False)) != 0;
+}
+
+// Whether a window stacked above x_window's top-level window overlaps it;
+// true when the tree cannot be read.
+bool IsCovered(Display* display, Window x_window, const XWindowAttributes& attributes) {
+  auto children_of = [display](Window window, Window* parent, std::vector<Window>* children) {
+    Window root;
+    Window* list = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, parent, &list, &count)) return false;
+    if (children) children->assign(list, list + count);  // bottom to top
+    if (list) XFree(list);
+    return true;
+  };
+  Window top = x_window, parent = 0;
+  while (children_of(top, &parent, nullptr) && parent != attributes.root && parent != 0) top = parent;
+  if (parent != attributes.root) return true;
+  int x, y;
+  Window child;
+  std::vector<Window> stacked;
+  if (!XTranslateCoordinates(display, x_window, attributes.root, 0, 0, &x, &y, &child) ||
+      !children_of(attributes.root, &parent, &stacked))
+    return true;
+  bool above = false;
+  for (Window other : stacked) {
+    XWindowAttributes a;
+    if (other == top) {
+      above = true;
+    } else if (above && XGetWindowAttributes(display, other, &a) && a.map_state == IsViewable &&
+               a.c_class == InputOutput && a.x < x + attributes.width &&
+               x < a.x + a.width + 2 * a.border_width && a.y < y + attributes.height &&
+               y < a.y + a.height + 2 * a.border_width) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Read from the X server rather than from OpenGL's front buffer: Mesa's
 // llvmpipe reads its front buffer back black, and the others fill theirs from
-// the server's copy of the window anyway.
+// the server's copy of the window anyway. The server's copy is the frame last
+// shown only while the window has that frame's size and no covered part lost.
 bool ReadWindowPicture(OsWindowData* data, int width, int height, unsigned char* rgba) {
   if (width <= 0 || height <= 0) return false;
   const size_t size = size_t(width) * size_t(height) * 4;
@@ -399,6 +450,8 @@ bool ReadWindowPicture(OsWindowData* data, int width, int height, unsigned char*
     memset(rgba, 0, size);
     return true;
   }
+  // Resized since: the server's copy holds an older frame cut or widened.
+  if (width != data->shown_width || height != data->shown_height) return false;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(data->window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
@@ -408,8 +461,9 @@ bool ReadWindowPicture(OsWindowData* data, int width, int height, unsigned char*
   XErrorTrap trap(display);
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, x_window, &attributes) || trap.Failed() ||
-      attributes.map_state != IsViewable || attributes.width < width ||
-      attributes.height < height)
+      attributes.map_state != IsViewable || attributes.width != width ||
+      attributes.height != height ||
+      (!KeepsCoveredContents(display, attributes) && IsCovered(display, x_window, attributes)))
     return false;
   // Xutil's macros would clash with our names: the image's own functions.
   auto destroy = [](XImage* image) { image->f.destroy_image(image); };
@@ -442,7 +496,10 @@ bool ReadWindowPicture(OsWindowData* data, int width, int height, unsigned char*
 }
 
 void SwapBuffers(OsWindowData* data) {
-  if (data->window && data->gl_context) SDL_GL_SwapWindow(data->window);
+  if (!data->window || !data->gl_context) return;
+  SDL_GL_SwapWindow(data->window);
+  data->shown_width = data->width;
+  data->shown_height = data->height;
 }
 
 void SetVSync(bool on) {

@@ -249,6 +249,19 @@ const Example kExamples[] = {
      .log = "Error at Orvane/box2d:[0-9]+ - bwrap\n(.|\n)*Stack entry:\n+[^\n]*\\]   script "
             "traceback:\n[^\n]*\\]     \\[C\\]: in function 'DestroyBody'\n[^\n]*\\]     "
             "data/wrap\\.lua:3: in function (.|\n)*End of stack\n"},
+    {.name = "error-report",
+     .setting = Setting::kAtTheTop,
+     .status = 1,
+     .log = "Crash\n+[^\n]*data/wrap\\.lua:3: attempt to index local 'player' \\(a nil value\\)\n"
+            "(.|\n)*Error at Orvane/core:[0-9]+ - 0\n+[^\n]*Stack entry:\n+[^\n]*\\]   script "
+            "traceback:\n+[^\n]*\\]     data/wrap\\.lua:3: in function (.|\n)*End of stack\n"},
+    {.name = "wrap-syntax-error",
+     .setting = Setting::kWholeGame,
+     .status = 1,
+     .log = "data/wrap\\.lua:2: unexpected symbol near '='\n+[^\n]*Error at Orvane/core:[0-9]+ - 0\n+"
+            "[^\n]*cannot open Orvane/wrap\\.lua: No such file or directory\n+[^\n]*Stack entry:\n+"
+            "[^\n]*\\]   Orvane/wrap\\.lua was tried because data/wrap\\.lua failed with:\n+"
+            "[^\n]*\\]     data/wrap\\.lua:2: unexpected symbol near '='\n+[^\n]*End of stack\n"},
     {.name = "exit-early",
      .setting = Setting::kAtTheTop,
      .status = 2,
@@ -296,7 +309,7 @@ const Example kExamples[] = {
     {.name = "b2-velocity", .log = "\\] 3.00 3.14\n"},
     {.name = "b2-bounce", .log = "\\] 5 hits, highest after the first 1.53 m\n"},
     {.name = "b2-refused",
-     .log = "false\t[^\n]*b2.World:Step: timeStep must be a number from 0 to 10, not -?nan\n"},
+     .log = "false\t[^\n]*b2.World:Step: timeStep must be a number from 0 to 10, not nan\n"},
     {.name = "save-at-close", .log = "lua closing\n(.|\n)*saved; thumbnail false\n(.|\n)*lua closed\n"},
 };
 

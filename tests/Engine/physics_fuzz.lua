@@ -43,7 +43,7 @@ local function try(f, ...)
   refused = refused + 1
   err = tostring(err)
   if not (err:find(': b2%.') or err:find('No matching overload') or err:find('^Ambiguous')
-          or err:find("property '%w+' is read only")
+          or err:find("property '%w+' is read only") or err:find(": bad value for property '%w+' %(")
           or err:find(': number from %-%d+ to %d+ expected, got ')) then
     unexpected[#unexpected + 1] = err
   end

@@ -530,4 +530,46 @@ TEST(Box2dGuards, MassesPassedToBox2DNeverAssert) {
   EXPECT_GT(accepted, 5000);
 }
 
+// NaN reads "nan" whatever its sign bit, as in the whole-number refusals.
+TEST_F(Box2d, EveryRefusalSpellsNaNTheSameWay) {
+  Run("w = NewWorld() b = NewBody(w, 0, 0)");
+  const Case cases[] = {
+      {"w:Step(X, 8, 3)", "timeStep must be a number from 0 to 10, not nan"},
+      {"b2.PolygonShape():SetAsBox(X, 1)", "hx must be a number above 0, at most 1e+06, not nan"},
+      {"b2.Vec2Array(X)", "n must be a whole number from 0 to 65536, not nan"},
+      {"b2.World(b2.Vec2(X, 1), true)", "gravity must have coordinates from -1e+06 to 1e+06, "
+                                        "not (nan, 1)"},
+      {"b.angularvelocity = X", "angularvelocity must be a number from -1e+06 to 1e+06, not nan"},
+      {"local f = b2.FixtureDef().filter f.groupIndex = X", "expected, got nan"},
+  };
+  for (const char* nan : {"(0 / 0)", "(-(0 / 0))"}) {
+    for (const Case& c : cases) {
+      std::string chunk = c.chunk;
+      chunk.replace(chunk.find('X'), 1, nan);
+      EXPECT_THAT(Caught(chunk), HasSubstr(c.expected)) << chunk;
+    }
+  }
+}
+
+// A value no setter overload takes: the property and the script's line are
+// named, as for an argument, and the object keeps its value.
+TEST_F(Box2d, ASetterRefusingAValueNamesThePropertyAndTheLine) {
+  Run("w = NewWorld() b = NewBody(w, 0, 0) d = b2.BodyDef()");
+  const Case cases[] = {
+      {"b.linearvelocity = 5", "linearvelocity"},
+      {"b.awake = 'yes'", "awake"},
+      {"d.position = {1, 2}", "position"},
+      {"d.type = b2.Vec2()", "type"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = Caught(c.chunk);
+    EXPECT_THAT(error, HasSubstr(std::string("\"]:1: bad value for property '") + c.expected +
+                                 "' (No matching overload found, candidates:\n"))
+        << c.chunk;
+    EXPECT_THAT(error, HasSubstr(std::string(" ") + c.expected + "(")) << c.chunk;
+    EXPECT_THAT(error, testing::Not(HasSubstr("<unknown>"))) << c.chunk;
+  }
+  EXPECT_EQ(Run("return tostring(b.linearvelocity) .. tostring(b.awake) .. d.type"), "(0, 0)true0");
+}
+
 }  // namespace

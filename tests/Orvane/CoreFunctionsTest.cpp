@@ -76,7 +76,7 @@ TEST_F(CoreFunctions, RandomArgumentsAndErrors) {
 TEST_F(CoreFunctions, SeedsWithoutAMinimalStandardStateBehaveLikeSeedOne) {
   Start();
   double one = Number("math.randomseed(1) return math.random()");
-  for (const char* seed : {"0", "2147483647", "-2147483647", "4294967297"}) {
+  for (const char* seed : {"0", "2147483647", "-2147483647"}) {
     SCOPED_TRACE(seed);
     EXPECT_EQ(Number(std::string("math.randomseed(") + seed + ") return math.random()"), one);
   }
@@ -233,6 +233,35 @@ TEST_F(CoreFunctions, LoadfileHookGetsThePath) {
   Start(std::string(kPlainWrap) + "function core__loadfile(p) loaded = p end\n");
   CallLuaLoadfile(L, "data/x.lua");
   EXPECT_EQ(Run("return loaded"), "data/x.lua");
+}
+
+// The seed is 32 bits: a number beyond them is refused, not cut to its low
+// bits (2^32 would seed as 0 did), and the sequence goes on untouched.
+TEST_F(CoreFunctions, SeedsBeyondThirtyTwoBitsAreRefused) {
+  Start();
+  const std::string range = "bad argument #1 to 'randomseed' (number from -2147483648 to "
+                            "2147483647 expected, got ";
+  struct Case {
+    const char* seed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"2^31", "2147483648"},   {"2^32", "4294967296"},   {"2^32 + 1", "4294967297"},
+      {"2^53", "9.007199254741e+15"}, {"-2^31 - 1", "-2147483649"}, {"0 / 0", "nan"},
+  };
+  const double next = Number("math.randomseed(5) local r = math.random() math.randomseed(5) return r");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    EXPECT_THAT(Run(std::string("local ok, e = pcall(function() math.randomseed(") + c.seed +
+                    ") end) return e"),
+                testing::EndsWith(":1: " + range + c.shown + ")"));
+  }
+  EXPECT_EQ(Number("return math.random()"), next);
+  // The ends of the range, and a fraction cut toward zero, seed as before.
+  EXPECT_EQ(Number("math.randomseed(2147483646.5) return math.random()"),
+            Number("math.randomseed(2147483646) return math.random()"));
+  EXPECT_EQ(Number("math.randomseed(-2147483648) return math.random()"),
+            Number("math.randomseed(-2147483648.9) return math.random()"));
 }
 
 }  // namespace

@@ -266,4 +266,58 @@ TEST_F(LayerInWindow, RenderDrawsTheBoardWhenTheScriptReturnsTrue) {
   }
 }
 
+// A Lua error gives the script's stack where it was raised, as a failed
+// check inside a script call does, on each of the three roads.
+TEST_F(LuaHostDeathTest, ALuaErrorLogsTheScriptTracebackWhereItWasRaised) {
+  const std::string wrap = std::string(kPlainWrap) +
+                           "local function deeper() error('broke') end\n"  // line 6
+                           "function UI_Loop(ms) deeper() end\n"
+                           "function render() deeper() end\n";
+  const std::string traceback =
+      "broke\n.*Stack entry:\n+[^\n]*  script traceback:\n+[^\n]*    \\[C\\]: in function 'error'\n+"
+      "[^\n]*    data/wrap.lua:6: in function 'deeper'\n+[^\n]*    data/wrap.lua:[789]: in function"
+      ".*End of stack\n";
+  EXPECT_EXIT(Start(wrap + "function wrap_init() deeper() end\n"), testing::ExitedWithCode(1),
+              "Error at Orvane/core:[0-9]+ - 0\n+[^\n]*data/wrap.lua:6: " + traceback);
+  Start(wrap);
+  lua_pushnumber(L, 16);
+  EXPECT_EXIT(CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop), testing::ExitedWithCode(1),
+              " Crash\n.*data/wrap.lua:6: " + traceback);
+  EXPECT_EXIT(CallScript("render", 0, 1, LuaFailure::kPerFrame), testing::ExitedWithCode(1),
+              "data/wrap.lua:6: " + traceback);
+}
+
+// When data/wrap.lua fails and there is no fallback, the fallback's missing
+// file is the reported error; the author's own error is shown beside it.
+TEST_F(LuaHostDeathTest, AFailedWrapWithoutFallbackShowsTheAuthorsError) {
+  struct Case {
+    const char* name;
+    const char* data_wrap;  // null: no file
+    const char* shown;      // the entry's lines after its first
+  };
+  const Case cases[] = {
+      {"syntax error", "local ok = 1\nthis is not lua", "    data/wrap.lua:2: '=' expected near 'is'\n"},
+      {"error at the top", "local function f() error('top') end\nf()\n",
+       "    data/wrap.lua:1: top\n+[^\n]*    script traceback:\n+[^\n]*      \\[C\\]: in function "
+       "'error'\n+[^\n]*      data/wrap.lua:1: in function 'f'\n+[^\n]*      data/wrap.lua:2: in main "
+       "chunk\n"},
+      {"missing", nullptr, "    cannot open data/wrap.lua: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("data/wrap.lua");
+    if (c.data_wrap) tree_.File("data/wrap.lua", c.data_wrap);
+    auto start = [] {
+      char name[] = "dovrik";
+      char* argv[] = {name, nullptr};
+      InitLua(1, argv);
+    };
+    EXPECT_EXIT(start(), testing::ExitedWithCode(1),
+                std::string("Error at Orvane/core:[0-9]+ - 0\n+[^\n]*cannot open Orvane/wrap.lua: "
+                            "No such file or directory\n+[^\n]*Stack entry:\n+[^\n]*  Orvane/wrap.lua "
+                            "was tried because data/wrap.lua failed with:\n+[^\n]*") +
+                    c.shown + ".*End of stack\n");
+  }
+}
+
 }  // namespace

@@ -258,4 +258,65 @@ TEST_F(ScreenshotScript, HiddenWindowGivesFalseAndKeepsTheFile) {
   EXPECT_FALSE(LoggedScreeny());
 }
 
+// Takes a screenshot whenever the window thinks: after the window has
+// taken up a new size, before it has drawn a frame of that size.
+class ShotOnThink : public WexelFrame {
+ public:
+  void Render() const override {}
+  void Think(int dt) override {
+    WexelFrame::Think(dt);
+    taken.push_back(ScreenshotTo("think.png"));
+  }
+  std::vector<bool> taken;
+};
+
+// The server's copy of the window is the frame last shown only while the
+// window keeps that frame's size and the pixels of its covered parts.
+TEST_F(ScreenshotScript, FalseWhileTheWindowHoldsNoPictureOfTheFrameLastShown) {
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  ASSERT_TRUE(window()->Create(320, 240, false, WindowSettings()));
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window()->GetOsData()->window, &info));
+  Display* display = info.info.x11.display;
+  const Window ours = info.info.x11.window;
+  DrawBlueWithRedCorner();
+  Os::SwapBuffers(window()->GetOsData());
+
+  // A window over our top left corner, on a server told to keep nothing.
+  int x = 0, y = 0;
+  Window child;
+  ASSERT_TRUE(XTranslateCoordinates(display, ours, DefaultRootWindow(display), 0, 0, &x, &y, &child));
+  const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, 40, 30, 0, 0, 0);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  EXPECT_EQ(Run("return ScreenshotTo('shot.png')"), "false");
+  EXPECT_EQ(access("shot.png", F_OK), -1);
+  // Kept covered pixels are the frame's.
+  KeepCoveredContents();
+  DrawBlueWithRedCorner();
+  Os::SwapBuffers(window()->GetOsData());
+  EXPECT_EQ(Run("return ScreenshotTo('shot.png')"), "true");
+  picturetest::DecodedPng png;
+  ASSERT_TRUE(picturetest::DecodePng(ReadFile("shot.png"), &png));
+  EXPECT_THAT(Rgb(png, 0, 0), ElementsAre(255, 0, 0));
+  XDestroyWindow(display, cover);
+
+  // Resized from outside: not until the window has shown a frame of the
+  // new size.
+  XResizeWindow(display, ours, 400, 300);
+  XSync(display, False);
+  EXPECT_EQ(Run("return ScreenshotTo('shot.png')"), "false");
+  ShotOnThink shots;
+  const ListId id = window()->AddFrame(&shots, 0, 0, 0, 0, 0);
+  system()->Think();  // takes up the size, shoots, then draws and shows
+  system()->Think();
+  window()->RemoveFrameNoDelete(id);
+  EXPECT_EQ(window()->GetWidth(), 400);
+  EXPECT_THAT(shots.taken, ElementsAre(false, true));
+  ASSERT_TRUE(picturetest::DecodePng(ReadFile("think.png"), &png));
+  EXPECT_EQ(png.width, 400);
+  EXPECT_EQ(png.height, 300);
+}
+
 }  // namespace

@@ -89,9 +89,10 @@ TEST_F(ScriptIntegers, NumbersNoIntegerHoldsAreRefused) {
               HasSubstr(std::string("(") + kIntRange + "2147483648)"));
   EXPECT_THAT(Caught("math.random(-1/0)"),
               HasSubstr(std::string("(") + kLuaIntegerRange + "-inf)"));
-  // A property names no argument.
+  // A property is named instead of an argument.
   EXPECT_THAT(Caught("filter.maskBits = 70000"),
-              EndsWith(":1: number from -32768 to 65535 expected, got 70000"));
+              EndsWith(":1: bad value for property 'maskBits' (number from -32768 to 65535 "
+                       "expected, got 70000)"));
   // Nothing was changed by the refused calls.
   EXPECT_EQ(Run("return text:GetX() .. ' ' .. filter.maskBits .. ' ' .. filter.groupIndex"),
             "0 65535 0");
@@ -115,8 +116,8 @@ TEST_F(ScriptIntegers, NumbersWithinRangeArriveAsBefore) {
        "65535 32768"},
       {"filter.groupIndex = -32768.5 return filter.groupIndex", "-32768"},
       {"return math.random(5, 5.7)", "5"},
-      // A seed keeps its low 32 bits.
-      {"math.randomseed(2^40 + 5) local a = math.random() math.randomseed(5) "
+      // A seed is cut toward zero.
+      {"math.randomseed(5.9) local a = math.random() math.randomseed(5) "
        "return a == math.random()",
        "true"},
       {"return math.random(2^53) <= 2^53", "true"},
