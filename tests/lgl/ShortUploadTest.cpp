@@ -42,7 +42,7 @@ TEST_F(ShortUploadDeathTest, MesaReadingPastAPictureOfOursIsReported) {
     setenv("GALLIUM_DRIVER", driver, 1);
     EXPECT_DEATH(UploadOnePixelAsSixteen(),
                  "ERROR: AddressSanitizer: heap-buffer-overflow.*"
-                 "READ of size.*0 bytes after 4-byte region");
+                 "READ of size.*0 bytes to the right of 4-byte region");
   }
   if (was) {
     setenv("GALLIUM_DRIVER", before.c_str(), 1);
