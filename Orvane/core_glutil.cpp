@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Orvane/debug.h"
+#include "Orvane/lgl/lgl_lists.h"
 #include "Wexel/Base.h"
 #include "Wexel/GlObjects.h"
 #include "Wexel/OpenGl.h"
@@ -45,7 +46,10 @@ bool IsAvailable(Entry entry, const char* name) {
   return entry != nullptr;
 }
 
-void DeleteList(GLuint name) { glDeleteLists(name, 1); }
+void DeleteList(GLuint name) {
+  glDeleteLists(name, 1);
+  lgl::NoteListDeleted(name);
+}
 void DeleteShader(GLuint name) {
   if (IsAvailable(glDeleteShader, "glDeleteShader")) glDeleteShader(name);
 }
@@ -82,7 +86,9 @@ unsigned CreateGlName(GlKind kind) {
   GLuint name = 0;
   switch (kind) {
     case GlKind::kList:
-      return glGenLists(1);
+      name = glGenLists(1);
+      lgl::NoteListsMade(name, 1);
+      return name;
     case GlKind::kShader:
       break;
     case GlKind::kProgram:
@@ -130,6 +136,8 @@ void FlushPendingGlDeletes() {
   std::unordered_set<GLuint> deleted;
   for (int kind = 0; kind < kNumGlKinds; ++kind) {
     GlNames& names = Names()[kind];
+    // The list a script compiles may call these; they wait for its end.
+    if (kind == static_cast<int>(GlKind::kList) && !lgl::ListNamesFreeable()) continue;
     deleted.clear();
     for (GLuint name : names.pending) {
       if (names.live.count(name) != 0) continue;  // handed out again: not ours now
@@ -137,6 +145,6 @@ void FlushPendingGlDeletes() {
       if (!deleted.insert(name).second) continue;
       kDeleteFunctions[kind](name);
     }
+    names.pending.clear();  // keeps the storage
   }
-  for (GlNames& names : Names()) names.pending.clear();  // keeps the storage
 }

@@ -47,7 +47,8 @@ using GlTexture = GlObject<GlKind::kTexture>;
 // Deletes every queued name: display lists, shaders, programs, framebuffers,
 // renderbuffers, then textures, each kind in the order it was queued. A name
 // is deleted once, and not at all while a live object holds it again (the
-// script deleted it itself and GL handed it out anew).
+// script deleted it itself and GL handed it out anew). List names wait
+// while the script compiles a list, which may call them.
 void FlushPendingGlDeletes();
 
 // The six classes as Lua globals.

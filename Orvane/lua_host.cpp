@@ -16,6 +16,7 @@
 #include "Orvane/core_glutil.h"
 #include "Orvane/debug.h"
 #include "Orvane/lgl/lgl.h"
+#include "Orvane/lgl/lgl_lists.h"
 #include "Orvane/lua_random.h"
 #include "Orvane/os.h"
 #include "Orvane/perfbar.h"
@@ -23,6 +24,7 @@
 #include "Orvane/script_classes_lua.h"
 #include "Orvane/util.h"
 #include "Wexel/Base.h"
+#include "Wexel/OpenGl.h"
 #include "Wexel/Os.h"
 
 #define ORVANE_UNIT "Orvane/core"
@@ -162,6 +164,8 @@ void InitLua(int argc, char** argv) {
   luaL_openlibs(L);
   RegisterGl(L);
   lua_pop(L, 1);  // the table it leaves: the host keeps its stack empty between calls
+  // gl knows where the script's calls left OpenGL: uploads ask it.
+  SetGlUploadGate(lgl::OpenGlTakesUploads);
 
   RegisterCoreOverrides(L);
   RegisterLuaRandom(L);

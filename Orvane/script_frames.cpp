@@ -1,7 +1,10 @@
 #include "Orvane/script_frames.h"
 
+#include <lua.hpp>
+
 #include <stdexcept>
 
+#include "Orvane/core.h"
 #include "Wexel/FrameStyle.h"
 
 std::vector<DontKillMeBro_KillerBase*> gKillList;
@@ -12,10 +15,30 @@ void DrainKillList() {
   for (DontKillMeBro_KillerBase* killer : killers) delete killer;
 }
 
-ScriptTextFrame::ScriptTextFrame(const std::string& text) : TextFrame(text, gDefaultTextStyle) {}
+namespace {
+
+// What a frame keeps per character of its text besides the text: the
+// vertices of its glyphs (and a fancy frame's runs), about this many bytes.
+constexpr size_t kFrameBytesPerChar = 100;
+
+// Lua's collector counts a frame as a small userdata; what the frame holds
+// in C++ is counted in as if Lua had allocated it, so that a script making
+// frames and dropping them is collected at the pace of what it holds.
+void StepCollectorFor(size_t frame_bytes, const std::string& text) {
+  size_t bytes = frame_bytes + text.size() * kFrameBytesPerChar;
+  if (L) lua_gc(L, LUA_GCSTEP, static_cast<int>((bytes + 1023) / 1024));
+}
+
+}  // namespace
+
+ScriptTextFrame::ScriptTextFrame(const std::string& text) : TextFrame(text, gDefaultTextStyle) {
+  StepCollectorFor(sizeof(ScriptTextFrame), text);
+}
 
 ScriptFancyTextFrame::ScriptFancyTextFrame(const std::string& text)
-    : FancyTextFrame(text, gDefaultTextStyle) {}
+    : FancyTextFrame(text, gDefaultTextStyle) {
+  StepCollectorFor(sizeof(ScriptFancyTextFrame), text);
+}
 
 void Text_SetColor(ScriptTextFrame* frame, float r, float g, float b, float a) {
   // The binding turns this into a Lua error naming the call.

@@ -73,18 +73,25 @@ class TextRendererDisplayLists : public DisplayLists {
  public:
   TextRendererDisplayLists(const Font* font, const FontBitmap* bitmap)
       : DisplayLists(kFontBitmapChars), font_(font), bitmap_(bitmap),
-        texture_(bitmap->GetTexture()) {}
+        generation_(bitmap->GetGeneration()), num_placed_(bitmap->GetNumPlaced()) {}
 
   // List i draws code i and moves the pen on.
   void Render(int i) override {
-    font_->RenderChar(bitmap_, texture_, i);
+    font_->RenderChar(bitmap_, bitmap_->GetTexture(), i);
     glTranslatef(float(font_->GetCharAdvance(bitmap_, i)), 0, 0);
+  }
+
+  // Whether the lists still draw what the atlas holds: they were made before
+  // glyphs were added or moved.
+  bool IsStale() const {
+    return generation_ != bitmap_->GetGeneration() || num_placed_ != bitmap_->GetNumPlaced();
   }
 
  private:
   const Font* font_;
   const FontBitmap* bitmap_;
-  const WexelTexture* texture_;
+  unsigned generation_;
+  int num_placed_;
 };
 
 // ---- Font ----
@@ -117,7 +124,8 @@ TextRenderer* Font::AddRefRenderer(int pixel_size, int flags) {
     ++it->second->ref_count_;
     return it->second;
   }
-  FontBitmap* bitmap = outline_->AddRefBitmap(key.first, static_cast<unsigned>(flags));
+  FontBitmap* bitmap =
+      outline_->AddRefBitmap(key.first, static_cast<unsigned>(flags), !MapsTexelsToPixels());
   TextRenderer* renderer = new TextRenderer(this, bitmap, key.first, flags);
   rend_map_[key] = renderer;
   return renderer;
@@ -129,7 +137,7 @@ void Font::ReleaseRenderer(int pixel_size, int flags) {
   if (it == rend_map_.end()) ReportAssertionFailure(kUnit, 280, "rend_map->count(key) > 0");
   if (--it->second->ref_count_ > 0) return;
   delete it->second;
-  outline_->ReleaseBitmap(key.first, static_cast<unsigned>(flags));
+  outline_->ReleaseBitmap(key.first, static_cast<unsigned>(flags), !MapsTexelsToPixels());
   rend_map_.erase(it);
 }
 
@@ -374,6 +382,7 @@ int TextRenderer::GetTextWidth(const std::string& text, bool trim_first, bool tr
 }
 
 void TextRenderer::BuildMesh(const std::string& text, TextMesh* mesh) const {
+  bitmap_->AddGlyphs(text);
   mesh->Clear();
   int pen = 0;
   for (char ch : text) {
@@ -402,6 +411,10 @@ void TextRenderer::RenderPerGlyph(int x, int y, const std::string& text, const C
 
 void TextRenderer::Draw(int x, int y, const std::string& text, const Color& color,
                         const TextMesh* glyphs) const {
+  bitmap_->AddGlyphs(text);
+  if (!glyphs && display_lists_->IsStale()) {
+    display_lists_.reset(new TextRendererDisplayLists(font_, bitmap_));
+  }
   // Far beyond any window, and far enough from the int limits that the
   // glyph, shadow and underline offsets added later cannot overflow.
   constexpr long long kMaxOrigin = 1 << 30;

@@ -1,8 +1,9 @@
 // Fonts and their text renderers. A Font caches one TextRenderer per pixel
 // size and style; a renderer measures and draws one line of text from the
-// glyph atlas of its size (FontBitmap.h): the text's glyphs go to GL as one
-// vertex array (TextMesh.h), and one display list per code stays for those
-// who draw glyph by glyph.
+// glyph atlas of its size (FontBitmap.h), which it fills with the glyphs of
+// the texts it draws: the text's glyphs go to GL as one vertex array
+// (TextMesh.h), and one display list per code stays for those who draw glyph
+// by glyph.
 //
 // Shadow and gradient layers are drawn in the same pass as the glyphs: with
 // linear black fog from 0 to 1 and a model-view matrix that only moves in x
@@ -158,7 +159,8 @@ class TextRenderer {
   // colour set to color, GL_MODELVIEW selected and the fog as it was. The
   // glyphs go to GL in one draw.
   void Render(int x, int y, const std::string& text, const Color& color) const;
-  // The same for a text drawn often: glyphs is what BuildMesh made of text.
+  // The same for a text drawn often: glyphs is what BuildMesh made of text,
+  // while the atlas's generation stays what it was after BuildMesh.
   void BuildMesh(const std::string& text, TextMesh* glyphs) const;
   void Render(int x, int y, const std::string& text, const TextMesh& glyphs,
               const Color& color) const;
@@ -179,7 +181,8 @@ class TextRenderer {
             const TextMesh* glyphs) const;
 
   int ref_count_;
-  std::unique_ptr<TextRendererDisplayLists> display_lists_;
+  // Made again when the atlas has changed since.
+  mutable std::unique_ptr<TextRendererDisplayLists> display_lists_;
   Font* font_;
   FontBitmap* bitmap_;
   int size_;

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -24,16 +25,14 @@ namespace {
 
 const char kUnit[] = "Wexel/Font";
 
+// Sizes whose glyph boxes are kept after their atlas is gone, at most.
+constexpr size_t kMaxMeasuredSizes = 512;
+
 // Both sides of an atlas stay within what an Image may hold.
 constexpr int kMaxAtlasSide = 8192;
 
 // x += 0.2999878 * y: the outline leans right above the baseline.
 constexpr FT_Matrix kItalicShear = {0x10000, 0x4ccc, 0, 0x10000};
-
-// Glyph pixels kept from the measuring pass, at most this many bytes; the
-// glyphs beyond are rendered once more when they are copied into the atlas,
-// so a large size never holds all its glyphs at once besides the atlas.
-constexpr size_t kKeptGlyphBytes = size_t(8) << 20;
 
 // Loads and renders code c into the face's glyph slot; false when FreeType
 // cannot.
@@ -43,6 +42,18 @@ bool RenderGlyph(FT_Face face, int c, unsigned flags) {
   FT_GlyphSlot slot = face->glyph;
   if (flags & kFontItalic) FT_Outline_Transform(&slot->outline, &kItalicShear);
   return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
+}
+
+// Loads glyph `index` with the box its rendering will have in the face's
+// glyph slot, without rendering it; false when FreeType cannot.
+bool MeasureGlyph(FT_Face face, FT_UInt index) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
+  // FreeType renders no outline whose pixels lie beyond 16-bit coordinates.
+  long left = slot->bitmap_left, top = slot->bitmap_top;
+  return left >= -0x8000 && left + long(slot->bitmap.width) <= 0x7FFF && top <= 0x7FFF &&
+         top - long(slot->bitmap.rows) >= -0x8000;
 }
 
 // Whether the atlas can take a rendered bitmap: sides an atlas can hold, and
@@ -106,7 +117,8 @@ int ClampFontPixelSize(int pixel_size) {
 
 // ---- FontOutline ----
 
-FontOutline::FontOutline(unsigned char* data, FT_FaceRec_* face) : face_(face), data_(data) {}
+FontOutline::FontOutline(unsigned char* data, FT_FaceRec_* face)
+    : face_(face), data_(data), face_size_(-1) {}
 
 FontOutline::~FontOutline() {
   if (!bm_map_.empty()) ReportAssertionFailure(kUnit, 36, "bm_map->size() == 0");
@@ -114,24 +126,24 @@ FontOutline::~FontOutline() {
   free(data_);
 }
 
-FontOutline::Key FontOutline::MakeKey(int pixel_size, unsigned flags) {
-  return Key(ClampFontPixelSize(pixel_size), flags & ~unsigned(kFontUnderline));
+FontOutline::Key FontOutline::MakeKey(int pixel_size, unsigned flags, bool whole) {
+  return Key(ClampFontPixelSize(pixel_size), flags & ~unsigned(kFontUnderline), whole);
 }
 
-FontBitmap* FontOutline::AddRefBitmap(int pixel_size, unsigned flags) {
-  Key key = MakeKey(pixel_size, flags);
+FontBitmap* FontOutline::AddRefBitmap(int pixel_size, unsigned flags, bool whole) {
+  Key key = MakeKey(pixel_size, flags, whole);
   auto it = bm_map_.find(key);
   if (it != bm_map_.end()) {
     ++it->second->ref_count_;
     return it->second;
   }
-  FontBitmap* bitmap = Rasterise(key.first, key.second);
+  FontBitmap* bitmap = Rasterise(std::get<0>(key), std::get<1>(key), whole);
   bm_map_[key] = bitmap;
   return bitmap;
 }
 
-void FontOutline::ReleaseBitmap(int pixel_size, unsigned flags) {
-  Key key = MakeKey(pixel_size, flags);
+void FontOutline::ReleaseBitmap(int pixel_size, unsigned flags, bool whole) {
+  Key key = MakeKey(pixel_size, flags, whole);
   auto it = bm_map_.find(key);
   if (it == bm_map_.end()) ReportAssertionFailure(kUnit, 143, "bm_map->count(key) > 0");
   if (--it->second->ref_count_ == 0) {
@@ -140,71 +152,104 @@ void FontOutline::ReleaseBitmap(int pixel_size, unsigned flags) {
   }
 }
 
-FontBitmap* FontOutline::Rasterise(int pixel_size, unsigned flags) {
-  int left[kFontBitmapChars] = {}, top[kFontBitmapChars] = {}, advance[kFontBitmapChars] = {};
-  int right[kFontBitmapChars], bottom[kFontBitmapChars];
-  std::fill(right, right + kFontBitmapChars, -1);
-  std::fill(bottom, bottom + kFontBitmapChars, -1);
-  bool present[kFontBitmapChars] = {};
-  // Rows packed without gaps, for the glyphs whose pixels are kept.
-  std::vector<unsigned char> kept[kFontBitmapChars];
-  bool is_kept[kFontBitmapChars] = {};
-  size_t kept_bytes = 0;
-
-  // Measuring pass. The em square is 1.25 times the pixel size (size * 80
-  // in 26.6 points at 72 dpi).
+bool FontOutline::SetFaceSize(int pixel_size) {
+  if (face_size_ == pixel_size) return true;
+  // The em square is 1.25 times the pixel size (size * 80 in 26.6 points at
+  // 72 dpi).
   bool sized = FT_Set_Char_Size(face_, 0, FT_F26Dot6(pixel_size) * 80, 0, 0) == 0;
+  face_size_ = sized ? pixel_size : -1;
+  return sized;
+}
+
+const FontOutline::Metrics& FontOutline::Measure(int pixel_size, unsigned flags) {
+  auto key = std::make_pair(pixel_size, flags);
+  auto it = metrics_.find(key);
+  if (it != metrics_.end()) return it->second;
+  // Bounded: a text whose size changes every frame still finds its sizes.
+  if (metrics_.size() >= kMaxMeasuredSizes) metrics_.clear();
+  Metrics& m = metrics_[key];
+  std::fill(m.left, m.left + kFontBitmapChars, 0);
+  std::fill(m.top, m.top + kFontBitmapChars, 0);
+  std::fill(m.advance, m.advance + kFontBitmapChars, 0);
+  std::fill(m.right, m.right + kFontBitmapChars, -1);
+  std::fill(m.bottom, m.bottom + kFontBitmapChars, -1);
+  std::fill(m.present, m.present + kFontBitmapChars, false);
+
+  // FreeType gives each glyph's box as it will render it, the slant
+  // included, without rendering.
+  bool sized = SetFaceSize(pixel_size);
+  if (flags & kFontItalic) FT_Set_Transform(face_, const_cast<FT_Matrix*>(&kItalicShear), nullptr);
+  // Codes without a glyph of their own (the control codes) share glyph 0:
+  // it is loaded once.
+  std::map<FT_UInt, int> first_code;
   for (int c = 0; sized && c < kFontBitmapChars; ++c) {
-    if (!RenderGlyph(face_, c, flags)) continue;
+    FT_UInt index = FT_Get_Char_Index(face_, c);
+    auto seen = first_code.find(index);
+    if (seen != first_code.end()) {
+      int f = seen->second;
+      m.present[c] = m.present[f];
+      m.left[c] = m.left[f];
+      m.top[c] = m.top[f];
+      m.right[c] = m.right[f];
+      m.bottom[c] = m.bottom[f];
+      m.advance[c] = m.advance[f];
+      continue;
+    }
+    first_code[index] = c;
+    if (!MeasureGlyph(face_, index)) continue;
     FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (!IsUsableBitmap(bitmap)) continue;
-    present[c] = true;
-    left[c] = slot->bitmap_left;
-    top[c] = -slot->bitmap_top;
-    right[c] = left[c] + static_cast<int>(bitmap.width) - 1;
-    bottom[c] = top[c] + static_cast<int>(bitmap.rows) - 1;
-    advance[c] = static_cast<int>(slot->advance.x / 64);
-    size_t bytes = size_t(bitmap.width) * bitmap.rows;
-    if (kept_bytes + bytes <= kKeptGlyphBytes) {
-      kept_bytes += bytes;
-      is_kept[c] = true;
-      kept[c].resize(bytes);
-      std::vector<unsigned char> scratch;
-      PutRows([&](int y) { return CoverageRow(bitmap, y, &scratch); }, int(bitmap.width),
-              int(bitmap.rows), 0, kept[c].data(), int(bitmap.width));
-    }
+    m.present[c] = true;
+    m.left[c] = slot->bitmap_left;
+    m.top[c] = -slot->bitmap_top;
+    m.right[c] = m.left[c] + static_cast<int>(bitmap.width) - 1;
+    m.bottom[c] = m.top[c] + static_cast<int>(bitmap.rows) - 1;
+    m.advance[c] = static_cast<int>(slot->advance.x / 64);
   }
+  FT_Set_Transform(face_, nullptr, nullptr);
 
   // Bold: one widening for the whole atlas, from its tallest glyph.
-  int extra = 0;
+  m.extra = 0;
   if (flags & kFontBold) {
     for (int c = 0; c < kFontBitmapChars; ++c) {
-      if (present[c]) extra = std::max(extra, (bottom[c] - top[c]) / 30 + 1);
+      if (m.present[c]) m.extra = std::max(m.extra, (m.bottom[c] - m.top[c]) / 30 + 1);
     }
     for (int c = 0; c < kFontBitmapChars; ++c) {
-      if (!present[c]) continue;
-      advance[c] += extra;
-      right[c] += extra;
+      if (!m.present[c]) continue;
+      m.advance[c] += m.extra;
+      m.right[c] += m.extra;
     }
   }
+  return m;
+}
 
-  auto write = [&](int c, unsigned char* cell, int pitch) {
-    int width = right[c] - left[c] + 1 - extra, rows = bottom[c] - top[c] + 1;
-    if (is_kept[c]) {
-      const unsigned char* pixels = kept[c].data();
-      PutRows([&](int y) { return pixels + size_t(y) * width; }, width, rows, extra, cell, pitch);
+FontBitmap* FontOutline::Rasterise(int pixel_size, unsigned flags, bool whole) {
+  const Metrics& m = Measure(pixel_size, flags);
+  // The box each glyph must render to, as measured.
+  const int extra = m.extra;
+  std::vector<int> box(4 * kFontBitmapChars);
+  for (int c = 0; c < kFontBitmapChars; ++c) {
+    box[4 * c] = m.left[c];
+    box[4 * c + 1] = m.top[c];
+    box[4 * c + 2] = m.right[c] - m.left[c] + 1 - extra;
+    box[4 * c + 3] = m.bottom[c] - m.top[c] + 1;
+  }
+  auto write = [this, pixel_size, flags, extra, box](int c, unsigned char* cell, int pitch) {
+    if (!SetFaceSize(pixel_size) || !RenderGlyph(face_, c, flags)) return;
+    FT_GlyphSlot slot = face_->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    int width = box[4 * c + 2], rows = box[4 * c + 3];
+    if (!IsUsableBitmap(bitmap) || slot->bitmap_left != box[4 * c] ||
+        -slot->bitmap_top != box[4 * c + 1] || int(bitmap.width) != width ||
+        int(bitmap.rows) != rows) {
       return;
     }
-    // The same outline at the same size renders to the same bitmap again.
-    if (!RenderGlyph(face_, c, flags)) return;
-    const FT_Bitmap& bitmap = face_->glyph->bitmap;
-    if (!IsUsableBitmap(bitmap) || int(bitmap.width) != width || int(bitmap.rows) != rows) return;
     std::vector<unsigned char> scratch;
     PutRows([&](int y) { return CoverageRow(bitmap, y, &scratch); }, width, rows, extra, cell,
             pitch);
   };
-  return new FontBitmap(present, left, top, right, bottom, advance, write);
+  return new FontBitmap(m.present, m.left, m.top, m.right, m.bottom, m.advance, write, whole);
 }
 
 FontOutline* LoadFontOutline(const InputStream& stream) {
@@ -223,9 +268,21 @@ FontOutline* LoadFontOutline(const InputStream& stream) {
 
 // ---- FontBitmap ----
 
-FontBitmap::FontBitmap(const int left[], const int top[], const int right[],
-                       const int bottom[], const int advance[])
-    : ref_count_(1), texture_(nullptr), image_(nullptr), width_(64), height_(64) {
+namespace {
+
+std::array<bool, kFontBitmapChars> Presence(const unsigned char* const glyphs[]) {
+  std::array<bool, kFontBitmapChars> present;
+  for (int c = 0; c < kFontBitmapChars; ++c) present[c] = glyphs[c] != nullptr;
+  return present;
+}
+
+}  // namespace
+
+FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
+                       const int right[], const int bottom[], const int advance[],
+                       GlyphWriter write)
+    : ref_count_(1), write_(std::move(write)), generation_(0), width_(0), height_(0),
+      whole_(false) {
   std::fill(x_, x_ + kFontBitmapChars, -1);
   std::fill(y_, y_ + kFontBitmapChars, -1);
   std::copy(left, left + kFontBitmapChars, left_);
@@ -233,94 +290,159 @@ FontBitmap::FontBitmap(const int left[], const int top[], const int right[],
   std::copy(right, right + kFontBitmapChars, right_);
   std::copy(bottom, bottom + kFontBitmapChars, bottom_);
   std::copy(advance, advance + kFontBitmapChars, advance_);
-}
-
-FontBitmap::FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], const int left[],
-                       const int top[], const int right[], const int bottom[],
-                       const int advance[])
-    : FontBitmap(left, top, right, bottom, advance) {
-  bool present[kFontBitmapChars];
-  for (int c = 0; c < kFontBitmapChars; ++c) present[c] = glyphs[c] != nullptr;
-  Build(present, [&](int c, unsigned char* cell, int pitch) {
-    int w = CellWidth(c);
-    PutRows([&](int y) { return glyphs[c] + size_t(y) * w; }, w, CellHeight(c), 0, cell, pitch);
-  });
-}
-
-FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
-                       const int right[], const int bottom[], const int advance[],
-                       const GlyphWriter& write)
-    : FontBitmap(left, top, right, bottom, advance) {
-  Build(present, write);
-}
-
-void FontBitmap::Build(const bool present[kFontBitmapChars], const GlyphWriter& write) {
-  bool has_glyph[kFontBitmapChars];
   for (int c = 0; c < kFontBitmapChars; ++c) {
-    has_glyph[c] = present[c] && CellWidth(c) >= 0 && CellHeight(c) >= 0;
+    has_glyph_[c] = present[c] && CellWidth(c) >= 0 && CellHeight(c) >= 0;
   }
-  Pack(has_glyph);
-
+  // The glyphs there are, are those a build of all of them could place:
+  // whatever the texts ask for, the ones beyond the largest atlas stay out.
+  Pack(AllGlyphs(), &full_, true);
   descent_ = ascent_ = 0;
   for (int c = 0; c < kFontBitmapChars; ++c) {
-    if (!has_glyph[c]) continue;
+    if (has_glyph_[c] && full_.x[c] < 0) has_glyph_[c] = false;
+    if (!has_glyph_[c]) continue;
     descent_ = std::max(descent_, bottom_[c]);
     ascent_ = std::max(ascent_, -top_[c]);
   }
   underline_pos_ = descent_ / 3;
   underline_thickness_ = std::max(1, descent_ / 2 - descent_ / 3);
-
-  image_ = new Image(width_, height_, 8);
-  const int pitch = image_->GetInternalWidth();
-  for (int c = 0; c < kFontBitmapChars; ++c) {
-    if (has_glyph[c] && CellWidth(c) > 0 && CellHeight(c) > 0) {
-      write(c, image_->GetPixel(x_[c], y_[c]), pitch);
-    }
-  }
-  // Alpha texture: glyphs take the current drawing colour.
-  texture_ = new WexelTexture(image_, kAtlasFilter, kAtlasFilter);
 }
 
-void FontBitmap::Pack(bool has_glyph[kFontBitmapChars]) {
-  // Shelves in code order; on overflow both sides double and packing restarts.
+FontBitmap::FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], const int left[],
+                       const int top[], const int right[], const int bottom[],
+                       const int advance[])
+    : FontBitmap(Presence(glyphs).data(), left, top, right, bottom, advance, GlyphWriter()) {
+  write_ = [&](int c, unsigned char* cell, int pitch) {
+    int w = CellWidth(c);
+    PutRows([&](int y) { return glyphs[c] + size_t(y) * w; }, w, CellHeight(c), 0, cell, pitch);
+  };
+  whole_ = true;
+  Place({});
+  write_ = nullptr;  // the buffers are the caller's
+}
+
+FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
+                       const int right[], const int bottom[], const int advance[],
+                       GlyphWriter write, bool whole)
+    : FontBitmap(present, left, top, right, bottom, advance, std::move(write)) {
+  whole_ = whole;
+  Place({});
+}
+
+FontBitmap::~FontBitmap() = default;
+
+std::vector<int> FontBitmap::AllGlyphs() const {
+  std::vector<int> all;
+  for (int c = 0; c < kFontBitmapChars; ++c) {
+    if (has_glyph_[c]) all.push_back(c);
+  }
+  return all;
+}
+
+void FontBitmap::AddGlyphs(const std::string& text) {
+  std::vector<int> codes;
+  for (char ch : text) {
+    int c = static_cast<unsigned char>(ch);
+    if (HasGlyph(c) && !IsPlaced(c) && std::find(codes.begin(), codes.end(), c) == codes.end()) {
+      codes.push_back(c);
+    }
+  }
+  if (!codes.empty()) Place(codes);
+}
+
+void FontBitmap::Place(const std::vector<int>& codes) {
+  std::vector<int> order;
+  Layout next;
+  if (whole_) {
+    // The places of a build of every glyph at once.
+    order = AllGlyphs();
+    next = full_;
+  } else {
+    order = placed_;
+    order.insert(order.end(), codes.begin(), codes.end());
+    next.width = layout_.width;
+    next.height = layout_.height;
+    if (!Pack(order, &next, false)) {
+      // These glyphs only fit the way a full build packs them.
+      whole_ = true;
+      Place({});
+      return;
+    }
+  }
+  int height = CutHeight(next);
+  bool moved = next.width != width_ || height != height_;
+  auto image = std::make_unique<Image>(next.width, height, 8);
+  const int pitch = image->GetInternalWidth();
+  std::vector<bool> was_placed(kFontBitmapChars, false);
+  for (int c : placed_) {
+    was_placed[c] = true;
+    moved = moved || next.x[c] != x_[c] || next.y[c] != y_[c];
+    if (!HasPixels(c)) continue;
+    for (int y = 0; y < CellHeight(c); ++y) {
+      memcpy(image->GetPixel(next.x[c], next.y[c] + y), image_->GetPixel(x_[c], y_[c] + y),
+             CellWidth(c));
+    }
+  }
+  for (int c : order) {
+    if (!was_placed[c] && HasPixels(c) && next.x[c] >= 0 && write_) {
+      write_(c, image->GetPixel(next.x[c], next.y[c]), pitch);
+    }
+  }
+  for (int c : order) {
+    x_[c] = next.x[c];
+    y_[c] = next.y[c];
+  }
+  if (moved) ++generation_;
+  placed_ = order;
+  layout_ = next;
+  width_ = next.width;
+  height_ = height;
+  image_ = std::move(image);
+  // Alpha texture: glyphs take the current drawing colour. Nothing samples
+  // below its first level.
+  texture_.reset(new WexelTexture(image_.get(), kAtlasFilter, kAtlasFilter, false));
+}
+
+bool FontBitmap::Pack(const std::vector<int>& order, Layout* layout, bool may_drop) const {
+  // Shelves in the given order; on overflow both sides double and packing
+  // restarts.
   int x = 0, y = 0, r = 0;
   for (bool fits = false; !fits;) {
     fits = true;
     x = y = r = 0;
-    for (int c = 0; c < kFontBitmapChars; ++c) {
-      if (!has_glyph[c]) continue;
+    std::fill(layout->x, layout->x + kFontBitmapChars, -1);
+    std::fill(layout->y, layout->y + kFontBitmapChars, -1);
+    for (int c : order) {
       int w = CellWidth(c), h = CellHeight(c);
-      if (x + w > width_) {
+      if (x + w > layout->width) {
         x = 0;
         y += r;
         r = 0;
       }
-      if (y + h > height_ || x + w > width_) {
-        if (width_ * 2 > kMaxAtlasSide) {
+      if (y + h > layout->height || x + w > layout->width) {
+        if (layout->width * 2 > kMaxAtlasSide) {
           // Already as large as a texture may be: this glyph is left out.
-          has_glyph[c] = false;
-          x_[c] = y_[c] = -1;
+          if (!may_drop) return false;
           continue;
         }
-        width_ *= 2;
-        height_ *= 2;
+        layout->width *= 2;
+        layout->height *= 2;
         fits = false;
         break;
       }
-      x_[c] = x;
-      y_[c] = y;
+      layout->x[c] = x;
+      layout->y[c] = y;
       x += w;
       r = std::max(r, h);
     }
   }
-  // Cut the height to the smallest power of two that holds the rows; 4 is the
-  // least an image stores, so the coordinates match the stored pixels.
-  while (height_ > 4 && y + r <= height_ / 2) height_ /= 2;
+  layout->used_rows = y + r;
+  return true;
 }
 
-FontBitmap::~FontBitmap() {
-  delete texture_;
-  delete image_;
+int FontBitmap::CutHeight(const Layout& layout) {
+  int height = layout.height;
+  while (height > 4 && layout.used_rows <= height / 2) height /= 2;
+  return height;
 }
 
 void FontBitmap::GetTexCoords(int c, float* tu1, float* tv1, float* tu2, float* tv2) const {

@@ -1,10 +1,14 @@
 // Scalable font faces held in memory, and the glyph atlases rasterised from
-// them: every code 0-127 at one pixel size and bold/italic combination,
-// packed into one 8-bit texture with its metric tables.
+// them: the metrics of every code 0-127 at one pixel size and bold/italic
+// combination, and the glyphs its texts draw packed into one 8-bit alpha
+// texture. An atlas grows as texts bring new glyphs.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -37,20 +41,37 @@ class FontOutline {
   FontOutline& operator=(const FontOutline&) = delete;
 
   // The atlas for (pixel_size, flags without underline), made on first use.
-  FontBitmap* AddRefBitmap(int pixel_size, unsigned flags);
-  void ReleaseBitmap(int pixel_size, unsigned flags);
+  // A whole atlas holds every glyph from the start, in the places of a full
+  // build: fonts that sample beyond a glyph's cell need it.
+  FontBitmap* AddRefBitmap(int pixel_size, unsigned flags, bool whole = false);
+  void ReleaseBitmap(int pixel_size, unsigned flags, bool whole = false);
 
   FT_FaceRec_* GetFace() const { return face_; }
   int GetNumBitmaps() const { return static_cast<int>(bm_map_.size()); }
 
  private:
-  using Key = std::pair<int, unsigned>;
-  static Key MakeKey(int pixel_size, unsigned flags);
-  FontBitmap* Rasterise(int pixel_size, unsigned flags);
+  using Key = std::tuple<int, unsigned, bool>;
+  // Every code's box as FreeType renders it at one size and style.
+  struct Metrics {
+    bool present[kFontBitmapChars];
+    int left[kFontBitmapChars], top[kFontBitmapChars];
+    int right[kFontBitmapChars], bottom[kFontBitmapChars];
+    int advance[kFontBitmapChars];
+    int extra;  // columns a bold glyph gains
+  };
+  static Key MakeKey(int pixel_size, unsigned flags, bool whole);
+  const Metrics& Measure(int pixel_size, unsigned flags);
+  FontBitmap* Rasterise(int pixel_size, unsigned flags, bool whole);
+  // The face set to that pixel size, unless it already is.
+  bool SetFaceSize(int pixel_size);
 
   std::map<Key, FontBitmap*> bm_map_;
+  // Sizes measured before: a text whose size changes every frame comes back
+  // to the same few.
+  std::map<std::pair<int, unsigned>, Metrics> metrics_;
   FT_FaceRec_* face_;
   unsigned char* data_;
+  int face_size_;
 };
 
 // Null for an invalid stream, a file FreeType cannot read, or a face that
@@ -60,26 +81,37 @@ FontOutline* LoadFontOutline(const InputStream& stream);
 class FontBitmap {
  public:
   // Copies the five metric tables and the coverage buffers (null: no glyph;
-  // rows of right - left + 1 bytes, bottom - top + 1 of them). The caller
-  // keeps the buffers.
+  // rows of right - left + 1 bytes, bottom - top + 1 of them), and packs
+  // every glyph at once. The caller keeps the buffers.
   FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], const int left[],
              const int top[], const int right[], const int bottom[], const int advance[]);
   // Writes code c's coverage rows into its cell of the atlas, rows `pitch`
   // bytes apart; called once per packed glyph that has pixels.
   using GlyphWriter = std::function<void(int c, unsigned char* cell, int pitch)>;
-  // The same from the metric tables alone: the pixels come from `write`
-  // once the atlas exists, so no caller needs all its glyphs at once.
+  // The same from the metric tables alone: the pixels come from `write`,
+  // all at once when whole, else as texts need them (see AddGlyphs).
   FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
-             const int right[], const int bottom[], const int advance[],
-             const GlyphWriter& write);
+             const int right[], const int bottom[], const int advance[], GlyphWriter write,
+             bool whole);
   ~FontBitmap();
   FontBitmap(const FontBitmap&) = delete;
   FontBitmap& operator=(const FontBitmap&) = delete;
 
+  // Brings the glyphs of text's codes into the atlas. Places and texture
+  // coordinates of earlier glyphs change only with the generation.
+  void AddGlyphs(const std::string& text);
+  // Changes whenever glyphs move or the atlas changes its size: what was
+  // built from the texture coordinates of an older one is stale.
+  unsigned GetGeneration() const { return generation_; }
+  int GetNumPlaced() const { return static_cast<int>(placed_.size()); }
+
+  // Of a glyph in the atlas (see IsPlaced).
   void GetTexCoords(int c, float* tu1, float* tv1, float* tu2, float* tv2) const;
 
-  // Codes outside 0-127 read as an empty glyph without advance.
-  bool HasGlyph(int c) const { return InRange(c) && x_[c] >= 0; }
+  // Codes outside 0-127 read as an empty glyph without advance. A glyph may
+  // be had before it is placed in the atlas.
+  bool HasGlyph(int c) const { return InRange(c) && has_glyph_[c]; }
+  bool IsPlaced(int c) const { return InRange(c) && x_[c] >= 0; }
   int GetX(int c) const { return InRange(c) ? x_[c] : -1; }
   int GetY(int c) const { return InRange(c) ? y_[c] : -1; }
   int GetLeft(int c) const { return InRange(c) ? left_[c] : 0; }
@@ -89,8 +121,8 @@ class FontBitmap {
   int GetAdvance(int c) const { return InRange(c) ? advance_[c] : 0; }
 
   int GetRefCount() const { return ref_count_; }
-  const WexelTexture* GetTexture() const { return texture_; }
-  const Image* GetImage() const { return image_; }
+  const WexelTexture* GetTexture() const { return texture_.get(); }
+  const Image* GetImage() const { return image_.get(); }
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
   int GetAscent() const { return ascent_; }
@@ -103,19 +135,42 @@ class FontBitmap {
   static bool InRange(int c) { return c >= 0 && c < kFontBitmapChars; }
   int CellWidth(int c) const { return right_[c] - left_[c] + 1; }
   int CellHeight(int c) const { return bottom_[c] - top_[c] + 1; }
-  // Copies the metric tables; the atlas is still empty.
-  FontBitmap(const int left[], const int top[], const int right[], const int bottom[],
-             const int advance[]);
-  // Packs the glyphs present, makes the atlas image and texture.
-  void Build(const bool present[kFontBitmapChars], const GlyphWriter& write);
-  // Places the cells of the codes marked in has_glyph; clears the marks of
-  // any that cannot fit the largest atlas.
-  void Pack(bool has_glyph[kFontBitmapChars]);
+  bool HasPixels(int c) const { return has_glyph_[c] && CellWidth(c) > 0 && CellHeight(c) > 0; }
+
+  struct Layout {
+    int width = 64, height = 64;
+    int x[kFontBitmapChars], y[kFontBitmapChars];
+    int used_rows = 0;
+  };
+  // Shelves in the given order; on overflow both sides double and packing
+  // restarts. Codes that cannot fit the largest atlas get no place; with
+  // may_drop false that fails the packing instead.
+  bool Pack(const std::vector<int>& order, Layout* layout, bool may_drop) const;
+  // The smallest power of two that holds the used rows; 4 is the least an
+  // image stores, so the coordinates match the stored pixels.
+  static int CutHeight(const Layout& layout);
+
+  FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
+             const int right[], const int bottom[], const int advance[], GlyphWriter write);
+  // Places these codes after those already placed (a whole atlas places
+  // every glyph), renders the new ones and makes the new image and texture.
+  void Place(const std::vector<int>& codes);
+  // Every code that has a glyph, in code order.
+  std::vector<int> AllGlyphs() const;
 
   int ref_count_;
-  WexelTexture* texture_;
-  Image* image_;
+  GlyphWriter write_;
+  std::unique_ptr<WexelTexture> texture_;
+  std::unique_ptr<Image> image_;
+  unsigned generation_;
   int width_, height_;
+  // Every glyph in the places of a build of all at once: asked for, or when
+  // the glyphs asked for do not pack by themselves.
+  bool whole_;
+  Layout full_;  // the places of a build of every glyph at once
+  Layout layout_;
+  std::vector<int> placed_;  // in the order they came
+  bool has_glyph_[kFontBitmapChars];
   int x_[kFontBitmapChars], y_[kFontBitmapChars];
   int left_[kFontBitmapChars], top_[kFontBitmapChars];
   int right_[kFontBitmapChars], bottom_[kFontBitmapChars];

@@ -44,9 +44,10 @@ bool HasCurrentContext() {
   return w && w->IsCreated() && w->GetOsData() && Os::HasGlContext(w->GetOsData());
 }
 
-// OpenGL answers no query between Begin and End, and GLU's uploads read
-// its answers: they must wait for the End.
-bool OutsideBeginEnd() { return glGetString(GL_VERSION) != nullptr; }
+bool (*&UploadGate())() {
+  static bool (*gate)() = nullptr;
+  return gate;
+}
 
 struct SortedRect {
   int left, top, right, bottom;
@@ -63,14 +64,27 @@ void SetTextureWrap(GLint mode) {
 
 }  // namespace
 
+// OpenGL answers no query between Begin and End, and GLU's uploads read
+// its answers; while a list is compiled an upload would only be recorded.
+bool GlTakesUploads() {
+  if (UploadGate()) return UploadGate()();
+  if (glGetString(GL_VERSION) == nullptr) return false;
+  GLint list = 0;
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  return list == 0;
+}
+
+void SetGlUploadGate(bool (*gate)()) { UploadGate() = gate; }
+
 // ---- WexelTexture ----
 
-WexelTexture::WexelTexture(Image* image, int mag_filter, int min_filter)
+WexelTexture::WexelTexture(Image* image, int mag_filter, int min_filter, bool mipmapped)
     : gl_id_(0),
       image_(image),
       owns_image_(false),
       mag_filter_(mag_filter),
       min_filter_(min_filter),
+      mipmapped_(mipmapped),
       registry_id_(0) {
   WX_ASSERT_AT(kUnit, 33, image != 0);
   registry_id_ = gTextureRegistry.push_back(this);
@@ -102,7 +116,7 @@ WexelTexture* WexelTexture::LoadWithColorKey(InputStream stream, const Color& ke
 
 void WexelTexture::GlInit() {
   WX_ASSERT_AT(kUnit, 48, gl_id_ == 0);
-  if (!OutsideBeginEnd()) return;  // made at the first bind outside
+  if (!GlTakesUploads()) return;  // made at the first bind outside
   GLenum format = FormatForBpp(image_->GetBpp());
   glEnable(GL_TEXTURE_2D);
   GLuint id = 0;
@@ -112,7 +126,8 @@ void WexelTexture::GlInit() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter_);
   // The whole padded block with its full mipmap chain, whatever the
-  // minification filter, so a filter change later never lacks levels. Rows
+  // minification filter, so a filter change later never lacks levels; or,
+  // for a texture made without mipmaps, its one level only. Rows
   // are packed: at 1 to 3 bytes a pixel the smaller levels' rows end
   // anywhere, so the default 4-byte alignment would read past them.
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -120,8 +135,14 @@ void WexelTexture::GlInit() {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
-                    image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  if (mipmapped_) {
+    gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
+                      image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image_->GetInternalWidth(),
+                 image_->GetInternalHeight(), 0, format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  }
   glPopClientAttrib();
   glDisable(GL_TEXTURE_2D);
 }
@@ -138,7 +159,7 @@ void GlBindTexture(const WexelTexture* texture) {
   if (texture->gl_id_ == 0 && HasCurrentContext()) {
     // Nothing is bound inside Begin and End; after them the texture that
     // had to wait is uploaded. No texture is made const.
-    if (!OutsideBeginEnd()) return;
+    if (!GlTakesUploads()) return;
     const_cast<WexelTexture*>(texture)->GlInit();
   }
   WX_ASSERT_AT(kHeaderUnit, 126, texture->gl_id_);
@@ -160,8 +181,13 @@ void DisplayList::Call() {
     glCallList(list_id_);
     return;
   }
+  // Without a list name, or while another list is compiled, the commands
+  // are drawn directly.
+  if (!GlTakesUploads()) {
+    Render();
+    return;
+  }
   list_id_ = glGenLists(1);
-  // Without a list name the commands can still be drawn directly.
   if (list_id_ == 0) {
     Render();
     return;
@@ -187,6 +213,15 @@ DisplayLists::~DisplayLists() {
 }
 
 void DisplayLists::Call(int n, unsigned type, const void* lists) {
+  // Another list's compile would take these lists' commands, and calling
+  // them from it leaves a list that calls names Mesa may walk unchecked.
+  if (type == GL_UNSIGNED_BYTE && !GlTakesUploads()) {
+    const auto* indices = static_cast<const unsigned char*>(lists);
+    for (int i = 0; i < n; ++i) {
+      if (indices[i] < num_lists_) Render(indices[i]);
+    }
+    return;
+  }
   if (base_id_ == 0) {
     if (num_lists_ <= 0) return;
     base_id_ = glGenLists(num_lists_);

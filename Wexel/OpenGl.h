@@ -8,13 +8,14 @@
 
 class Image;
 
-// An image uploaded as a mipmapped texture. It keeps its image so that it can
-// be uploaded again whenever the window gets a new GL context; while no
-// window exists its GL name is 0. Made between Begin and End, where OpenGL
-// takes no upload, it is uploaded at its first bind after them.
+// An image uploaded as a texture, mipmapped unless made without. It keeps its
+// image so that it can be uploaded again whenever the window gets a new GL
+// context; while no window exists its GL name is 0. Made between Begin and
+// End, or while a display list is compiled (the upload would only go into the
+// list), it is uploaded at its first bind after them.
 class WexelTexture {
  public:
-  WexelTexture(Image* image, int mag_filter, int min_filter);
+  WexelTexture(Image* image, int mag_filter, int min_filter, bool mipmapped = true);
   ~WexelTexture();
   WexelTexture(const WexelTexture&) = delete;
   WexelTexture& operator=(const WexelTexture&) = delete;
@@ -39,6 +40,7 @@ class WexelTexture {
   bool owns_image_;
   int mag_filter_;
   int min_filter_;
+  bool mipmapped_;
   ListId registry_id_;
 };
 
@@ -46,6 +48,13 @@ class WexelTexture {
 // Between Begin and End, where OpenGL binds nothing, a texture still waiting
 // for its upload is left alone.
 void GlBindTexture(const WexelTexture* texture);
+
+// Whether OpenGL takes uploads now: outside Begin and End, with no display
+// list compiled. By default OpenGL is asked; a gate given here answers
+// instead, so that one that knows where the application's calls left
+// OpenGL spares the error asking inside Begin records.
+bool GlTakesUploads();
+void SetGlUploadGate(bool (*gate)());
 
 // One display list, compiled from Render on its first Call after creation or
 // after the window lost its context.
@@ -68,6 +77,7 @@ class DisplayList {
 };
 
 // A block of consecutive display lists, list i compiled from Render(i).
+// While another list is compiled, Call renders the entries directly.
 class DisplayLists {
  public:
   explicit DisplayLists(int num_lists);

@@ -23,7 +23,8 @@ int GetFontPixelHeight(float size) {
 // ---- TextFrame ----
 
 TextFrame::TextFrame(const std::string& text, const GuiTextStyle& style)
-    : text_(text), style_(style), renderer_(nullptr), glyphs_dirty_(true) {
+    : text_(text), style_(style), renderer_(nullptr), glyphs_dirty_(true),
+      glyphs_generation_(0) {
   WX_ASSERT_AT(kUnit, 234, style.font != 0);
 }
 
@@ -49,8 +50,10 @@ std::string TextFrame::GetType() const { return "TextFrame"; }
 
 void TextFrame::Render() const {
   if (!renderer_ || text_.empty()) return;
-  if (glyphs_dirty_) {
+  const FontBitmap* atlas = renderer_->GetBitmap();
+  if (glyphs_dirty_ || glyphs_generation_ != atlas->GetGeneration()) {
     renderer_->BuildMesh(text_, &glyphs_);
+    glyphs_generation_ = atlas->GetGeneration();
     glyphs_dirty_ = false;
   }
   renderer_->Render(x_, y_, text_, glyphs_, style_.color);

@@ -36,10 +36,11 @@ class TextFrame : public WexelFrame {
   std::string text_;
   GuiTextStyle style_;
   TextRenderer* renderer_;
-  // The text's glyphs from renderer_, built on the first draw after the text
-  // or the renderer changed.
+  // The text's glyphs from renderer_, built on the first draw after the text,
+  // the renderer or the places in its atlas changed.
   mutable TextMesh glyphs_;
   mutable bool glyphs_dirty_;
+  mutable unsigned glyphs_generation_;
 };
 
 class FpsFrame : public SingleParentFrame {

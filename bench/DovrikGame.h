@@ -1,8 +1,10 @@
 // A game folder for the dovrik executable, and one run of dovrik in it, for
-// the benchmarks that time the executable itself. DOVRIK_PATH names it.
+// the benchmarks that time the executable itself. DOVRIK_PATH names it; the
+// variable DOVRIK, when set, names another build of it to compare with.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,9 +32,11 @@ inline void MakeGame(TempTree& game, const std::string& script) {
 }
 
 // Runs dovrik --noreport in the game's folder with these variables set and
-// its output in log.txt there; true when it exited with status 0.
+// its output in log.txt there; true when it exited with status 0. usage, when
+// given, receives that run's own resource use (peak resident set, CPU).
 inline bool RunDovrik(const TempTree& game,
-                      const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                      const std::vector<std::pair<std::string, std::string>>& env = {},
+                      rusage* usage = nullptr) {
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(game.path().c_str()) != 0) _exit(120);
@@ -41,10 +45,13 @@ inline bool RunDovrik(const TempTree& game,
     dup2(log, 2);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
-    execl(DOVRIK_PATH, DOVRIK_PATH, "--noreport", static_cast<char*>(nullptr));
+    const char* dovrik = getenv("DOVRIK") && *getenv("DOVRIK") ? getenv("DOVRIK") : DOVRIK_PATH;
+    execl(dovrik, dovrik, "--noreport", static_cast<char*>(nullptr));
     _exit(121);
   }
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  rusage own{};
+  if (pid < 0 || wait4(pid, &status, 0, &own) != pid) return false;
+  if (usage) *usage = own;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

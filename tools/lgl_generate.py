@@ -114,7 +114,7 @@ RESULT_WORDS = {
     "gen_ids": "{names}", "attached": "{names}", "log": "string",
     "active": "number, enum name, string",
 }
-NOTES = {"begin", "end", "call", "client"}
+NOTES = {"begin", "end", "call", "client", "list", "vertex", "vertex0"}
 # Where OpenGL tells which array each client-array entry point was given.
 POINTER_NAMES = {
     "glVertexPointer": "GL_VERTEX_ARRAY_POINTER",
@@ -399,6 +399,13 @@ class Branch:
             self.emit("if (%s) NotAvailable(L, kFn);" % " || ".join("!" + e for e in loader))
         entry = f.entries[-1].name
         call = "%s(%s)" % (entry, ", ".join(self.args))
+        if "list" in f.notes:
+            # gl's account of lists wraps the entry point: it calls it itself.
+            call = "%sChecked(%s)" % (f.name, ", ".join(["L", "kFn"] + self.args))
+        if "vertex" in f.notes:
+            self.emit("RefuseVertexOutsideBegin(L, kFn);")
+        if "vertex0" in f.notes:
+            self.emit("if (%s == 0) RefuseVertexOutsideBegin(L, kFn);" % self.args[0])
         body, arg = f.body, f.body_arg
         if "begin" in f.notes:
             self.emit("BeforeBegin();")
@@ -531,6 +538,7 @@ def generate_wrappers(functions, enums, by_name, source):
     emit('#include "Orvane/lgl/lgl_enums.h"')
     emit('#include "Orvane/lgl/lgl_frame.h"')
     emit('#include "Orvane/lgl/lgl_generated.h"')
+    emit('#include "Orvane/lgl/lgl_lists.h"')
     emit('#include "Orvane/lgl/lgl_pixels.h"')
     emit('#include "Orvane/lgl/lgl_queries.h"')
     emit('#include "Orvane/lgl/lgl_tables.h"')
@@ -701,6 +709,11 @@ def generate_reference(functions, enums, by_name, description):
     emit("")
     emit("Entry points marked \\* are beyond OpenGL 1.1; where the driver lacks one, the call")
     emit("raises `gl.Name is not available on this OpenGL driver`.")
+    emit("")
+    emit("Mesa has the entry points of the imaging subset but not the subset: `ColorTable`,")
+    emit("`ColorSubTable`, the convolution filters, `Histogram`, `Minmax` and the calls that copy,")
+    emit("reset or set them return, do nothing and leave `INVALID_OPERATION` for `gl.GetError()`;")
+    emit("`GetColorTableParameter` gives 0.")
     for section in SECTION_COUNTS:
         emit("")
         emit("## %s" % section)

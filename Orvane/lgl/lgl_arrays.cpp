@@ -396,6 +396,11 @@ void AfterEnd() {
   arrays.at_begin_known = false;
 }
 
+bool SurelyOutsideBegin() {
+  Confirm();
+  return !Arrays().inside_begin;
+}
+
 void AfterClientStateChange() {
   Verify();
   ClientArrays& arrays = Arrays();

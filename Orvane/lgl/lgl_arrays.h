@@ -42,6 +42,9 @@ void AfterBegin(GLenum mode);
 void BeforeCallList();
 void AfterCallList();
 void AfterEnd();
+// Whether OpenGL is outside Begin, asked only where gl believes it so: false
+// where gl believes it inside, which may be wrong, never the other way.
+bool SurelyOutsideBegin();
 // After anything that may change which arrays are enabled or given, or
 // which buffers they read.
 void AfterClientStateChange();

@@ -184,7 +184,8 @@ function game:screenshot()
   end
 end
 
--- Actions on a fresh press; a held key repeats none of them.
+-- Actions on a fresh press (a quick second press comes as "press_double"); a
+-- held key repeats none of them.
 local actions = {
   s = function(self)
     PlaySound_Core("blip", 0.8)
@@ -204,7 +205,7 @@ local actions = {
 
 -- Space, Tab and the like have no name but type a character.
 function game:key(key, char, event)
-  if event ~= "press" then return end
+  if event ~= "press" and event ~= "press_double" then return end
   local shown = key or ("'" .. (char or "?") .. "'")
   table.insert(self.keys, shown)
   if #self.keys > kEchoLength then table.remove(self.keys, 1) end

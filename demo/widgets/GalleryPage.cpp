@@ -48,17 +48,39 @@ ButtonWidget* StyledGalleryPage::Button(const std::string& caption, const InputK
   return widget;
 }
 
-// As wide as the window offers, whatever the texts inside say, with the
-// content at its left: the page must not move while a value shown on it
-// changes.
+// Exactly the window, whatever the frames inside ask for, with the content
+// at the top left: the page must not move while a value shown on it
+// changes, nor reach past the window at any shape the window takes. The
+// left half takes at most its share and the right one the rest, so that
+// neither pushes the other aside; what does not fit is cut, and scrolls to
+// the frame that takes the focus.
 WexelFrame* StyledGalleryPage::PageWindow(const std::string& title, WexelFrame* left,
-                                          float left_share, WexelFrame* right) const {
+                                          float left_share, WexelFrame* right) {
+  WexelFrame* left_room = AtMost(left);
+  WexelFrame* right_room = Bounded(right);
+  left_ = left_room;
+  right_ = right_room;
+  right_content_ = right;
   auto* halves = new TableFrame(2, 1, 0, 0);
   halves->SetPadding(0.03f, 0);
-  halves->SetCell(0, 0, left, {kCellFraction, left_share}, kShare, 0, 0);
-  halves->SetCell(1, 0, right, kRemainder, kShare, 0, 0);
+  halves->SetCell(0, 0, left_room, {kCellFraction, left_share}, kShare, 0, 0);
+  halves->SetCell(1, 0, right_room, kRemainder, kShare, 0, 0);
   auto* padded = new ScalingPaddedFrame(halves, 0.015f, 0.015f, 0.015f, 0.015f);
-  return new WindowFrame(new ExactWidthFrame(padded, kUseRequest), title, gDefaultWindowView);
+  return new WindowFrame(Bounded(padded), title, gDefaultWindowView);
+}
+
+void StyledGalleryPage::ReportHalves(GalleryReport* report) const {
+  report->SetRect("left.rect", left_);
+  report->SetRect("right.rect", right_);
+  report->SetRect("right.content", right_content_);
+}
+
+WexelFrame* AtMost(WexelFrame* content) {
+  return new MaxSizeFrame(content, kUseRequest, kUseRequest);
+}
+
+WexelFrame* Bounded(WexelFrame* content) {
+  return AtMost(new MinSizeFrame(content, kUseRequest, kUseRequest, 0, 0));
 }
 
 RowFrame* Row(const std::vector<WexelFrame*>& frames, float spacing) {
@@ -98,7 +120,12 @@ bool GalleryReport::PrintChanges() {
     printed_[name] = value;
     any = true;
   }
-  if (any) fflush(stdout);
+  if (any) {
+    // An empty line closes each report, so a reader can take the values of
+    // one frame together.
+    printf("\n");
+    fflush(stdout);
+  }
   return any;
 }
 

@@ -19,8 +19,8 @@ class UnfocusableScrollingFrame;
 class WexelFrame;
 
 // What the gallery prints: one "name value" line for every entry that
-// changed since the last frame. Rectangles are "x y width height" in
-// window pixels.
+// changed since the last frame, then an empty line. Rectangles are
+// "x y width height" in window pixels.
 class GalleryReport {
  public:
   void Set(const std::string& name, const std::string& value) { values_[name] = value; }
@@ -58,16 +58,31 @@ class StyledGalleryPage : public GalleryPage {
                              WexelFrame* below) const;
   ButtonWidget* Button(const std::string& caption, const InputKey& hot_key) const;
   // The whole page: a titled window around two halves, the left one taking
-  // left_share of the width.
+  // left_share of the width. The title must stay short: the window frame
+  // is as wide as its title, and the page must fit a window of 0.4 times
+  // its height.
   WexelFrame* PageWindow(const std::string& title, WexelFrame* left, float left_share,
-                         WexelFrame* right) const;
+                         WexelFrame* right);
+  // The room of each half, "left.rect" and "right.rect", and what the
+  // right one holds, "right.content", which may reach beyond its room.
+  void ReportHalves(GalleryReport* report) const;
 
   Font* font_ = nullptr;  // set by Build
+
+ private:
+  const WexelFrame* left_ = nullptr;
+  const WexelFrame* right_ = nullptr;
+  const WexelFrame* right_content_ = nullptr;
 };
 
 constexpr CellSizeRule kShare{kCellShare, 0};
 constexpr CellSizeRule kRemainder{kCellRemainder, 0};
 
+// No larger than its parent offers: a larger content is cut and scrolls to
+// what asks to be seen.
+WexelFrame* AtMost(WexelFrame* content);
+// Exactly the size its parent offers, a smaller content at the top left.
+WexelFrame* Bounded(WexelFrame* content);
 // Frames side by side (or one above the other), left-aligned, with
 // spacing as a fraction of the window height.
 RowFrame* Row(const std::vector<WexelFrame*>& frames, float spacing = 0.015f);

@@ -180,8 +180,7 @@ WexelFrame* WidgetsOnePage::Build(Font* font) {
   font_ = font;
   WexelFrame* left =
       Column({BuildSimpleWidgets(), BuildButtons(), BuildSliders()}, 0.03f);
-  return PageWindow("Wexel widget gallery: simple widgets, buttons, sliders, scrolling", left,
-                    0.55f, BuildTable());
+  return PageWindow("Widgets and scrolling", left, 0.55f, BuildTable());
 }
 
 // ---------------------------------------------------------------------------
@@ -242,6 +241,7 @@ void WidgetsOnePage::Report(GalleryReport* report) {
       pinged_row_->GetY() + pinged_row_->GetHeight() <= inner->GetY() + inner->GetViewHeight();
   report->Set("row" + std::to_string(kPingedRow) + ".visible", row_visible ? 1 : 0);
   report->Set("focus", FocusName());
+  ReportHalves(report);
 }
 
 }  // namespace

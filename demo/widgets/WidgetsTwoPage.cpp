@@ -8,6 +8,7 @@
 #include "GalleryPage.h"
 #include "Wexel/DerivedKeys.h"
 #include "Wexel/FocusFrame.h"
+#include "Wexel/LayoutFrames.h"
 #include "Wexel/TextFrame.h"
 #include "Wexel/WexelWindow.h"
 #include "Wexel/Widgets/Buttons.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kIntegerMin = -50, kIntegerMax = 500;
 constexpr int kNumItems = 30;
+constexpr float kAnswerWidth = 0.36f;  // of the window width
 
 const char* const kLabels[kNumItems] = {
     "Alpha",  "Bravo", "Charlie", "Delta",  "Echo",    "Foxtrot", "Golf",    "Hotel",
@@ -102,9 +104,13 @@ WexelFrame* WidgetsTwoPage::BuildDialogButtons() {
   for (int kind = 0; kind < kNumDialogKinds; ++kind)
     dialog_buttons_[kind] = Button(kDialogButtons[kind].caption, kDialogButtons[kind].key);
   answer_ = Text("No dialog answered yet");
+  // An answer may be as long as a prompt takes: it gets room of its own,
+  // about as wide as the buttons above, and is cut at its end, so that the
+  // half it lies in keeps its width and the menu beside it its place.
   return Section("Modal dialogs",
                  Column({Row({dialog_buttons_[kMessage], dialog_buttons_[kYesNo]}),
-                         Row({dialog_buttons_[kText], dialog_buttons_[kNumber]}), answer_},
+                         Row({dialog_buttons_[kText], dialog_buttons_[kNumber]}),
+                         new ExactWidthFrame(answer_, kAnswerWidth)},
                         0.008f));
 }
 
@@ -144,7 +150,7 @@ WexelFrame* WidgetsTwoPage::BuildMenu() {
 WexelFrame* WidgetsTwoPage::Build(Font* font) {
   font_ = font;
   WexelFrame* left = Column({BuildPrompts(), BuildDialogButtons()}, 0.05f);
-  return PageWindow("Wexel widget gallery: prompts, menus and dialogs", left, 0.5f, BuildMenu());
+  return PageWindow("Prompts, menus, dialogs", left, 0.5f, BuildMenu());
 }
 
 // ---------------------------------------------------------------------------
@@ -232,7 +238,9 @@ void WidgetsTwoPage::Report(GalleryReport* report) {
   report->Set("dialog.count", dialogs_);
   report->Set("dialog.result", dialog_result_);
   report->Set("dialog.value", dialog_value_);
+  report->SetRect("answer.rect", answer_);
   report->Set("focus", FocusName());
+  ReportHalves(report);
 }
 
 }  // namespace

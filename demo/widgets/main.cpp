@@ -1,6 +1,9 @@
 // The widget gallery: a window of Wexel's widgets with real content, on the
 // library alone. It prints its state on standard output as "name value"
-// lines whenever something changes, which is what its tests read.
+// lines whenever something changes, each frame's lines closed by an empty
+// line, which is what its tests read. The window offers no resizing, but
+// takes a size set from outside within its default limits; the page
+// follows it.
 //
 //   widget_gallery [--page=NAME] [--font=FILE] [--screenshot=FILE]
 //
@@ -112,6 +115,10 @@ const GalleryPageEntry* NextPage(const GalleryPageEntry* entry) {
   return &pages[next < pages.size() ? next : 0];
 }
 
+std::string WindowSize() {
+  return std::to_string(window()->GetWidth()) + " " + std::to_string(window()->GetHeight());
+}
+
 // Reports at the start of every window frame, before the page's widgets
 // think: what the last frame did (a button's full press) is still there,
 // and the reports go on while a modal dialog runs the frame loop itself.
@@ -124,11 +131,21 @@ class ReportFrame : public WexelFrame {
   }
   void Render() const override {}
   void Think(int) override { ReportNow(); }
+  // Placed after every page frame was sized: the rectangles reported next
+  // belong to the window size noted here.
+  void SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override {
+    WexelFrame::SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
+    laid_out_ = WindowSize();
+  }
   void ReportNow() {
     ++frames_;
     if (page_ != nullptr) page_->Report(&report_);
     if (page_frame_ != nullptr) report_.SetRect("page.rect", page_frame_);
     report_.Set("window.focused", window()->IsInFocus() ? 1 : 0);
+    // The size now, and the one the rectangles of this report were laid
+    // out for: they differ in the first frame after a resize.
+    report_.Set("window.size", WindowSize());
+    if (!laid_out_.empty()) report_.Set("window.layout", laid_out_);
     report_.Set("mouse", std::to_string(input()->GetMouseX()) + " " +
                              std::to_string(input()->GetMouseY()));
     report_.Set("click", IsKeyDown(kGuiKeyPrimaryClick) ? 1 : 0);
@@ -140,6 +157,7 @@ class ReportFrame : public WexelFrame {
   GalleryPage* page_ = nullptr;
   const WexelFrame* page_frame_ = nullptr;
   GalleryReport report_;
+  std::string laid_out_;
   int frames_ = 0;
 };
 
@@ -224,7 +242,7 @@ int main(int argc, char** argv) {
 
     if (!options.screenshot.empty() && frames == kSettledFrames) {
       const bool written = WritePng(options.screenshot, shot);
-      printf("screenshot %s\n", written ? options.screenshot.c_str() : "failed");
+      printf("screenshot %s\n\n", written ? options.screenshot.c_str() : "failed");  // a report of its own
       status = written ? 0 : 1;
       window()->Destroy();
     }

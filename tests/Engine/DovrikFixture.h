@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -87,6 +86,25 @@ inline constexpr char kGame[] =
     "function UI_Loop(ms) frames = frames + 1 if frames == 3 then TriggerExit() end end\n"
     "function gcstep() if frames == 3 then print('gcstep of the last frame') end end\n"
     "function render() end\n";
+
+// Every function the engine calls, doing nothing; each only where the
+// script has none, so that the game may stand before the script's own lines
+// (which then replace what they define) or after them.
+inline constexpr char kQuietGame[] =
+    "generic_wrap = generic_wrap or function(f, ...) return f(...) end\n"
+    "wrap_init = wrap_init or function() end\n"
+    "fuckshit = fuckshit or function() return '' end\n"
+    "UI_Loop = UI_Loop or function(ms) end\n"
+    "UI_Key = UI_Key or function(key, char, event) end\n"
+    "gcstep = gcstep or function() end\n"
+    "render = render or function() end\n";
+
+// The lines of a text, for a test that names a line of its script.
+constexpr int LinesOf(const char* text) {
+  int lines = 0;
+  for (; *text; ++text) lines += *text == '\n';
+  return lines;
+}
 
 // Any TrueType font serves as the game's GUI font.
 inline constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -196,11 +214,14 @@ inline constexpr const char* kGlDrivers[] = {"llvmpipe", "softpipe"};
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"
 
 // Lua lines by which a game focuses its own window (found by its process id)
-// and presses and releases each key in turn, held long enough for the
-// polling thread to see it.
-inline std::string TypeOnItsWindow(std::initializer_list<std::string> keys) {
+// and presses and releases each key in turn, held and then left up long
+// enough for the polling thread to see both (the same key twice is a quick
+// second press).
+inline std::string TypeOnItsWindow(const std::vector<std::string>& keys) {
   std::string typing = "xdotool windowfocus --sync $w";
-  for (const std::string& key : keys) typing += " keydown " + key + " sleep 0.05 keyup " + key;
+  for (const std::string& key : keys) {
+    typing += " keydown " + key + " sleep 0.05 keyup " + key + " sleep 0.05";
+  }
   return "    local pid = io.open('/proc/self/stat'):read('*n')\n"
          "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && " +
          typing + "')\n";

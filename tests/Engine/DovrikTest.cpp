@@ -122,10 +122,8 @@ TEST_F(Dovrik, KeysReachUIKeyAndF12ReloadsTheScriptOnce) {
   // The game focuses its own window (found by its process id) and types on
   // it; it tries again a few times in case another test took the focus.
   game_.File("data/wrap.lua",
-             "function generic_wrap(f, ...) return f(...) end\n"
+             std::string(kQuietGame) +
              "function wrap_init() print('state started') end\n"
-             "function gcstep() end\n"
-             "function render() end\n"
              "function fuckshit() return 'frames=' .. frames end\n"
              "function de_fuckshit(s) reloaded = true print('restored ' .. s) end\n"
              "function UI_Key(k, c, e) print('key', k, c, e) end\n"
@@ -241,11 +239,12 @@ TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
   REQUIRE_DISPLAY();
   // The sample game as shipped, with a driver that types on its window a
   // few times (in case another test took the focus): three keys to echo,
-  // the bars' toggle, then F12.
+  // the first twice quickly (the second a double press), the bars' toggle,
+  // then F12.
   const std::string wrap =
       SampleGame("  if self.reloads == 0 and #self.keys < 2 and self.frames % 10 == 3 "
                  "and self.frames < 60 then\n" +
-                 TypeOnItsWindow({"q", "Up", "space", "b", "F12"}) +
+                 TypeOnItsWindow({"q", "q", "Up", "space", "b", "F12"}) +
                  "  end\n"
                  "  if self.frames == 70 or self.reloads == 1 then TriggerExit() end\n");
   ASSERT_FALSE(wrap.empty());
@@ -256,11 +255,12 @@ TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("Texture <texture \"crate\">: 30x20, stored as 32x32, "
                                  "top left pixel #000007c8\n"));
-  EXPECT_THAT(run.err, ContainsRegex("keys: q\n.*keys: q arrow_up\n.*keys: q arrow_up ' '\n"
-                                     ".*keys: q arrow_up ' ' b\n.*frame-time bars on\n"
+  EXPECT_THAT(run.err, ContainsRegex("keys: q\n.*keys: q q\n.*keys: q q arrow_up\n"
+                                     ".*keys: q q arrow_up ' '\n"
+                                     ".*keys: q q arrow_up ' ' b\n.*frame-time bars on\n"
                                      ".*lua closing\n.*lua closed\n"
                                      ".*reloaded at frame [0-9]+ \\(reload 1\\), "
-                                     "keys kept: q arrow_up ' ' b\n"));
+                                     "keys kept: q q arrow_up ' ' b\n"));
   EXPECT_THAT(run.err, testing::Not(ContainsRegex("keys: [^\n]*F12")));
 }
 
@@ -339,11 +339,8 @@ TEST_F(Dovrik, TexturesAndGlObjectsOfTheScript) {
 TEST_F(Dovrik, KeyQueriesFollowThePressesUIKeyGets) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
-             "function generic_wrap(f, ...) return f(...) end\n"
-             "function wrap_init() end\n"
+             std::string(kQuietGame) +
              "function fuckshit() return 'state' end\n"
-             "function gcstep() end\n"
-             "function render() end\n"
              "names = {'delete', 'f2', 's'}\n"
              "pressed_now, pressed_frames, released = {}, {}, {}\n"
              "function UI_Key(k, c, e)\n"

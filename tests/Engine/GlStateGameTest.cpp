@@ -19,10 +19,7 @@ using testing::HasSubstr;
 // that: the texture over (0, 0) to (300, 300), the text at (400, 100), its
 // glyphs' texture bound there for the first time.
 std::string MadeInsideBeginGame(const std::string& make_in) {
-  return "function generic_wrap(f, ...) return f(...) end\n"
-         "function wrap_init() end\n"
-         "function fuckshit() return '' end\n"
-         "function gcstep() end\n"
+  return std::string(kQuietGame) +
          "frames = 0\n"
          "local function make()\n"
          "  gl.Begin('QUADS')\n"
@@ -105,6 +102,9 @@ TEST_F(Dovrik, GlFollowsOpenGLIntoAndOutOfBeginThroughListsAndRefusals) {
           "  gl.VertexPointer(2, 'FLOAT', eight)\n"
           "  print('refused Begin', inside(), try(gl.ArrayElement, 5), "
           "try(gl.ArrayElement, 7))\n"
+          "  gl.Begin('POINTS')\n"
+          "  print('then begun', try(gl.ArrayElement, 5), try(gl.ArrayElement, 7))\n"
+          "  gl.End()\n"
           "end\n");
   Outcome run = Start({"--noreport"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -116,8 +116,45 @@ TEST_F(Dovrik, GlFollowsOpenGLIntoAndOutOfBeginThroughListsAndRefusals) {
   const std::string too_short =
       "Array too short in gl.ArrayElement for parameter param1 - VERTEX_ARRAY holds 8 vertices, "
       "the call reads 9\n";
-  EXPECT_THAT(run.err, HasSubstr("compiled Begin\tfalse\tok\t" + too_short));
-  EXPECT_THAT(run.err, HasSubstr("refused Begin\tfalse\tok\t" + too_short));
+  // Outside Begin, with no list compiled, ArrayElement is refused whatever it reads.
+  const std::string outside =
+      "Outside Begin in gl.ArrayElement - OpenGL leaves a vertex outside Begin and End "
+      "undefined";
+  EXPECT_THAT(run.err, HasSubstr("compiled Begin\tfalse\t" + outside + "\t" + outside + "\n"));
+  EXPECT_THAT(run.err, HasSubstr("refused Begin\tfalse\t" + outside + "\t" + outside + "\n"));
+  EXPECT_THAT(run.err, HasSubstr("then begun\tok\t" + too_short));
+}
+
+// What the README says of the imaging subset on Mesa: each call returns
+// without a Lua error and leaves INVALID_OPERATION.
+TEST_F(Dovrik, ImagingCallsReturnAndLeaveInvalidOperation) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "local calls = {\n"
+                 "  ColorTable = {'COLOR_TABLE', 'RGBA', 1, 'RGBA', 'FLOAT', {1, 1, 1, 1}},\n"
+                 "  Histogram = {'HISTOGRAM', 16, 'RGBA', false},\n"
+                 "  Minmax = {'MINMAX', 'RGBA', false},\n"
+                 "  ConvolutionFilter1D = {'CONVOLUTION_1D', 'RGBA', 1, 'RGBA', 'FLOAT', "
+                 "{1, 1, 1, 1}},\n"
+                 "}\n"
+                 "function render()\n"
+                 "  if frames ~= 1 then return end\n"
+                 "  for _, name in ipairs({'ColorTable', 'Histogram', 'Minmax', "
+                 "'ConvolutionFilter1D'}) do\n"
+                 "    gl.GetError()\n"
+                 "    print(name, pcall(gl[name], unpack(calls[name])), gl.GetError())\n"
+                 "  end\n"
+                 "end\n");
+  for (const char* driver : kGlDrivers) {
+    SCOPED_TRACE(driver);
+    gl_driver_ = driver;
+    Outcome run = Start({"--noreport"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"ColorTable", "Histogram", "Minmax", "ConvolutionFilter1D"}) {
+      EXPECT_THAT(run.err, HasSubstr(std::string("] ") + name + "\ttrue\tINVALID_OPERATION\n"));
+    }
+  }
 }
 
 TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,17 +107,6 @@ enum class Setting {
   kAtTheTop,     // first in wrap.lua, so that its lines keep their numbers; the game after it
 };
 
-// Every function the engine calls, doing nothing; each only where the
-// script has none, so that the game may stand before the block or after it.
-constexpr char kQuietGame[] =
-    "generic_wrap = generic_wrap or function(f, ...) return f(...) end\n"
-    "wrap_init = wrap_init or function() end\n"
-    "fuckshit = fuckshit or function() return '' end\n"
-    "UI_Loop = UI_Loop or function(ms) end\n"
-    "UI_Key = UI_Key or function(key, char, event) end\n"
-    "gcstep = gcstep or function() end\n"
-    "render = render or function() end\n";
-
 // Sounds the game plays are logged, so that a run can be checked.
 constexpr char kLoggedSounds[] =
     "local play_sound = PlaySound_Core\n"
@@ -146,8 +136,9 @@ struct Example {
   const char* ms = "ms";
   // Lua that the driver runs in every frame after the block's UI_Loop.
   const char* each_frame = "";
-  // xdotool key names typed on the window, one entry per Lua state: the
-  // first in the first state, the next after F12 reloaded it, and so on.
+  // xdotool key names typed on the window, separated by blanks, one entry
+  // per Lua state: the first in the first state, the next after F12
+  // reloaded it, and so on.
   std::vector<const char*> typed = {};
   int frames = 5;  // the driver ends the game after this many frames
   int status = 0;
@@ -161,6 +152,13 @@ struct Example {
   std::vector<std::pair<const char*, std::string>> files = {};
 };
 
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
 // The driver, after the block: it counts the frames of each Lua state,
 // types on the window until the game has seen a key (trying again in case
 // another program took the focus), and ends the game after a number of
@@ -170,7 +168,7 @@ std::string Driver(const Example& example) {
   std::string typing;
   for (size_t i = 0; i < example.typed.size(); ++i) {
     typing += std::string(i ? "  elseif" : "  if") + " driver_state == " + std::to_string(i + 1) +
-              " then\n" + TypeOnItsWindow({example.typed[i]});
+              " then\n" + TypeOnItsWindow(Words(example.typed[i]));
   }
   if (!typing.empty()) typing += "  end\n";
   const bool shot = !example.pixels.empty() || !example.lit.empty();
@@ -260,15 +258,28 @@ const Example kExamples[] = {
      .setting = Setting::kAtTheTop,
      .log = "false\tdata/wrap\\.lua:1: bad argument #1 to 'get_stack_entry' \\(number from "
             "-2147483648 to 2147483647 expected, got nan\\)\n"},
+    // The second quick press is counted; it is a double press unless the
+    // machine held xdotool back for longer than the double press lasts.
+    {.name = "double-press",
+     .typed = {"j j"},
+     .log = "jump 1 \\(press\\)\n(.|\n)*jump 2 \\(press(_double)?\\)\n"},
     {.name = "key-queries",
      .typed = {"s"},
      .log = "played\tblip\t0.8\n",
      .absent = "played(.|\n)*played",
      .files = {{"data/blip.wav", SilentWav()}}},
+    // The faces in three shades of the cube's colour: the top faces the
+    // light most, the front less, the right not at all (the ambient fifth).
+    {.name = "lit-cube",
+     .pixels = {{500, 280, {182, 121, 40, 255}},
+                {450, 420, {154, 103, 34, 255}},
+                {650, 384, {46, 31, 10, 255}},
+                {20, 20, {0, 0, 0, 255}}}},
     {.name = "3d-scene", .pixels = {{512, 384, {51, 204, 102, 255}}, {20, 20, {0, 0, 0, 255}}}},
     {.name = "circle-fan",
      .pixels = {{512, 384, {255, 204, 51, 255}}, {512, 420, {255, 204, 51, 255}},
                 {512, 430, {0, 0, 0, 255}}}},
+    {.name = "gl-objects", .frames = 4, .log = "\\] true\tfalse\n"},
     {.name = "textured-quad",
      .pixels = {{110, 110, kCrateBlue}, {100 + 28, 100 + 18, kCrateBlue}, {90, 90, {0, 0, 0, 255}}},
      .files = {{"data/crate.png", picturetest::Png(30, 20, kCrateBlue)}}},
@@ -283,6 +294,7 @@ const Example kExamples[] = {
      .files = {{"data/level.lua", "block:level-module"}}},
     {.name = "b2-world", .log = "\\(1.60691e-08, 0.514931\\)\ttrue\n"},
     {.name = "b2-velocity", .log = "\\] 3.00 3.14\n"},
+    {.name = "b2-bounce", .log = "\\] 5 hits, highest after the first 1.53 m\n"},
     {.name = "b2-refused",
      .log = "false\t[^\n]*b2.World:Step: timeStep must be a number from 0 to 10, not -?nan\n"},
 };

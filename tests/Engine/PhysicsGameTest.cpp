@@ -17,12 +17,7 @@ using testing::ContainsRegex;
 using testing::HasSubstr;
 
 // Ends after the first frame; the physics runs in wrap_init.
-constexpr char kPhysicsGame[] =
-    "function generic_wrap(f, ...) return f(...) end\n"
-    "function fuckshit() return '' end\n"
-    "function render() end\n"
-    "function gcstep() end\n"
-    "function UI_Loop() TriggerExit() end\n";
+const std::string kPhysicsGame = std::string(kQuietGame) + "function UI_Loop() TriggerExit() end\n";
 
 TEST_F(Dovrik, PhysicsGameSettlesItsBoxesAndDropsAWorld) {
   REQUIRE_DISPLAY();

@@ -17,13 +17,7 @@ using testing::Not;
 // For each class: its name, how to make one, and a look at the object that
 // shows whether it is still the first one. The arguments are those of the
 // first construction, so a second one would succeed if let through.
-constexpr char kClassesGame[] = R"lua(
-function generic_wrap(f, ...) return f(...) end
-function wrap_init() end
-function fuckshit() return '' end
-function render() end
-function gcstep() end
-
+const std::string kClassesGame = std::string(kQuietGame) + R"lua(
 local function vec(v) return v.x .. ',' .. v.y end
 local classes = {
   {'GlListID', GlListID, {}, function(o) return o:get() end},

@@ -133,11 +133,7 @@ class DovrikUnderFileSizeLimit : public Dovrik {
     limits_.push_back({RLIMIT_FSIZE, 200 * 1024});
   }
 
-  static constexpr char kNoisyGame[] =
-      "function generic_wrap(f, ...) return f(...) end\n"
-      "function fuckshit() return '' end\n"
-      "function gcstep() end\n"
-      "function wrap_init() end\n"
+  static inline const std::string kNoisyGame = std::string(kQuietGame) +
       "local noise = {}\n"
       "for i = 1, 512 * 384 * 4 do noise[i] = math.random(0, 255) end\n"
       "function render()\n"
@@ -181,39 +177,37 @@ TEST_F(DovrikUnderFileSizeLimit, CrashDumpPastTheLimitSaysItCouldNotBeWritten) {
 TEST_F(Dovrik, ARefusedCallNamesTheScriptLineThatMadeIt) {
   REQUIRE_DISPLAY();
   struct Case {
-    const char* refused;  // on line 7
-    const char* caller;   // on line 12
+    const char* refused;  // on the fourth line after the quiet game
+    const char* caller;   // on the eighth
     const char* called_from;
   };
   const Case cases[] = {
-      {"world:DestroyBody(nil)", "refuse()", "data/wrap.lua:12: in main chunk"},
+      {"world:DestroyBody(nil)", "refuse()", "in main chunk"},
       {"world:DestroyBody(body) print(body.position)",
        "function UI_Loop() frames = frames + 1 if frames == 2 then refuse() end end",
-       "data/wrap.lua:12: in function"},
-      {"PlaySound_Core('no such sound', 1)", "function render() refuse() end",
-       "data/wrap.lua:12: in function"},
+       "in function"},
+      {"PlaySound_Core('no such sound', 1)", "function render() refuse() end", "in function"},
   };
+  const int quiet = LinesOf(kQuietGame);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
-    game_.File("data/wrap.lua", std::string("function generic_wrap(f, ...) return f(...) end\n"
-                                            "function fuckshit() return '' end\n"
-                                            "function gcstep() end function wrap_init() end\n"
-                                            "world = b2.World(b2.Vec2(0, -10), true)\n"
-                                            "body = world:CreateBody(b2.BodyDef())\n"
-                                            "function refuse()\n  ") +
+    game_.File("data/wrap.lua", std::string(kQuietGame) +
+                                    "world = b2.World(b2.Vec2(0, -10), true)\n"
+                                    "body = world:CreateBody(b2.BodyDef())\n"
+                                    "function refuse()\n  " +
                                     c.refused +
                                     "\n"
                                     "end\n"
                                     "frames = 0\n"
-                                    "function UI_Loop() frames = frames + 1 end\n"
-                                    "function render() end\n" +
+                                    "function UI_Loop() frames = frames + 1 end\n" +
                                     c.caller + "\n");
     Outcome run = Start({"--noreport"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_THAT(run.err, ContainsRegex("Error at Orvane/[a-z0-9_]+:[0-9]+ - [^\n]*\n"
                                        "(.|\n)*Stack entry:\n+[^\n]*script traceback:\n"
-                                       "(.|\n)*data/wrap.lua:7: in function 'refuse'\n[^\n]*" +
-                                       std::string(c.called_from)))
+                                       "(.|\n)*data/wrap.lua:" + std::to_string(quiet + 4) +
+                                       ": in function 'refuse'\n[^\n]*data/wrap.lua:" +
+                                       std::to_string(quiet + 8) + ": " + c.called_from))
         << run.err;
   }
 }

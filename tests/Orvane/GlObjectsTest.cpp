@@ -9,11 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "LuaFixture.h"
+#include "WindowLuaFixture.h"
 #include "Orvane/core_glutil.h"
 #include "PictureFiles.h"
-#include "Wexel/System.h"
-#include "Wexel/WexelWindow.h"
 
 namespace {
 
@@ -84,13 +82,12 @@ void GLAPIENTRY RecordDeleteRenderbuffers(GLsizei n, const GLuint* names) {
   gRealDeleteRenderbuffers(n, names);
 }
 
-class GlObjects : public LuaFixture {
+class GlObjects : public WindowLuaFixture {
  protected:
+  GlObjects() : WindowLuaFixture(64, 64, false) {}
   void SetUp() override {
-    LuaFixture::SetUp();
-    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    InitSystem();
-    ASSERT_TRUE(window()->Create(64, 64, false, WindowSettings()));
+    WindowLuaFixture::SetUp();
+    if (!IsReady()) return;
     // The loader filled its pointers for this context.
     gRealDeleteShader = std::exchange(glDeleteShader, RecordDeleteShader);
     gRealDeleteProgram = std::exchange(glDeleteProgram, RecordDeleteProgram);
@@ -110,8 +107,7 @@ class GlObjects : public LuaFixture {
       glDeleteFramebuffers = gRealDeleteFramebuffers;
       glDeleteRenderbuffers = gRealDeleteRenderbuffers;
     }
-    ShutDownSystem();
-    LuaFixture::TearDown();
+    WindowLuaFixture::TearDown();
   }
 
   GLuint Name(const char* variable) {

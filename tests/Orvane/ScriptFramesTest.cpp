@@ -1,38 +1,20 @@
 // Text frames the script owns, and their deletion through the kill list.
 #include <gmock/gmock.h>
 
-#include "LuaFixture.h"
+#include "WindowLuaFixture.h"
 #include "Orvane/script_frames.h"
-#include "Wexel/Font.h"
-#include "Wexel/FrameStyle.h"
-#include "Wexel/InputStream.h"
-#include "Wexel/System.h"
-#include "Wexel/WexelWindow.h"
 
 namespace {
 
 using testing::HasSubstr;
 
-class ScriptFrames : public LuaFixture {
+class ScriptFrames : public WindowLuaFixture {
  protected:
+  ScriptFrames() : WindowLuaFixture(1024, 768, true) {}
   void SetUp() override {
-    LuaFixture::SetUp();
-    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    InitSystem();
-    ASSERT_TRUE(window()->Create(1024, 768, false, WindowSettings()));
-    font_ = Font::Load(InputStream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    ASSERT_NE(font_, nullptr);
-    InitDefaultFrameStyle(font_);
-    Start();
+    WindowLuaFixture::SetUp();
+    if (IsReady()) Start();
   }
-  void TearDown() override {
-    if (L) CloseLua();
-    DrainKillList();
-    ShutDownSystem();
-    delete font_;
-    LuaFixture::TearDown();
-  }
-  Font* font_ = nullptr;
 };
 
 TEST_F(ScriptFrames, FramesLetGoAreQueuedThenDeletedByTheDrain) {

@@ -4,18 +4,12 @@
 // (a fraction cut toward zero).
 #include <gmock/gmock.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "LuaFixture.h"
+#include "WindowLuaFixture.h"
 #include "Orvane/PictureFiles.h"
 #include "Orvane/script_frames.h"
-#include "Wexel/Font.h"
-#include "Wexel/FrameStyle.h"
-#include "Wexel/InputStream.h"
-#include "Wexel/System.h"
-#include "Wexel/WexelWindow.h"
 
 namespace {
 
@@ -32,16 +26,12 @@ constexpr char kIntRange[] = "number from -2147483648 to 2147483647 expected, go
 constexpr char kLuaIntegerRange[] =
     "number from -9223372036854775808 to 9223372036854775807 expected, got ";
 
-class ScriptIntegers : public LuaFixture {
+class ScriptIntegers : public WindowLuaFixture {
  protected:
+  ScriptIntegers() : WindowLuaFixture(320, 240, true) {}
   void SetUp() override {
-    LuaFixture::SetUp();
-    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    InitSystem();
-    ASSERT_TRUE(window()->Create(320, 240, false, WindowSettings()));
-    font_.reset(Font::Load(InputStream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")));
-    ASSERT_NE(font_, nullptr);
-    InitDefaultFrameStyle(font_.get());
+    WindowLuaFixture::SetUp();
+    if (!IsReady()) return;
     tree_.File("data/pic.png", picturetest::Png(4, 3, [](int x, int y) {
                  return picturetest::Rgba{x, y, 7, 200};
                }));
@@ -52,14 +42,6 @@ class ScriptIntegers : public LuaFixture {
                   "return pic ~= nil"),
               "true");
   }
-  void TearDown() override {
-    if (L) CloseLua();
-    DrainKillList();
-    ShutDownSystem();
-    font_.reset();
-    LuaFixture::TearDown();
-  }
-  std::unique_ptr<Font> font_;
 
   // What the call raises inside a pcall, the chunk being this one line.
   static std::string Caught(const std::string& call) {

@@ -6,10 +6,8 @@
 
 #include <cstdio>
 
-#include "LuaFixture.h"
+#include "WindowLuaFixture.h"
 #include "Orvane/script_textures.h"
-#include "Wexel/System.h"
-#include "Wexel/WexelWindow.h"
 #include "tests/Wexel/FifoGuard.h"
 
 namespace {
@@ -49,19 +47,12 @@ void WriteFlatTga(const std::string& path, int width, int height) {
   fclose(f);
 }
 
-class ScriptTextures : public LuaFixture {
+class ScriptTextures : public WindowLuaFixture {
  protected:
+  ScriptTextures() : WindowLuaFixture(320, 240, false) {}
   void SetUp() override {
-    LuaFixture::SetUp();
-    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    InitSystem();
-    ASSERT_TRUE(window()->Create(320, 240, false, WindowSettings()));
-    Start();
-  }
-  void TearDown() override {
-    if (L) CloseLua();
-    ShutDownSystem();
-    LuaFixture::TearDown();
+    WindowLuaFixture::SetUp();
+    if (IsReady()) Start();
   }
 };
 using ScriptTexturesDeathTest = ScriptTextures;

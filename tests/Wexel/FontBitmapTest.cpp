@@ -131,6 +131,13 @@ TEST(FontOutlineLoadTest, RefusesWhatItCannotOpen) {
   EXPECT_EQ(LoadFontOutline(MemoryStream(bdf.data(), int(bdf.size()))), nullptr);
 }
 
+// Every code 0-127, for bringing all glyphs into an atlas.
+std::string AllCodes() {
+  std::string codes;
+  for (int c = 0; c < kFontBitmapChars; ++c) codes += char(c);
+  return codes;
+}
+
 class FontOutlineTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -167,6 +174,7 @@ TEST_F(FontOutlineTest, MetricsAndPixelsAreFreeTypesOwn) {
     for (unsigned flags : {0u, unsigned(kFontItalic)}) {
       SCOPED_TRACE(testing::Message() << "size " << size << " flags " << flags);
       FontBitmap* bitmap = outline_->AddRefBitmap(size, flags);
+      bitmap->AddGlyphs(AllCodes());
       FT_Face face = ReferenceFace();
       ASSERT_EQ(FT_Set_Char_Size(face, 0, size * 80, 0, 0), 0);
       int ascent = 0, descent = 0;
@@ -195,6 +203,8 @@ TEST_F(FontOutlineTest, CellsStayInsideTheAtlasWithoutOverlap) {
   for (int size : {8, 20, 64}) {
     SCOPED_TRACE(size);
     FontBitmap* bitmap = outline_->AddRefBitmap(size, kFontBold | kFontItalic);
+    bitmap->AddGlyphs("The first glyphs");
+    bitmap->AddGlyphs(AllCodes());
     int w = bitmap->GetWidth(), h = bitmap->GetHeight();
     EXPECT_GE(w, 64);
     EXPECT_EQ(w & (w - 1), 0);
@@ -225,6 +235,8 @@ TEST_F(FontOutlineTest, BoldWidensEveryGlyphByOneSmear) {
     SCOPED_TRACE(size);
     FontBitmap* plain = outline_->AddRefBitmap(size, 0);
     FontBitmap* bold = outline_->AddRefBitmap(size, kFontBold);
+    plain->AddGlyphs(AllCodes());
+    bold->AddGlyphs(AllCodes());
     int tallest = 0;
     for (int c = 0; c < kFontBitmapChars; ++c) {
       tallest = std::max(tallest, plain->GetBottom(c) - plain->GetTop(c));
@@ -245,6 +257,56 @@ TEST_F(FontOutlineTest, BoldWidensEveryGlyphByOneSmear) {
     outline_->ReleaseBitmap(size, 0);
     outline_->ReleaseBitmap(size, kFontBold);
   }
+}
+
+// An atlas holds what its texts drew and grows by what they add; a whole
+// one holds every glyph from the start. Both measure alike, and the glyphs
+// of a growing atlas keep FreeType's pixels wherever they move.
+TEST_F(FontOutlineTest, AtlasHoldsTheGlyphsOfItsTexts) {
+  for (int size : {8, 19, 300, kMaxFontPixelSize}) {
+    for (unsigned flags : {0u, unsigned(kFontBold | kFontItalic)}) {
+      SCOPED_TRACE(testing::Message() << "size " << size << " flags " << flags);
+      FontBitmap* grown = outline_->AddRefBitmap(size, flags);
+      FontBitmap* whole = outline_->AddRefBitmap(size, flags, true);
+      ASSERT_NE(grown, whole);
+      EXPECT_EQ(grown->GetNumPlaced(), 0);
+      for (int c = 0; c < kFontBitmapChars; ++c) {
+        ASSERT_EQ(grown->HasGlyph(c), whole->HasGlyph(c)) << c;
+        EXPECT_EQ(grown->GetLeft(c), whole->GetLeft(c)) << c;
+        EXPECT_EQ(grown->GetTop(c), whole->GetTop(c)) << c;
+        EXPECT_EQ(grown->GetRight(c), whole->GetRight(c)) << c;
+        EXPECT_EQ(grown->GetBottom(c), whole->GetBottom(c)) << c;
+        EXPECT_EQ(grown->GetAdvance(c), whole->GetAdvance(c)) << c;
+        EXPECT_EQ(whole->IsPlaced(c), whole->HasGlyph(c)) << c;
+      }
+      EXPECT_EQ(grown->GetAscent(), whole->GetAscent());
+      EXPECT_EQ(grown->GetDescent(), whole->GetDescent());
+
+      grown->AddGlyphs("Hi");
+      unsigned generation = grown->GetGeneration();
+      int width = grown->GetWidth(), height = grown->GetHeight();
+      grown->AddGlyphs("iHiH\xe9");
+      EXPECT_EQ(grown->GetGeneration(), generation);
+      EXPECT_EQ(grown->GetWidth(), width);
+      EXPECT_EQ(grown->GetHeight(), height);
+      EXPECT_LE(int64_t(width) * height, int64_t(whole->GetWidth()) * whole->GetHeight());
+      if (size == 300) {
+        EXPECT_LT(width * height * 4, whole->GetWidth() * whole->GetHeight());
+      }
+
+      const std::string later = "Hello, World! {jumps} 0123456789";
+      grown->AddGlyphs(later);
+      for (char ch : std::string("Hi") + later) {
+        int c = static_cast<unsigned char>(ch);
+        if (!whole->HasGlyph(c)) continue;
+        ASSERT_TRUE(grown->IsPlaced(c)) << c;
+        EXPECT_EQ(AtlasCell(*grown, c), AtlasCell(*whole, c)) << c;
+      }
+      outline_->ReleaseBitmap(size, flags);
+      outline_->ReleaseBitmap(size, flags, true);
+    }
+  }
+  EXPECT_EQ(outline_->GetNumBitmaps(), 0);
 }
 
 TEST_F(FontOutlineTest, OversizedRequestsShareTheLargestAtlas) {

@@ -206,6 +206,42 @@ TEST_F(TextPixelsTest, FramesWithEveryTagMatchThePerGlyphPath) {
   EXPECT_EQ(FirstDifference(ReadPixels(), reference), "none");
 }
 
+// Frames of one size share an atlas that grows as they are drawn: a frame
+// whose glyphs were gathered before the atlas grew, and the per-glyph lists
+// made then, draw from the glyphs' new places.
+TEST_F(TextPixelsTest, KeptGlyphsFollowTheGrowingAtlas) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  GuiTextStyle style(kWhite, 0.1f, font_.get());
+  TextFrame first("ab", style), second("cdefghijklmnopqrstuvwxyz", style);
+  TextFrame third("ABCDEFGHIJKLMNOPQRSTUVWXYZ{}", style);
+  int y = 10;
+  for (TextFrame* f : {&first, &second, &third}) {
+    f->UpdateSize(kWidth, kHeight);
+    f->SetPosition(10, y, 0, 0, kWidth - 1, kHeight - 1);
+    y += 150;
+  }
+  const FontBitmap* atlas = first.GetRenderer()->GetBitmap();
+  ASSERT_EQ(atlas, third.GetRenderer()->GetBitmap());
+
+  BeginPixelDrawing(kWidth, kHeight);
+  DrawFrame(first, true);
+  DrawFrame(first, false);
+  unsigned generation = atlas->GetGeneration();
+  DrawFrame(second, true);
+  DrawFrame(third, true);
+  EXPECT_NE(atlas->GetGeneration(), generation);
+
+  auto scene = [&](bool fast) {
+    BeginPixelDrawing(kWidth, kHeight);
+    for (const TextFrame* f : {&first, &second, &third}) DrawFrame(*f, fast);
+  };
+  scene(false);
+  Pixels reference = ReadPixels();
+  scene(true);
+  EXPECT_EQ(FirstDifference(ReadPixels(), reference), "none");
+}
+
 // Scripts keep client arrays and buffer bindings of their own across frames:
 // text neither draws from them nor leaves them changed.
 TEST_F(TextPixelsTest, ClientArraysOfOthersNeitherFeedTheTextNorChange) {

@@ -30,6 +30,11 @@ struct GalleryRect {
   int x = 0, y = 0, width = 0, height = 0;
   int CenterX() const { return x + width / 2; }
   int CenterY() const { return y + height / 2; }
+  // Whether r is not empty and lies wholly inside.
+  bool Contains(const GalleryRect& r) const {
+    return r.width > 0 && r.height > 0 && r.x >= x && r.y >= y && r.x + r.width <= x + width &&
+           r.y + r.height <= y + height;
+  }
 };
 
 // The gallery as a child process whose "name value" lines are collected.
@@ -117,8 +122,15 @@ class Gallery {
     for (size_t eol; (eol = pending_.find('\n')) != std::string::npos;) {
       const std::string line = pending_.substr(0, eol);
       pending_.erase(0, eol + 1);
+      // Values count once their report is whole: those of one frame
+      // arrive together.
+      if (line.empty()) {
+        for (auto& [name, value] : report_) values_[name] = value;
+        report_.clear();
+        continue;
+      }
       const size_t space = line.find(' ');
-      if (space != std::string::npos) values_[line.substr(0, space)] = line.substr(space + 1);
+      if (space != std::string::npos) report_[line.substr(0, space)] = line.substr(space + 1);
     }
     return true;
   }
@@ -126,6 +138,7 @@ class Gallery {
   pid_t pid_ = 0;
   int out_ = -1;
   std::string pending_;
+  std::map<std::string, std::string> report_;  // read, not yet whole
   std::map<std::string, std::string> values_;
 };
 

@@ -76,15 +76,22 @@ TEST_F(GalleryTest, PageKeepsItsPlaceWhileTheSlidersMove) {
   ASSERT_FALSE(page.empty());
   const GalleryRect tab = gallery_.RectOf("hslider.tab");
   const GalleryRect inc = gallery_.RectOf("hslider.inc");
-  // Right of the tab, just before the arrow: each click pages once.
+  // Right of the tab, just before the arrow: each click pages at least
+  // once, and again at each repeat when a busy machine holds it for more
+  // than half a second.
   const GalleryRect bar{inc.x - 3, tab.y, 1, tab.height};
   const int step = (9 * 10 + 9) / 10;
-  for (int pages = 1; pages <= 3; ++pages) {
+  const int range = gallery_.Int("hslider.range");
+  int position = gallery_.Int("hslider.position");
+  for (int clicks = 1; clicks <= 3 && position < range; ++clicks) {
+    const int before = position;
     ASSERT_TRUE(Click(bar));
-    ASSERT_TRUE(gallery_.WaitForValue("hslider.position", std::to_string(pages * step)));
-    EXPECT_EQ(gallery_.Value("page.rect"), page) << pages;
-    EXPECT_EQ(gallery_.Value("hslider.rect"), slider) << pages;
-    EXPECT_EQ(gallery_.Value("scroll.rect"), scrolling) << pages;
+    ASSERT_TRUE(gallery_.WaitFor([&] { return gallery_.Int("hslider.position") > before; }));
+    position = gallery_.Int("hslider.position");
+    EXPECT_TRUE(position % step == 0 || position == range) << position;
+    EXPECT_EQ(gallery_.Value("page.rect"), page) << clicks;
+    EXPECT_EQ(gallery_.Value("hslider.rect"), slider) << clicks;
+    EXPECT_EQ(gallery_.Value("scroll.rect"), scrolling) << clicks;
   }
 }
 

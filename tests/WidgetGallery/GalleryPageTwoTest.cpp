@@ -143,6 +143,32 @@ TEST_F(GalleryPageTwoTest, EachDialogAnswersWhatItWasTold) {
   }
 }
 
+// The answer shown below the dialog buttons may be as long as the text
+// prompt allows; the menu half keeps its place and its room beside it.
+TEST_F(GalleryPageTwoTest, LongAnswerLeavesTheMenuHalfInPlace) {
+  const std::string page = gallery_.Value("page.rect");
+  const std::string right = gallery_.Value("right.rect");
+  const std::string view = gallery_.Value("menu.view");
+  const std::string answer = gallery_.Value("answer.rect");
+  ASSERT_FALSE(right.empty());
+  ASSERT_TRUE(Type("F4"));
+  ASSERT_TRUE(gallery_.WaitForValue("dialog.open", "text"));
+  const std::string longest = "wwwwwwwwwwwwwwwwwwww";  // the 20 characters the prompt takes
+  ASSERT_TRUE(TypeText(longest));
+  ASSERT_TRUE(Type("Return"));
+  ASSERT_TRUE(gallery_.WaitForValue("dialog.value", longest));
+  // The first layout that shows the answer.
+  ASSERT_TRUE(gallery_.WaitFor([&] { return gallery_.Value("answer.rect") != answer; }));
+  EXPECT_EQ(gallery_.Value("page.rect"), page);
+  EXPECT_EQ(gallery_.Value("right.rect"), right);
+  EXPECT_EQ(gallery_.Value("menu.view"), view);
+  const GalleryRect left = gallery_.RectOf("left.rect");
+  EXPECT_LT(left.x + left.width, gallery_.RectOf("right.rect").x);
+  // The menu's caption and footnote still whole.
+  EXPECT_TRUE(gallery_.RectOf("right.rect").Contains(gallery_.RectOf("right.content")))
+      << gallery_.Value("right.content");
+}
+
 TEST_F(GalleryPageTwoTest, ClosingTheWindowEndsAnOpenDialog) {
   ASSERT_TRUE(Type("F3"));
   ASSERT_TRUE(gallery_.WaitForValue("dialog.open", "yesno"));

@@ -1,0 +1,50 @@
+// Display lists as gl sees them. Mesa 22 follows, when a list it compiles
+// falls back to replaying its vertices one by one, every list the new list
+// calls, unchecked: a name that is no list, a cycle or a graph of many paths
+// crashes or hangs it. gl records which names each list calls, so that while
+// a list is compiled nothing it may follow is a name that is no list, a
+// cycle or too many calls, and so that running a list is bounded. Each
+// wrapper below calls OpenGL itself.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <lua.hpp>
+
+namespace lgl {
+
+// The most list calls a CallList may run, and the most a compiled list may
+// make Mesa follow in all.
+constexpr int kMaxListCalls = 65536;
+
+// Refuses to compile over a list of the engine's.
+void NewListChecked(lua_State* L, const char* fn, GLuint name, GLenum mode);
+void EndListChecked(lua_State* L, const char* fn);
+void CallListChecked(lua_State* L, const char* fn, GLuint name);
+// Deletes only the lists gl saw made (GenLists, GlListID, NewList): the
+// engine's stay, and a range costs no more than the lists there are.
+void DeleteListsChecked(lua_State* L, const char* fn, GLuint first, GLint range);
+GLuint GenListsChecked(lua_State* L, const char* fn, GLint range);
+
+// Mesa's list compiler writes past its index array for a triangle strip of
+// one vertex that it joins to the strip before: a strip compiled starts a
+// vertex block of its own.
+void BeginChecked(lua_State* L, const char* fn, GLenum mode);
+void EndChecked(lua_State* L, const char* fn);
+
+// Vertex, EvalCoord, EvalPoint, ArrayElement and attribute 0 outside Begin
+// while no list is compiled: OpenGL leaves them undefined, Mesa may deadlock.
+void RefuseVertexOutsideBegin(lua_State* L, const char* fn);
+
+// Names the engine made or freed for the script's list objects.
+void NoteListsMade(GLuint first, GLint range);
+// Whether the engine may free a list name now: not while a list is compiled.
+bool ListNamesFreeable();
+void NoteListDeleted(GLuint name);
+
+// Whether OpenGL takes uploads now: outside Begin and with no list
+// compiled, so that a texture is made, not recorded into a list. Leaves no
+// error where gl knows OpenGL to be inside Begin.
+bool OpenGlTakesUploads();
+
+}  // namespace lgl

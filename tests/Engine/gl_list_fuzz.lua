@@ -1,0 +1,155 @@
+-- A game that compiles, calls and deletes display lists at random, avoiding
+-- nothing: lists calling lists (themselves, each other, names that are no
+-- list, 0), lists compiled with a Begin left open or an End alone, vertices
+-- with and without a Begin, client arrays, attribute and matrix stacks, text
+-- drawn, GlListIDs dropped and collected, frames ending with a list or a
+-- Begin open. Every call runs under pcall; a refusal is a Lua error gl
+-- raises, anything else is unexpected. The game must never crash or hang.
+-- GL_LIST_FUZZ_SEED (set by the test, or by hand) picks the run.
+
+function generic_wrap(f, ...) return f(...) end
+function wrap_init() end
+function fuckshit() return '' end
+function gcstep() end
+
+local FRAMES, STEPS = GL_LIST_FUZZ_FRAMES or 6, GL_LIST_FUZZ_STEPS or 400
+math.randomseed(GL_LIST_FUZZ_SEED or 1)
+
+local calls, refused, unexpected = 0, {}, {}
+local kRefusals = {'No list in', 'List cycle in', 'Too many list calls in', 'List in use in',
+                   'Outside Begin in', 'Array too short in', 'No array in',
+                   'Vertex out of range in', 'Count out of range in'}
+
+local function pick(list) return list[math.random(#list)] end
+
+local function try(what, f, ...)
+  calls = calls + 1
+  local ok, err = pcall(f, ...)
+  if ok then return true end
+  for _, refusal in ipairs(kRefusals) do
+    if string.find(err, refusal, 1, true) then
+      refused[refusal] = (refused[refusal] or 0) + 1
+      return false
+    end
+  end
+  unexpected[#unexpected + 1] = what .. ': ' .. tostring(err)
+  return false
+end
+
+local names, ids = {}, {}
+local function name()
+  local r = math.random()
+  if r < 0.6 and #names > 0 then return pick(names) end
+  if r < 0.75 and #ids > 0 then return pick(ids):get() end
+  if r < 0.9 then return math.random(0, 40) end
+  local n = gl.GenLists(1)
+  names[#names + 1] = n
+  return n
+end
+
+local function numbers(n)
+  local t = {}
+  for i = 1, n do t[i] = math.random(0, 63) end
+  return t
+end
+
+local kModes = {'POINTS', 'LINES', 'TRIANGLES', 'QUADS', 'QUAD_STRIP', 'TRIANGLE_STRIP',
+                'POLYGON', 'TEXTURE_2D'}
+local kAttribs = {'CURRENT_BIT', 'ENABLE_BIT', 'LIST_BIT', 'ALL_ATTRIB_BITS', 'LIGHTING_BIT'}
+local label
+
+local steps = {
+  function() try('NewList', gl.NewList, name(), math.random() < 0.7 and 'COMPILE' or
+                 'COMPILE_AND_EXECUTE') end,
+  function() try('EndList', gl.EndList) end,
+  function()
+    local n = name()
+    try('CallList(' .. n .. ')', gl.CallList, n)
+  end,
+  function()
+    local range = math.random() < 0.05 and 2147483647 or math.random(1, 3)
+    try('DeleteLists', gl.DeleteLists, name(), range)
+  end,
+  function()
+    local first = gl.GenLists(math.random(1, 3))
+    if first ~= 0 then names[#names + 1] = first end
+  end,
+  function()
+    if math.random() < 0.6 or #ids == 0 then
+      ids[#ids + 1] = GlListID()
+    else
+      table.remove(ids, math.random(#ids))
+      collectgarbage(math.random() < 0.3 and 'collect' or 'step')
+    end
+  end,
+  function() try('Begin', gl.Begin, pick(kModes)) end,
+  function() try('End', gl.End) end,
+  function()
+    local n = math.random(2, 4)
+    local v = numbers(n)
+    try('Vertex', gl.Vertex, unpack(v))
+  end,
+  function() try('Color', gl.Color, math.random(), math.random(), math.random(), 1) end,
+  function() try('Normal', gl.Normal, 0, 0, 1) end,
+  function() try('TexCoord', gl.TexCoord, math.random(), math.random()) end,
+  function() try('VertexAttrib', gl.VertexAttrib, math.random(0, 2), 1, 2, 3) end,
+  function() try('EvalCoord', gl.EvalCoord, math.random(), math.random()) end,
+  function() try('EvalPoint', gl.EvalPoint, math.random(0, 4)) end,
+  function() try('Rect', gl.Rect, 0, 0, math.random(1, 9), math.random(1, 9)) end,
+  function() try('ArrayElement', gl.ArrayElement, math.random(-1, 12)) end,
+  function() try('DrawArrays', gl.DrawArrays, pick(kModes), 0, math.random(0, 8)) end,
+  function()
+    local size = math.random(2, 4)
+    try('VertexPointer', gl.VertexPointer, size, 'FLOAT', numbers(size * math.random(0, 10)))
+  end,
+  function()
+    try('ColorPointer', gl.ColorPointer, 4, 'FLOAT', numbers(4 * math.random(0, 10)))
+  end,
+  function()
+    local f = math.random() < 0.6 and gl.EnableClientState or gl.DisableClientState
+    try('ClientState', f, pick({'VERTEX_ARRAY', 'COLOR_ARRAY'}))
+  end,
+  function() try('PushAttrib', gl.PushAttrib, pick(kAttribs)) end,
+  function() try('PopAttrib', gl.PopAttrib) end,
+  function() try('PushMatrix', gl.PushMatrix) end,
+  function() try('PopMatrix', gl.PopMatrix) end,
+  function() try('PushClientAttrib', gl.PushClientAttrib, 'CLIENT_VERTEX_ARRAY_BIT') end,
+  function() try('PopClientAttrib', gl.PopClientAttrib) end,
+  function()
+    if not label or math.random() < 0.3 then
+      label = TextFrame_Make('list ' .. math.random(100))
+      label:UpdateSize(200, 40)
+    end
+    label:SetPosition(math.random(0, 800), math.random(0, 700), 0, 0, 1023, 767)
+    try('text', label.Render, label)
+  end,
+}
+-- Weights: lists and vertices come up most.
+local kWeights = {6, 6, 8, 3, 2, 3, 6, 6, 8, 3, 1, 1, 1, 1, 1, 2, 2, 2, 2, 1, 2, 1, 1, 1, 1, 1, 1,
+                  1}
+local bag = {}
+for i, w in ipairs(kWeights) do for _ = 1, w do bag[#bag + 1] = steps[i] end end
+
+function render()
+  for _ = 1, STEPS do pick(bag)() end
+  -- Some frames end with a list or a Begin open, for the engine's drawing.
+  if math.random() < 0.5 then try('End', gl.End) end
+  if math.random() < 0.5 then try('EndList', gl.EndList) end
+end
+
+frames = 0
+function UI_Loop()
+  frames = frames + 1
+  if frames == FRAMES then
+    local parts, total = {}, 0
+    for _, refusal in ipairs(kRefusals) do
+      total = total + (refused[refusal] or 0)
+      if refused[refusal] then parts[#parts + 1] = refusal .. ' ' .. refused[refusal] end
+    end
+    print(string.format('gl list fuzz: %d calls, %d refused, %d unexpected', calls, total,
+                        #unexpected))
+    print('refusals: ' .. table.concat(parts, ', '))
+    for i = 1, math.min(5, #unexpected) do print('unexpected: ' .. unexpected[i]) end
+    TriggerExit()
+  end
+end
