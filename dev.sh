@@ -105,9 +105,9 @@ run_tests() {
 }
 
 # The one exception to first-try passing: LeakSanitizer's own tracer crashes
-# at roughly one exit in thousands, after a test passed and with no report of
-# ours. Such a test runs once more; any other failure, or a second crash,
-# fails the leg.
+# at roughly one exit in thousands, after a test passed (or in a dovrik that
+# an engine test started, as it exited) and with no report of ours. Such a
+# test runs once more; any other failure, or a second crash, fails the leg.
 run_sanitized_tests() {
   local junit="$1/Testing/sanitized-results.xml" again
   run_tests "$1" --output-junit "$junit" && return 0

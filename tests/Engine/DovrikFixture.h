@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,28 @@ struct Outcome {
   int status = -1;  // exit status; -1 when killed or not exited
   std::string out, err;
 };
+
+// LeakSanitizer's stop-the-world tracer crashes now and then as a process
+// of the sanitizer build exits, before any leak is looked for: the run then
+// ends with status 1 whatever the game did, and tells nothing of its leaks.
+inline bool TracerCrashedAtExit(const Outcome& run) {
+  static constexpr const char* kReports[] = {"ERROR: AddressSanitizer",
+                                             "ERROR: LeakSanitizer: detected memory leaks",
+                                             "runtime error:"};
+  const size_t crash = run.err.find("Tracer caught signal");
+  if (run.status != 1 || crash == std::string::npos ||
+      run.err.find("LeakSanitizer has encountered a fatal error", crash) == std::string::npos) {
+    return false;
+  }
+  for (const char* report : kReports) {
+    if (run.err.find(report) != std::string::npos) return false;
+  }
+  return true;
+}
+
+// Raised by Dovrik::Start for such a run; its text is how
+// tools/tracer_crash_reruns.py knows the test may run once more.
+inline constexpr char kTracerCrashedInDovrik[] = "LeakSanitizer's tracer crashed as dovrik exited";
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -168,6 +191,12 @@ class Dovrik : public testing::Test {
     close(log[0]);
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     run.out = ReadFile(out);
+    // Ends the test here, with this as its only failure, rather than let its
+    // checks fail on a run that says nothing.
+    if (TracerCrashedAtExit(run)) {
+      throw std::runtime_error(std::string(kTracerCrashedInDovrik) + ":\n" +
+                               run.err.substr(run.err.find("Tracer caught signal")));
+    }
     return run;
   }
 

@@ -49,6 +49,46 @@ TEST_F(Dovrik, RunsTheGameUntilItAsksToExit) {
                                      ".*\\(sys uninit\\) .*exiting\n$"));
 }
 
+// LeakSanitizer's tracer crashing as dovrik exits ends the test with that as
+// its only failure, so that the sanitizer run can run the test once more;
+// any report beside it, or another status, leaves the run to the test.
+TEST_F(Dovrik, TracerCrashAtExitEndsTheTestAlone) {
+  const std::string tracer =
+      "Tracer caught signal 11: addr=0x7f00 pc=0x7f01 sp=0x7f02\n"
+      "==7==LeakSanitizer has encountered a fatal error.\n";
+  struct Case {
+    const char* what;
+    int status;
+    std::string err;
+    bool crashed;
+  };
+  const Case cases[] = {
+      {"the tracer alone", 1, "frame 3\n" + tracer, true},
+      {"another status", 3, tracer, false},
+      {"no fatal error after it", 1, "Tracer caught signal 11\n", false},
+      {"a leak report", 1, "==7==ERROR: LeakSanitizer: detected memory leaks\n" + tracer, false},
+      {"an AddressSanitizer report", 1, "==7==ERROR: AddressSanitizer: SEGV\n" + tracer, false},
+      {"an undefined-behaviour report", 1, "a.cpp:3:5: runtime error: overflow\n" + tracer,
+       false},
+  };
+  for (const Case& c : cases) {
+    Outcome run;
+    run.status = c.status;
+    run.err = c.err;
+    EXPECT_EQ(TracerCrashedAtExit(run), c.crashed) << c.what;
+  }
+
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", "io.stderr:write([[" + tracer + "]]) os.exit(1)\n");
+  try {
+    Start({"--noreport"});
+    ADD_FAILURE() << "the run did not end the test";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(),
+                testing::StartsWith(std::string(kTracerCrashedInDovrik) + ":\n" + tracer));
+  }
+}
+
 TEST_F(Dovrik, GuiFontFromTheWorkingFolderElseFromData) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua", kGame);
