@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "Orvane/debug.h"
+#include "Orvane/base/debug.h"
 #include "Wexel/List.h"
-#include "Wexel/WexelFrameBase.h"
+#include "Wexel/frames/WexelFrameBase.h"
 
 struct lua_State;
 

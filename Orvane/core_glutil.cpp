@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Orvane/debug.h"
+#include "Orvane/base/debug.h"
 #include "Orvane/lgl/lgl_lists.h"
 #include "Wexel/Base.h"
 #include "Wexel/GlObjects.h"

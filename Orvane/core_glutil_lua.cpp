@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Orvane/core_glutil.h"
-#include "Orvane/script_args.h"
+#include "Orvane/script/script_args.h"
 
 void RegisterGlObjects(lua_State* L) {
   using luabind::class_;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "Orvane/base/debug.h"
 #include "Orvane/core.h"
-#include "Orvane/debug.h"
 
 #define ORVANE_UNIT "Orvane/core"
 

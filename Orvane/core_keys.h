@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Wexel/Input.h"
-#include "Wexel/InputKey.h"
+#include "Wexel/input/Input.h"
+#include "Wexel/input/InputKey.h"
 
 // The key a script name asks for: a name from the table or one that UI_Key
 // gives, else the key whose index is the name's first character. The empty

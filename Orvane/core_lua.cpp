@@ -11,20 +11,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "Orvane/base/debug.h"
+#include "Orvane/base/os.h"
 #include "Orvane/core.h"
 #include "Orvane/core_keys.h"
-#include "Orvane/debug.h"
-#include "Orvane/os.h"
 #include "Orvane/perfbar.h"
 #include "Orvane/screenshot.h"
-#include "Orvane/script_args.h"
-#include "Orvane/script_frames.h"
-#include "Orvane/script_textures.h"
+#include "Orvane/script/script_args.h"
+#include "Orvane/script/script_frames.h"
+#include "Orvane/script/script_textures.h"
 #include "Orvane/sound_effects.h"
 #include "Wexel/Base.h"
-#include "Wexel/Input.h"
 #include "Wexel/OpenGl.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/input/Input.h"
 
 #define ORVANE_UNIT "Orvane/core"
 

@@ -17,21 +17,21 @@
 #include <utility>
 #include <vector>
 
-#include "Orvane/box2d.h"
+#include "Orvane/b2/box2d.h"
+#include "Orvane/base/debug.h"
+#include "Orvane/base/os.h"
+#include "Orvane/base/util.h"
 #include "Orvane/core.h"
 #include "Orvane/core_glutil.h"
-#include "Orvane/debug.h"
 #include "Orvane/lgl/lgl.h"
 #include "Orvane/lgl/lgl_lists.h"
-#include "Orvane/lua_random.h"
-#include "Orvane/os.h"
 #include "Orvane/perfbar.h"
-#include "Orvane/script_args.h"
-#include "Orvane/script_classes_lua.h"
-#include "Orvane/util.h"
+#include "Orvane/script/lua_random.h"
+#include "Orvane/script/script_args.h"
+#include "Orvane/script/script_classes_lua.h"
 #include "Wexel/Base.h"
 #include "Wexel/OpenGl.h"
-#include "Wexel/Os.h"
+#include "Wexel/platform/Os.h"
 
 #define ORVANE_UNIT "Orvane/core"
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "Orvane/debug.h"
-#include "Orvane/os.h"
+#include "Orvane/base/debug.h"
+#include "Orvane/base/os.h"
 #include "Wexel/Base.h"
 #include "Wexel/System.h"
 

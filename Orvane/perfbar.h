@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Wexel/WexelFrameBase.h"
+#include "Wexel/frames/WexelFrameBase.h"
 
 namespace luabind {
 class scope;

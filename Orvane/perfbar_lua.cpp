@@ -4,8 +4,8 @@
 #include <luabind/luabind.hpp>
 
 #include "Orvane/perfbar.h"
-#include "Orvane/script_args.h"
-#include "Orvane/script_frames.h"
+#include "Orvane/script/script_args.h"
+#include "Orvane/script/script_frames.h"
 
 luabind::scope PerfbarSetBinding() { return luabind::def("Perfbar_Set", &Perfbar_Set); }
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "Orvane/debug.h"
+#include "Orvane/base/debug.h"
 #include "Wexel/Base.h"
-#include "Wexel/Os.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/platform/Os.h"
 
 #define ORVANE_UNIT "Orvane/core"
 

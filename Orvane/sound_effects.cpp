@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "Orvane/base/debug.h"
 #include "Orvane/core.h"
-#include "Orvane/debug.h"
 #include "Wexel/Base.h"
 
 #define ORVANE_UNIT "Orvane/core"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Wexel/Sound.h"
+#include "Wexel/sound/Sound.h"
 
 // Rounds up to the next 1/16, so one sound has few cached copies; NaN is 0.
 float QuantizeVolume(float volume);

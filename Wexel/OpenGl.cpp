@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "Wexel/GlObjects.h"
-#include "Wexel/Image.h"
-#include "Wexel/Os.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/images/Image.h"
+#include "Wexel/platform/Os.h"
 
 namespace {
 

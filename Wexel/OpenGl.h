@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Wexel/Base.h"
-#include "Wexel/InputStream.h"
 #include "Wexel/List.h"
+#include "Wexel/platform/InputStream.h"
 
 class Image;
 

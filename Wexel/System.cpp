@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "Wexel/Base.h"
-#include "Wexel/DerivedKeys.h"
-#include "Wexel/FrameStyle.h"
 #include "Wexel/GlObjects.h"
-#include "Wexel/Sound.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/frames/FrameStyle.h"
+#include "Wexel/input/DerivedKeys.h"
+#include "Wexel/sound/Sound.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Wexel/Os.h"
+#include "Wexel/platform/Os.h"
 
 class SoundManager;
 class WexelWindow;

@@ -8,9 +8,9 @@
 
 #include "Wexel/Base.h"
 #include "Wexel/GlObjects.h"
-#include "Wexel/Input.h"
-#include "Wexel/Os.h"
 #include "Wexel/System.h"
+#include "Wexel/input/Input.h"
+#include "Wexel/platform/Os.h"
 
 namespace {
 

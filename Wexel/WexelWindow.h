@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Wexel/WexelFrameBase.h"
+#include "Wexel/frames/WexelFrameBase.h"
 
 class FocusFrame;
 class Image;

@@ -31,7 +31,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
-#include "Wexel/Image.h"
+#include "Wexel/images/Image.h"
 #include "tests/RunProgram.h"
 
 namespace {

@@ -3,12 +3,12 @@
 // joystick per poll), headless and with a clock that moves 16 ms a frame.
 #include <benchmark/benchmark.h>
 
-#include "Wexel/Input.h"
 #include "Wexel/InputFakes.h"
-#include "Wexel/InputPollingThread.h"
-#include "Wexel/Os.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/input/Input.h"
+#include "Wexel/platform/InputPollingThread.h"
+#include "Wexel/platform/Os.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <lua.hpp>
 
 #include "Orvane/core.h"
-#include "Orvane/lua_random.h"
+#include "Orvane/script/lua_random.h"
 
 namespace {
 

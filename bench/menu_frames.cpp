@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "Wexel/FocusFrame.h"
-#include "Wexel/Font.h"
 #include "Wexel/FontTestSupport.h"
-#include "Wexel/FrameStyle.h"
 #include "Wexel/InputFakes.h"
-#include "Wexel/InputStream.h"
-#include "Wexel/LayoutFrames.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
-#include "Wexel/Widgets/MenuFrame.h"
-#include "Wexel/Widgets/MenuItems.h"
+#include "Wexel/frames/FocusFrame.h"
+#include "Wexel/frames/FrameStyle.h"
+#include "Wexel/frames/LayoutFrames.h"
+#include "Wexel/platform/InputStream.h"
+#include "Wexel/text/Font.h"
+#include "Wexel/widgets/MenuFrame.h"
+#include "Wexel/widgets/MenuItems.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "Wexel/FancyTextFrame.h"
-#include "Wexel/Font.h"
-#include "Wexel/InputStream.h"
 #include "Wexel/System.h"
-#include "Wexel/TextFrame.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/platform/InputStream.h"
+#include "Wexel/text/FancyTextFrame.h"
+#include "Wexel/text/Font.h"
+#include "Wexel/text/TextFrame.h"
 
 namespace {
 

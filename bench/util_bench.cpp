@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Orvane/util.h"
+#include "Orvane/base/util.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "Wexel/FrameStyle.h"
-#include "Wexel/LayoutFrames.h"
-#include "Wexel/TextFrame.h"
-#include "Wexel/WexelFrameBase.h"
-#include "Wexel/Widgets/Boxes.h"
-#include "Wexel/Widgets/Buttons.h"
-#include "Wexel/Widgets/ScrollingFrame.h"
+#include "Wexel/frames/FrameStyle.h"
+#include "Wexel/frames/LayoutFrames.h"
+#include "Wexel/frames/WexelFrameBase.h"
+#include "Wexel/text/TextFrame.h"
+#include "Wexel/widgets/Boxes.h"
+#include "Wexel/widgets/Buttons.h"
+#include "Wexel/widgets/ScrollingFrame.h"
 
 namespace {
 

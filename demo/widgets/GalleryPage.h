@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Wexel/Base.h"
-#include "Wexel/InputKey.h"
-#include "Wexel/TableFrame.h"
+#include "Wexel/frames/TableFrame.h"
+#include "Wexel/input/InputKey.h"
 
 class ButtonWidget;
 class Font;

@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "GalleryPage.h"
-#include "Wexel/DerivedKeys.h"
-#include "Wexel/FocusFrame.h"
-#include "Wexel/Image.h"
-#include "Wexel/LayoutFrames.h"
-#include "Wexel/Ping.h"
-#include "Wexel/TableFrame.h"
-#include "Wexel/TextFrame.h"
 #include "Wexel/WexelWindow.h"
-#include "Wexel/Widgets/Boxes.h"
-#include "Wexel/Widgets/Buttons.h"
-#include "Wexel/Widgets/Pictures.h"
-#include "Wexel/Widgets/ScrollingFrame.h"
-#include "Wexel/Widgets/Sliders.h"
+#include "Wexel/frames/FocusFrame.h"
+#include "Wexel/frames/LayoutFrames.h"
+#include "Wexel/frames/Ping.h"
+#include "Wexel/frames/TableFrame.h"
+#include "Wexel/images/Image.h"
+#include "Wexel/input/DerivedKeys.h"
+#include "Wexel/text/TextFrame.h"
+#include "Wexel/widgets/Boxes.h"
+#include "Wexel/widgets/Buttons.h"
+#include "Wexel/widgets/Pictures.h"
+#include "Wexel/widgets/ScrollingFrame.h"
+#include "Wexel/widgets/Sliders.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "GalleryPage.h"
-#include "Wexel/DerivedKeys.h"
-#include "Wexel/FocusFrame.h"
-#include "Wexel/LayoutFrames.h"
-#include "Wexel/TextFrame.h"
 #include "Wexel/WexelWindow.h"
-#include "Wexel/Widgets/Buttons.h"
-#include "Wexel/Widgets/Dialogs.h"
-#include "Wexel/Widgets/MenuFrame.h"
-#include "Wexel/Widgets/PromptWidgets.h"
-#include "Wexel/Widgets/ScrollingFrame.h"
+#include "Wexel/frames/FocusFrame.h"
+#include "Wexel/frames/LayoutFrames.h"
+#include "Wexel/input/DerivedKeys.h"
+#include "Wexel/text/TextFrame.h"
+#include "Wexel/widgets/Buttons.h"
+#include "Wexel/widgets/Dialogs.h"
+#include "Wexel/widgets/MenuFrame.h"
+#include "Wexel/widgets/PromptWidgets.h"
+#include "Wexel/widgets/ScrollingFrame.h"
 
 namespace {
 

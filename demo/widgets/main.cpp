@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "GalleryPage.h"
-#include "Wexel/DerivedKeys.h"
-#include "Wexel/Font.h"
-#include "Wexel/FrameStyle.h"
-#include "Wexel/Input.h"
-#include "Wexel/InputStream.h"
-#include "Wexel/Os.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
-#include "Wexel/Widgets/WidgetKeys.h"
+#include "Wexel/frames/FrameStyle.h"
+#include "Wexel/input/DerivedKeys.h"
+#include "Wexel/input/Input.h"
+#include "Wexel/platform/InputStream.h"
+#include "Wexel/platform/Os.h"
+#include "Wexel/text/Font.h"
+#include "Wexel/widgets/WidgetKeys.h"
 
 namespace {
 

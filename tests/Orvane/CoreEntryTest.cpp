@@ -2,8 +2,8 @@
 // fatal-error handler.
 #include <gtest/gtest.h>
 
+#include "Orvane/base/debug.h"
 #include "Orvane/core.h"
-#include "Orvane/debug.h"
 #include "Wexel/Base.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "LuaFixture.h"
-#include "Orvane/lua_random.h"
-#include "Orvane/os.h"
+#include "Orvane/base/os.h"
+#include "Orvane/script/lua_random.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "LuaFixture.h"
 #include "WindowPixel.h"
 #include "Orvane/perfbar.h"
-#include "Orvane/script_frames.h"
+#include "Orvane/script/script_frames.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 

@@ -17,7 +17,7 @@
 #include "LuaFixture.h"
 #include "Orvane/screenshot.h"
 #include "PictureFiles.h"
-#include "Wexel/Os.h"
+#include "Wexel/platform/Os.h"
 #include "Wexel/System.h"
 #include "Wexel/TempTree.h"
 #include "tests/Wexel/FifoGuard.h"

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "LuaFixture.h"
-#include "Orvane/script_frames.h"
-#include "Wexel/Font.h"
-#include "Wexel/FrameStyle.h"
-#include "Wexel/InputStream.h"
+#include "Orvane/script/script_frames.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/frames/FrameStyle.h"
+#include "Wexel/platform/InputStream.h"
+#include "Wexel/text/Font.h"
 
 class WindowLuaFixture : public LuaFixture {
  protected:

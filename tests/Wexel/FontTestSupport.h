@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "Wexel/Font.h"
-#include "Wexel/FontBitmap.h"
-#include "Wexel/FrameStyle.h"
-#include "Wexel/Image.h"
-#include "Wexel/InputStream.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/frames/FrameStyle.h"
+#include "Wexel/images/Image.h"
+#include "Wexel/platform/InputStream.h"
+#include "Wexel/text/Font.h"
+#include "Wexel/text/FontBitmap.h"
 
 constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

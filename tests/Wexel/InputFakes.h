@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "Wexel/InputPollingThread.h"
-#include "Wexel/Os.h"
-#include "Wexel/OsJoystick.h"
 #include "Wexel/System.h"
+#include "Wexel/platform/InputPollingThread.h"
+#include "Wexel/platform/Os.h"
+#include "Wexel/platform/OsJoystick.h"
 
 class ManualClock : public SystemClock {
  public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Wexel/WexelFrameBase.h"
+#include "Wexel/frames/WexelFrameBase.h"
 
 class LayoutLeaf : public WexelFrame {
  public:

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Wexel/GlObjects.h"
-#include "Wexel/Image.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/images/Image.h"
 #include "tests/Wexel/GlTestSupport.h"
 
 namespace {

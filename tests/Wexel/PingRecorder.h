@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Wexel/WexelFrameBase.h"
+#include "Wexel/frames/WexelFrameBase.h"
 
 class PingRecorder : public SingleParentFrame {
  public:

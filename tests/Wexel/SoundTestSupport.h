@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "Wexel/InputStream.h"
+#include "Wexel/platform/InputStream.h"
 
 namespace sound_test {
 

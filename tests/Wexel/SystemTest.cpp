@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Wexel/Base.h"
-#include "Wexel/DerivedKeys.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/input/DerivedKeys.h"
 #include "tests/Wexel/TempTree.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Wexel/Base.h"
-#include "Wexel/Input.h"
-#include "Wexel/InputPollingThread.h"
-#include "Wexel/Os.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/input/Input.h"
+#include "Wexel/platform/InputPollingThread.h"
+#include "Wexel/platform/Os.h"
 #include "tests/Wexel/Xdotool.h"
 
 // Last: Xlib's macros clash with names in the headers above.

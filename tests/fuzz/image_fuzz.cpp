@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Wexel/Image.h"
+#include "Wexel/images/Image.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "Orvane/debug.h"
-#include "Orvane/os.h"
-#include "Orvane/startup_hooks.h"
+#include "Orvane/base/debug.h"
+#include "Orvane/base/os.h"
+#include "Orvane/base/startup_hooks.h"
 #include "Wexel/Base.h"
 
 #define ORVANE_UNIT "Probe/failure_probe"

@@ -1,0 +1,472 @@
+#include "Orvane/base/os.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <fstream>
+#include <link.h>
+#include <memory>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <ucontext.h>
+#include <unistd.h>
+#include <utility>
+
+#include "Orvane/base/args.h"
+#include "Orvane/base/debug.h"
+#include "Orvane/base/parse.h"
+#include "Orvane/base/startup_hooks.h"
+#include "Orvane/base/util.h"
+#include "Wexel/Base.h"
+#include "Wexel/platform/Os.h"
+
+extern char** environ;
+
+#define ORVANE_UNIT "Orvane/os"
+
+namespace {
+
+std::string loc_exename;
+const std::string directory_delimiter = "/";
+const char kGameFolder[] = "Dovrik";
+
+bool addr2line = false;
+int addr2line_found = 0;
+const ArgLink gAddr2lineFlag("addr2line", &addr2line, &addr2line_found, false,
+                             "Call addr2line for stack traces");
+// Before the flags: a failure while reading them needs the executable.
+const InitHook gExeNameHook(SetExeName, -100);
+
+// A deep recursion would otherwise hand the tools more arguments than exec
+// takes.
+constexpr size_t kMaxFrames = 1024;
+constexpr size_t kAltStackSize = 256 * 1024;
+constexpr int kAddressDigits = static_cast<int>(sizeof(uintptr_t) * 2);
+
+// The instruction that raised the crash signal; 0 until one arrives.
+std::atomic<uintptr_t> gFaultPc{0};
+
+// Where the executable's segments were loaded: addr2line wants addresses
+// relative to that (the build is position independent).
+struct ExeImage {
+  uintptr_t bias = 0;
+  std::vector<std::pair<uintptr_t, uintptr_t>> segments;
+
+  bool Contains(uintptr_t a) const {
+    for (const auto& s : segments)
+      if (a >= s.first && a < s.second) return true;
+    return false;
+  }
+};
+ExeImage gExeImage;
+
+int RecordMainImage(struct dl_phdr_info* info, size_t, void*) {
+  // The first object listed is the executable itself.
+  gExeImage.bias = info->dlpi_addr;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const auto& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD) continue;
+    uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+    gExeImage.segments.emplace_back(start, start + ph.p_memsz);
+  }
+  return 1;
+}
+
+// Runs a tool with an argument array and collects its standard output. Its
+// standard input is empty, so it can never sit waiting there. True when it
+// ran and exited with status 0.
+bool RunTool(const std::vector<std::string>& args, std::string* output) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    int null_input = open("/dev/null", O_RDONLY);
+    if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0 || dup2(fds[1], STDOUT_FILENO) < 0)
+      _exit(127);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      output->append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The address handed to addr2line. A return address may lie just past the
+// end of its function (after a call that never returns), so look up the
+// byte before it; the faulting instruction itself is exact.
+uintptr_t LookupAddress(uintptr_t a) {
+  if (a != gFaultPc.load() && a > 0) --a;
+  return gExeImage.Contains(a) ? a - gExeImage.bias : a;
+}
+
+void LogSymbolizedTrace(const std::vector<uintptr_t>& addresses) {
+  std::vector<std::string> args = {"addr2line", "-f", "-e", GetExeName()};
+  for (uintptr_t a : addresses)
+    args.push_back(StringPrintf("%0*" PRIxPTR, kAddressDigits, LookupAddress(a)));
+  std::string output;
+  if (!RunTool(args, &output)) {
+    WX_LOG(ORVANE_UNIT, "Couldn't call addr2line\n");
+    return;
+  }
+
+  // Two lines per address: the function name, then file:line.
+  std::vector<std::string> lines = SplitLines(output);
+  std::vector<std::string> names, locations;
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    names.push_back(lines[i]);
+    locations.push_back(i + 1 < lines.size() ? lines[i + 1] : std::string());
+  }
+
+  if (!names.empty()) {
+    std::vector<std::string> filt = {"c++filt", "-n", "-s", "gnu-v3", "--"};
+    filt.insert(filt.end(), names.begin(), names.end());
+    std::string demangled;
+    if (!RunTool(filt, &demangled)) {
+      WX_LOG(ORVANE_UNIT, "Couldn't call c++filt\n");
+      return;
+    }
+    std::vector<std::string> functions = SplitLines(demangled);
+    for (size_t k = 0; k < functions.size() && k < locations.size(); ++k) {
+      std::string& f = functions[k];
+      if (!f.empty() && f[0] == '_') f.erase(0, 1);
+      WX_LOG(ORVANE_UNIT, "  %s - %s", locations[k].c_str(), f.c_str());
+    }
+  }
+  WX_LOG(ORVANE_UNIT, "\n");
+}
+
+uintptr_t ProgramCounter(const void* context) {
+  const ucontext_t* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.pc);
+#else
+  (void)uc;
+  return 0;
+#endif
+}
+
+// Turns a processor fault into a failed check on the thread that faulted.
+void CrashSignalHandler(int, siginfo_t*, void* context) {
+  uintptr_t none = 0;
+  gFaultPc.compare_exchange_strong(none, ProgramCounter(context));
+  CHECK(0);
+}
+
+// A write past the file-size limit then fails with EFBIG, as a full disk
+// would, instead of ending the game. A handler rather than SIG_IGN: programs
+// we start get the default back on exec.
+void OnFileSizeLimit(int) {}
+
+void InstallCrashHandlers() {
+  // Room to run the failure road after a stack overflow; static, so it is
+  // never reported as a leak.
+  alignas(16) static char alt_stack[kAltStackSize];
+  stack_t alt = {};
+  alt.ss_sp = alt_stack;
+  alt.ss_size = kAltStackSize;
+  sigaltstack(&alt, nullptr);
+
+  struct sigaction action = {};
+  action.sa_sigaction = CrashSignalHandler;
+  // A fault inside the handler must reach it again, to end abruptly.
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &action, nullptr);
+}
+
+void CatchFileSizeLimit() {
+  struct sigaction action = {};
+  action.sa_handler = OnFileSizeLimit;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
+struct OsStatics {
+  OsStatics() {
+    dl_iterate_phdr(RecordMainImage, nullptr);
+    // The first backtrace loads the unwinder; never let that happen inside
+    // a crash handler.
+    void* warm[4];
+    backtrace(warm, 4);
+    InstallCrashHandlers();
+    CatchFileSizeLimit();
+  }
+};
+OsStatics gOsStatics;
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Empty when no absolute home folder is known: nothing may land in "/".
+std::string HomeFolder() {
+  const char* home = getenv("HOME");
+  if (home && home[0] == '/') return WithoutTrailingSlashes(home);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
+      found->pw_dir && found->pw_dir[0] == '/')
+    return WithoutTrailingSlashes(found->pw_dir);
+  return std::string();
+}
+
+std::string ConfigHome() {
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return WithoutTrailingSlashes(xdg);
+  std::string home = HomeFolder();
+  return home.empty() ? home : home + "/.config";
+}
+
+// user-dirs.dirs holds a handful of short lines: anything much longer is
+// not one, and must not hold up the script or fill the memory.
+constexpr size_t kMaxUserDirsLine = 4096;
+constexpr size_t kMaxUserDirsBytes = 1 << 20;
+
+// The lines of a regular file, up to max_bytes of it; a line longer than
+// max_line is dropped. Nothing when path is anything but a regular file.
+std::vector<std::string> ReadShortLines(const std::string& path, size_t max_line,
+                                        size_t max_bytes) {
+  std::vector<std::string> lines;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(Os::OpenRegularFile(path, false), fclose);
+  if (!file) return lines;
+  std::string line;
+  bool is_too_long = false;
+  int c;
+  for (size_t read = 0; read < max_bytes && (c = getc(file.get())) != EOF; ++read) {
+    if (c == '\n') {
+      if (!is_too_long) lines.push_back(line);
+      line.clear();
+      is_too_long = false;
+    } else if (line.size() < max_line) {
+      line += static_cast<char>(c);
+    } else {
+      is_too_long = true;
+    }
+  }
+  if (!is_too_long && !line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The desktop entry of user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/..." or an
+// absolute path.
+std::string XdgDesktopFolder(const std::string& home) {
+  std::string config = ConfigHome();
+  if (config.empty()) return std::string();
+  const std::string key = "XDG_DESKTOP_DIR=\"";
+  std::string value;
+  for (const std::string& line :
+       ReadShortLines(config + "/user-dirs.dirs", kMaxUserDirsLine, kMaxUserDirsBytes)) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    size_t open = start + key.size();
+    size_t close = line.find('"', open);
+    if (close != std::string::npos) value = line.substr(open, close - open);
+  }
+  if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
+    return WithoutTrailingSlashes(home + value.substr(5));
+  if (!value.empty() && value[0] == '/') return WithoutTrailingSlashes(value);
+  return std::string();
+}
+
+}  // namespace
+
+void HardExit() { _exit(1); }
+
+void ExitAtOnce(int status) {
+  fflush(nullptr);
+  _exit(status);
+}
+
+int32_t GetWorkingSetSize() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident) || resident < 0) return 0;
+  long long bytes = resident * static_cast<long long>(sysconf(_SC_PAGESIZE));
+  return static_cast<int32_t>(std::min<long long>(bytes, INT32_MAX));
+}
+
+int MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777); }
+
+void WriteDebuggerOutput(const std::string& text) {
+  // Unbuffered: the process may end a moment later without flushing.
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(STDERR_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+bool PlatformPredicate() { return true; }
+bool InversePlatformPredicate() { return !PlatformPredicate(); }
+
+void SetExeName(int* argc, char*** argv) {
+  CHECK(*argc >= 1);
+  // Children are handed the real path: "/proc/self/exe" would name them.
+  char resolved[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+  struct stat st;
+  if (n > 0) {
+    resolved[n] = 0;
+    loc_exename = resolved;
+  }
+  if (n <= 0 || stat(loc_exename.c_str(), &st) != 0) loc_exename = (*argv)[0] ? (*argv)[0] : "";
+  GetExeSize();
+}
+
+std::string GetExeName() { return loc_exename; }
+
+int32_t GetExeSize() {
+  CHECK(loc_exename.size());
+  struct stat st;
+  if (stat(loc_exename.c_str(), &st) != 0) {
+    WX_LOG(ORVANE_UNIT, "Couldn't stat file %s\n", loc_exename.c_str());
+    CHECK(0);
+  }
+  return static_cast<int32_t>(std::min<long long>(st.st_size, INT32_MAX));
+}
+
+std::string GetTempFilename() {
+  const char* dir = getenv("TMPDIR");
+  std::string pattern = dir && dir[0] ? dir : "/tmp";
+  if (pattern.back() != '/') pattern += '/';
+  pattern += "zeqXXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
+  if (fd < 0) return std::string();
+  close(fd);
+  return name.data();
+}
+
+std::vector<uintptr_t> CaptureStack() {
+  std::vector<void*> frames(64);
+  for (;;) {
+    int n = backtrace(frames.data(), static_cast<int>(frames.size()));
+    if (static_cast<size_t>(n) < frames.size() || frames.size() >= kMaxFrames) {
+      frames.resize(static_cast<size_t>(n));
+      break;
+    }
+    frames.resize(std::min(frames.size() * 2, kMaxFrames));
+  }
+  std::vector<uintptr_t> addresses;
+  for (void* f : frames) addresses.push_back(reinterpret_cast<uintptr_t>(f));
+
+  // In a crash handler, start the walk at the faulting instruction.
+  uintptr_t fault = gFaultPc.load();
+  if (fault != 0) {
+    auto at = std::find(addresses.begin(), addresses.end(), fault);
+    if (at != addresses.end()) {
+      addresses.erase(addresses.begin(), at);
+    } else {
+      addresses.insert(addresses.begin(), fault);
+    }
+  }
+  return addresses;
+}
+
+void PrintStackTrace() { LogStackTrace(CaptureStack(), addr2line); }
+
+void LogStackTrace(const std::vector<uintptr_t>& addresses, bool symbolize) {
+  if (!symbolize) {
+    for (uintptr_t a : addresses) WX_LOG(ORVANE_UNIT, "  %0*" PRIxPTR, kAddressDigits, a);
+    WX_LOG(ORVANE_UNIT, "\n");
+    return;
+  }
+  // With no addresses the tools would read standard input instead.
+  if (addresses.empty()) {
+    WX_LOG(ORVANE_UNIT, "\n");
+    return;
+  }
+  LogSymbolizedTrace(addresses);
+}
+
+void SpawnProcess(const std::string& program, const std::vector<std::string>& parameters) {
+  WX_LOG(ORVANE_UNIT, "%s\n", program.c_str());
+  for (const std::string& p : parameters) CHECK(std::count(p.begin(), p.end(), '"') == 0);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& p : parameters) argv.push_back(const_cast<char*>(p.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  CHECK(posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0);
+}
+
+std::string GetDesktopDirectory() {
+  std::string home = HomeFolder();
+  if (home.empty()) return home;
+  std::string desktop = XdgDesktopFolder(home);
+  return desktop.empty() ? home + "/Desktop" : desktop;
+}
+
+std::string GetConfigDirectory() {
+  std::string config = ConfigHome();
+  if (config.empty()) return config;
+  return config + directory_delimiter + kGameFolder + directory_delimiter;
+}
+
+void MakeConfigDirectory() {
+  CHECK(directory_delimiter.size() == 1);
+  std::string config = GetConfigDirectory();
+  std::string path;
+  if (!config.empty() && config[0] == directory_delimiter[0]) path = directory_delimiter;
+  for (const std::string& piece : Tokenize(config, directory_delimiter)) {
+    if (!path.empty() && path != directory_delimiter) path += directory_delimiter;
+    path += piece;
+    MakeDirectory(path);
+  }
+}

@@ -1,0 +1,108 @@
+#include "Orvane/script/script_classes_lua.h"
+
+#include <lua.hpp>
+#include <luabind/luabind.hpp>
+
+#include "Orvane/script/script_args.h"
+
+#include <luabind/detail/class_registry.hpp>
+#include <luabind/detail/class_rep.hpp>
+#include <luabind/detail/inheritance.hpp>
+#include <luabind/detail/object_rep.hpp>
+
+namespace {
+
+using luabind::detail::class_rep;
+using luabind::detail::object_rep;
+
+// A Lua class derived from a bound one constructs its C++ part through the
+// base's __init, so the base may be anywhere up the chain.
+bool IsOrDerivesFrom(const class_rep* cls, const class_rep* base) {
+  if (cls == base) return true;
+  for (const class_rep* b : cls->bases())
+    if (IsOrDerivesFrom(b, base)) return true;
+  return false;
+}
+
+bool IsConstructed(const object_rep* self, const class_rep* cls) {
+  // (null, -1) means no holder at all; a holder, even an empty one, means
+  // some constructor has run.
+  const std::pair<void*, int> held =
+      self->get_instance(luabind::detail::allocate_class_id(cls->type()));
+  return held.first || held.second != -1;
+}
+
+// Upvalues: the class's own __init, the class.
+int GuardedInit(lua_State* L) {
+  const auto* cls = static_cast<const class_rep*>(lua_touserdata(L, lua_upvalueindex(2)));
+  // luabind's constructors take any value as the object and write into it.
+  const object_rep* self = luabind::detail::get_instance(L, 1);
+  if (!self || !IsOrDerivesFrom(self->crep(), cls))
+    return luaL_error(L, "%s.__init: the first argument is not a new %s object", cls->name(),
+                      cls->name());
+  if (IsConstructed(self, cls))
+    return luaL_error(L, "%s.__init: the object is already constructed", cls->name());
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 0);
+  return 0;
+}
+
+// The constructors sit in both member tables of a class: the class's call
+// and its instances read one, `Class.__init` reads the other.
+void GuardInitIn(lua_State* L, const class_rep* cls) {
+  lua_pushliteral(L, "__init");
+  lua_rawget(L, -2);
+  if (lua_isnil(L, -1) || lua_tocfunction(L, -1) == GuardedInit) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushlightuserdata(L, const_cast<class_rep*>(cls));
+  lua_pushcclosure(L, GuardedInit, 2);
+  lua_pushliteral(L, "__init");
+  lua_insert(L, -2);
+  lua_rawset(L, -3);
+}
+
+// The properties in the member table on top of L's stack: luabind keeps
+// each as a property_tag closure whose second upvalue is the setter.
+void NameSettersIn(lua_State* L) {
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    if (lua_tocfunction(L, -1) == &luabind::detail::property_tag && lua_type(L, -2) == LUA_TSTRING &&
+        lua_getupvalue(L, -1, 2)) {
+      if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);  // read only
+      } else {
+        NamedSetter(L, lua_tostring(L, -3));
+        lua_setupvalue(L, -2, 2);
+      }
+    }
+    lua_pop(L, 1);
+  }
+}
+
+}  // namespace
+
+void NamePropertySetters(lua_State* L) {
+  for (const auto& entry : luabind::detail::class_registry::get_registry(L)->get_classes()) {
+    entry.second->get_table(L);
+    NameSettersIn(L);
+    lua_pop(L, 1);
+    entry.second->get_default_table(L);
+    NameSettersIn(L);
+    lua_pop(L, 1);
+  }
+}
+
+void GuardScriptConstructors(lua_State* L) {
+  for (const auto& entry : luabind::detail::class_registry::get_registry(L)->get_classes()) {
+    const class_rep* cls = entry.second;
+    cls->get_table(L);
+    GuardInitIn(L, cls);
+    lua_pop(L, 1);
+    cls->get_default_table(L);
+    GuardInitIn(L, cls);
+    lua_pop(L, 1);
+  }
+}

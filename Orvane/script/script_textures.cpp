@@ -1,0 +1,64 @@
+#include "Orvane/script/script_textures.h"
+
+#include <GL/glew.h>
+
+#include "Orvane/base/debug.h"
+#include "Wexel/OpenGl.h"
+#include "Wexel/images/Image.h"
+#include "Wexel/platform/InputStream.h"
+
+#define ORVANE_UNIT "Orvane/core"
+
+WrappedTex::WrappedTex(Image* image, const std::string& name)
+    : texture_(new WexelTexture(image, GL_LINEAR, GL_LINEAR)), image_(image), name_(name) {}
+
+WrappedTex::~WrappedTex() {
+  delete texture_;  // before its image
+  delete image_;
+}
+
+int WrappedTex::GetWidth() const { return image_->GetWidth(); }
+int WrappedTex::GetHeight() const { return image_->GetHeight(); }
+int WrappedTex::GetInternalWidth() const { return image_->GetInternalWidth(); }
+int WrappedTex::GetInternalHeight() const { return image_->GetInternalHeight(); }
+
+void WrappedTex::SetTexture() const {
+  if (!HasCurrentContext()) return;
+  GlBindTexture(texture_);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glTranslatef(-0.5f / float(GetInternalWidth()), -0.5f / float(GetInternalHeight()), 0);
+  glMatrixMode(GL_MODELVIEW);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+uint32_t WrappedTex::GetPixel(int x, int y) const {
+  const WrappedTex* tex = this;
+  CHECK(x >= 0 && x < tex->GetWidth() && y >= 0 && y < tex->GetHeight());
+  // Only the pixel's own bytes: a smaller pixel near the end of the buffer
+  // has nothing after it.
+  const unsigned char* pixel = image_->GetPixel(x, y);
+  uint32_t value = 0;
+  for (int i = image_->GetBpp() / 8; i-- > 0;) value = value << 8 | pixel[i];
+  return value;
+}
+
+std::ostream& operator<<(std::ostream& out, const WrappedTex& tex) {
+  return out << "<texture \"" << tex.GetName() << "\">";
+}
+
+WrappedTex* Texture(const std::string& name) {
+  for (const std::string& path :
+       {"data/" + name + ".png", "data/" + name + ".jpg", name + ".png", name + ".jpg"}) {
+    if (Image* image = Image::Load(InputStream(path))) return new WrappedTex(image, name);
+  }
+  return nullptr;
+}
+
+void SetNoTexture() {
+  if (!HasCurrentContext()) return;
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+}

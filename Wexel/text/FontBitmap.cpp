@@ -1,0 +1,455 @@
+#include "Wexel/text/FontBitmap.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Wexel/Base.h"
+#include "Wexel/GlObjects.h"
+#include "Wexel/OpenGl.h"
+#include "Wexel/frames/FrameStyle.h"
+#include "Wexel/images/Image.h"
+#include "Wexel/platform/InputStream.h"
+
+static_assert(kAtlasFilter == GL_LINEAR, "the atlas filter is GL_LINEAR");
+
+namespace {
+
+const char kUnit[] = "Wexel/Font";
+
+// Sizes whose glyph boxes are kept after their atlas is gone, at most.
+constexpr size_t kMaxMeasuredSizes = 512;
+
+// Both sides of an atlas stay within what an Image may hold.
+constexpr int kMaxAtlasSide = 8192;
+
+// x += 0.2999878 * y: the outline leans right above the baseline.
+constexpr FT_Matrix kItalicShear = {0x10000, 0x4ccc, 0, 0x10000};
+
+// Loads and renders code c into the face's glyph slot; false when FreeType
+// cannot.
+bool RenderGlyph(FT_Face face, int c, unsigned flags) {
+  FT_UInt index = FT_Get_Char_Index(face, c);
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (flags & kFontItalic) FT_Outline_Transform(&slot->outline, &kItalicShear);
+  return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
+}
+
+// Loads glyph `index` with the box its rendering will have in the face's
+// glyph slot, without rendering it; false when FreeType cannot.
+bool MeasureGlyph(FT_Face face, FT_UInt index) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
+  // FreeType renders no outline whose pixels lie beyond 16-bit coordinates.
+  long left = slot->bitmap_left, top = slot->bitmap_top;
+  return left >= -0x8000 && left + long(slot->bitmap.width) <= 0x7FFF && top <= 0x7FFF &&
+         top - long(slot->bitmap.rows) >= -0x8000;
+}
+
+// Whether the atlas can take a rendered bitmap: sides an atlas can hold, and
+// a pixel format we read (or no pixels at all).
+bool IsUsableBitmap(const FT_Bitmap& bitmap) {
+  if (bitmap.width > unsigned(kMaxAtlasSide) || bitmap.rows > unsigned(kMaxAtlasSide)) return false;
+  return bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ||
+         bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+}
+
+// Row y of a usable bitmap as coverage bytes. Embedded one-bit strikes give
+// full coverage or none, expanded into scratch.
+const unsigned char* CoverageRow(const FT_Bitmap& bitmap, int y,
+                                 std::vector<unsigned char>* scratch) {
+  const unsigned char* src = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
+  if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) return src;
+  scratch->resize(bitmap.width);
+  for (unsigned x = 0; x < bitmap.width; ++x) {
+    (*scratch)[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+  }
+  return scratch->data();
+}
+
+// One row of a bold glyph: output x sums inputs x - extra through x, capped.
+void SmearRow(const unsigned char* src, int width, int extra, unsigned char* dst) {
+  for (int x = 0; x < width + extra; ++x) {
+    int sum = 0;
+    for (int k = std::max(0, x - extra); k <= std::min(x, width - 1); ++k) sum += src[k];
+    dst[x] = static_cast<unsigned char>(std::min(sum, 255));
+  }
+}
+
+// Rows of `width` coverage bytes into an atlas cell, smeared by extra.
+template <class RowAt>
+void PutRows(RowAt row_at, int width, int rows, int extra, unsigned char* cell, int pitch) {
+  for (int y = 0; y < rows; ++y) {
+    unsigned char* dst = cell + ptrdiff_t(y) * pitch;
+    if (extra == 0) {
+      memcpy(dst, row_at(y), width);
+    } else {
+      SmearRow(row_at(y), width, extra, dst);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<unsigned char> SmearGlyphRows(const unsigned char* pixels, int width, int height,
+                                          int extra) {
+  int out_width = width + extra;
+  std::vector<unsigned char> out(size_t(out_width) * height);
+  for (int y = 0; y < height; ++y) {
+    SmearRow(pixels + size_t(y) * width, width, extra, out.data() + size_t(y) * out_width);
+  }
+  return out;
+}
+
+int ClampFontPixelSize(int pixel_size) {
+  return std::min(std::max(pixel_size, 0), kMaxFontPixelSize);
+}
+
+// ---- FontOutline ----
+
+FontOutline::FontOutline(unsigned char* data, FT_FaceRec_* face)
+    : face_(face), data_(data), face_size_(-1) {}
+
+FontOutline::~FontOutline() {
+  if (!bm_map_.empty()) ReportAssertionFailure(kUnit, 36, "bm_map->size() == 0");
+  CloseFreeTypeFace(face_);
+  free(data_);
+}
+
+FontOutline::Key FontOutline::MakeKey(int pixel_size, unsigned flags, bool whole) {
+  return Key(ClampFontPixelSize(pixel_size), flags & ~unsigned(kFontUnderline), whole);
+}
+
+FontBitmap* FontOutline::AddRefBitmap(int pixel_size, unsigned flags, bool whole) {
+  Key key = MakeKey(pixel_size, flags, whole);
+  auto it = bm_map_.find(key);
+  if (it != bm_map_.end()) {
+    ++it->second->ref_count_;
+    return it->second;
+  }
+  FontBitmap* bitmap = Rasterise(std::get<0>(key), std::get<1>(key), whole);
+  bm_map_[key] = bitmap;
+  return bitmap;
+}
+
+void FontOutline::ReleaseBitmap(int pixel_size, unsigned flags, bool whole) {
+  Key key = MakeKey(pixel_size, flags, whole);
+  auto it = bm_map_.find(key);
+  if (it == bm_map_.end()) ReportAssertionFailure(kUnit, 143, "bm_map->count(key) > 0");
+  if (--it->second->ref_count_ == 0) {
+    delete it->second;
+    bm_map_.erase(it);
+  }
+}
+
+bool FontOutline::SetFaceSize(int pixel_size) {
+  if (face_size_ == pixel_size) return true;
+  // The em square is 1.25 times the pixel size (size * 80 in 26.6 points at
+  // 72 dpi).
+  bool sized = FT_Set_Char_Size(face_, 0, FT_F26Dot6(pixel_size) * 80, 0, 0) == 0;
+  face_size_ = sized ? pixel_size : -1;
+  return sized;
+}
+
+const FontOutline::Metrics& FontOutline::Measure(int pixel_size, unsigned flags) {
+  auto key = std::make_pair(pixel_size, flags);
+  auto it = metrics_.find(key);
+  if (it != metrics_.end()) return it->second;
+  // Bounded: a text whose size changes every frame still finds its sizes.
+  if (metrics_.size() >= kMaxMeasuredSizes) metrics_.clear();
+  Metrics& m = metrics_[key];
+  std::fill(m.left, m.left + kFontBitmapChars, 0);
+  std::fill(m.top, m.top + kFontBitmapChars, 0);
+  std::fill(m.advance, m.advance + kFontBitmapChars, 0);
+  std::fill(m.right, m.right + kFontBitmapChars, -1);
+  std::fill(m.bottom, m.bottom + kFontBitmapChars, -1);
+  std::fill(m.present, m.present + kFontBitmapChars, false);
+
+  // FreeType gives each glyph's box as it will render it, the slant
+  // included, without rendering.
+  bool sized = SetFaceSize(pixel_size);
+  if (flags & kFontItalic) FT_Set_Transform(face_, const_cast<FT_Matrix*>(&kItalicShear), nullptr);
+  // Codes without a glyph of their own (the control codes) share glyph 0:
+  // it is loaded once.
+  std::map<FT_UInt, int> first_code;
+  for (int c = 0; sized && c < kFontBitmapChars; ++c) {
+    FT_UInt index = FT_Get_Char_Index(face_, c);
+    auto seen = first_code.find(index);
+    if (seen != first_code.end()) {
+      int f = seen->second;
+      m.present[c] = m.present[f];
+      m.left[c] = m.left[f];
+      m.top[c] = m.top[f];
+      m.right[c] = m.right[f];
+      m.bottom[c] = m.bottom[f];
+      m.advance[c] = m.advance[f];
+      continue;
+    }
+    first_code[index] = c;
+    if (!MeasureGlyph(face_, index)) continue;
+    FT_GlyphSlot slot = face_->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (!IsUsableBitmap(bitmap)) continue;
+    m.present[c] = true;
+    m.left[c] = slot->bitmap_left;
+    m.top[c] = -slot->bitmap_top;
+    m.right[c] = m.left[c] + static_cast<int>(bitmap.width) - 1;
+    m.bottom[c] = m.top[c] + static_cast<int>(bitmap.rows) - 1;
+    m.advance[c] = static_cast<int>(slot->advance.x / 64);
+  }
+  FT_Set_Transform(face_, nullptr, nullptr);
+
+  // Bold: one widening for the whole atlas, from its tallest glyph.
+  m.extra = 0;
+  if (flags & kFontBold) {
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      if (m.present[c]) m.extra = std::max(m.extra, (m.bottom[c] - m.top[c]) / 30 + 1);
+    }
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      if (!m.present[c]) continue;
+      m.advance[c] += m.extra;
+      m.right[c] += m.extra;
+    }
+  }
+  return m;
+}
+
+FontBitmap* FontOutline::Rasterise(int pixel_size, unsigned flags, bool whole) {
+  const Metrics& m = Measure(pixel_size, flags);
+  // The box each glyph must render to, as measured.
+  const int extra = m.extra;
+  std::vector<int> box(4 * kFontBitmapChars);
+  for (int c = 0; c < kFontBitmapChars; ++c) {
+    box[4 * c] = m.left[c];
+    box[4 * c + 1] = m.top[c];
+    box[4 * c + 2] = m.right[c] - m.left[c] + 1 - extra;
+    box[4 * c + 3] = m.bottom[c] - m.top[c] + 1;
+  }
+  auto write = [this, pixel_size, flags, extra, box](int c, unsigned char* cell, int pitch) {
+    if (!SetFaceSize(pixel_size) || !RenderGlyph(face_, c, flags)) return;
+    FT_GlyphSlot slot = face_->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    int width = box[4 * c + 2], rows = box[4 * c + 3];
+    if (!IsUsableBitmap(bitmap) || slot->bitmap_left != box[4 * c] ||
+        -slot->bitmap_top != box[4 * c + 1] || int(bitmap.width) != width ||
+        int(bitmap.rows) != rows) {
+      return;
+    }
+    std::vector<unsigned char> scratch;
+    PutRows([&](int y) { return CoverageRow(bitmap, y, &scratch); }, width, rows, extra, cell,
+            pitch);
+  };
+  return new FontBitmap(m.present, m.left, m.top, m.right, m.bottom, m.advance, write, whole);
+}
+
+FontOutline* LoadFontOutline(const InputStream& stream) {
+  if (!stream->IsValid()) return nullptr;
+  unsigned char* data = nullptr;
+  int length = ReadWholeStream(stream, &data);
+  FT_Face face = nullptr;
+  if (data && OpenFreeTypeFace(data, length, &face) == 0) {
+    // Faces that only hold bitmaps cannot be scaled to any size: refused.
+    if (face->face_flags & FT_FACE_FLAG_SCALABLE) return new FontOutline(data, face);
+    CloseFreeTypeFace(face);
+  }
+  free(data);
+  return nullptr;
+}
+
+// ---- FontBitmap ----
+
+namespace {
+
+std::array<bool, kFontBitmapChars> Presence(const unsigned char* const glyphs[]) {
+  std::array<bool, kFontBitmapChars> present;
+  for (int c = 0; c < kFontBitmapChars; ++c) present[c] = glyphs[c] != nullptr;
+  return present;
+}
+
+}  // namespace
+
+FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
+                       const int right[], const int bottom[], const int advance[],
+                       GlyphWriter write)
+    : ref_count_(1), write_(std::move(write)), generation_(0), width_(0), height_(0),
+      whole_(false) {
+  std::fill(x_, x_ + kFontBitmapChars, -1);
+  std::fill(y_, y_ + kFontBitmapChars, -1);
+  std::copy(left, left + kFontBitmapChars, left_);
+  std::copy(top, top + kFontBitmapChars, top_);
+  std::copy(right, right + kFontBitmapChars, right_);
+  std::copy(bottom, bottom + kFontBitmapChars, bottom_);
+  std::copy(advance, advance + kFontBitmapChars, advance_);
+  for (int c = 0; c < kFontBitmapChars; ++c) {
+    has_glyph_[c] = present[c] && CellWidth(c) >= 0 && CellHeight(c) >= 0;
+  }
+  // The glyphs there are, are those a build of all of them could place:
+  // whatever the texts ask for, the ones beyond the largest atlas stay out.
+  Pack(AllGlyphs(), &full_, true);
+  descent_ = ascent_ = 0;
+  for (int c = 0; c < kFontBitmapChars; ++c) {
+    if (has_glyph_[c] && full_.x[c] < 0) has_glyph_[c] = false;
+    if (!has_glyph_[c]) continue;
+    descent_ = std::max(descent_, bottom_[c]);
+    ascent_ = std::max(ascent_, -top_[c]);
+  }
+  underline_pos_ = descent_ / 3;
+  underline_thickness_ = std::max(1, descent_ / 2 - descent_ / 3);
+}
+
+FontBitmap::FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], const int left[],
+                       const int top[], const int right[], const int bottom[],
+                       const int advance[])
+    : FontBitmap(Presence(glyphs).data(), left, top, right, bottom, advance, GlyphWriter()) {
+  write_ = [&](int c, unsigned char* cell, int pitch) {
+    int w = CellWidth(c);
+    PutRows([&](int y) { return glyphs[c] + size_t(y) * w; }, w, CellHeight(c), 0, cell, pitch);
+  };
+  whole_ = true;
+  Place({});
+  write_ = nullptr;  // the buffers are the caller's
+}
+
+FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
+                       const int right[], const int bottom[], const int advance[],
+                       GlyphWriter write, bool whole)
+    : FontBitmap(present, left, top, right, bottom, advance, std::move(write)) {
+  whole_ = whole;
+  Place({});
+}
+
+FontBitmap::~FontBitmap() = default;
+
+std::vector<int> FontBitmap::AllGlyphs() const {
+  std::vector<int> all;
+  for (int c = 0; c < kFontBitmapChars; ++c) {
+    if (has_glyph_[c]) all.push_back(c);
+  }
+  return all;
+}
+
+void FontBitmap::AddGlyphs(const std::string& text) {
+  std::vector<int> codes;
+  for (char ch : text) {
+    int c = static_cast<unsigned char>(ch);
+    if (HasGlyph(c) && !IsPlaced(c) && std::find(codes.begin(), codes.end(), c) == codes.end()) {
+      codes.push_back(c);
+    }
+  }
+  if (!codes.empty()) Place(codes);
+}
+
+void FontBitmap::Place(const std::vector<int>& codes) {
+  std::vector<int> order;
+  Layout next;
+  if (whole_) {
+    // The places of a build of every glyph at once.
+    order = AllGlyphs();
+    next = full_;
+  } else {
+    order = placed_;
+    order.insert(order.end(), codes.begin(), codes.end());
+    next.width = layout_.width;
+    next.height = layout_.height;
+    if (!Pack(order, &next, false)) {
+      // These glyphs only fit the way a full build packs them.
+      whole_ = true;
+      Place({});
+      return;
+    }
+  }
+  int height = CutHeight(next);
+  bool moved = next.width != width_ || height != height_;
+  auto image = std::make_unique<Image>(next.width, height, 8);
+  const int pitch = image->GetInternalWidth();
+  std::vector<bool> was_placed(kFontBitmapChars, false);
+  for (int c : placed_) {
+    was_placed[c] = true;
+    moved = moved || next.x[c] != x_[c] || next.y[c] != y_[c];
+    if (!HasPixels(c)) continue;
+    for (int y = 0; y < CellHeight(c); ++y) {
+      memcpy(image->GetPixel(next.x[c], next.y[c] + y), image_->GetPixel(x_[c], y_[c] + y),
+             CellWidth(c));
+    }
+  }
+  for (int c : order) {
+    if (!was_placed[c] && HasPixels(c) && next.x[c] >= 0 && write_) {
+      write_(c, image->GetPixel(next.x[c], next.y[c]), pitch);
+    }
+  }
+  for (int c : order) {
+    x_[c] = next.x[c];
+    y_[c] = next.y[c];
+  }
+  if (moved) ++generation_;
+  placed_ = order;
+  layout_ = next;
+  width_ = next.width;
+  height_ = height;
+  image_ = std::move(image);
+  // Alpha texture: glyphs take the current drawing colour. Nothing samples
+  // below its first level.
+  texture_.reset(new WexelTexture(image_.get(), kAtlasFilter, kAtlasFilter, false));
+}
+
+bool FontBitmap::Pack(const std::vector<int>& order, Layout* layout, bool may_drop) const {
+  // Shelves in the given order; on overflow both sides double and packing
+  // restarts.
+  int x = 0, y = 0, r = 0;
+  for (bool fits = false; !fits;) {
+    fits = true;
+    x = y = r = 0;
+    std::fill(layout->x, layout->x + kFontBitmapChars, -1);
+    std::fill(layout->y, layout->y + kFontBitmapChars, -1);
+    for (int c : order) {
+      int w = CellWidth(c), h = CellHeight(c);
+      if (x + w > layout->width) {
+        x = 0;
+        y += r;
+        r = 0;
+      }
+      if (y + h > layout->height || x + w > layout->width) {
+        if (layout->width * 2 > kMaxAtlasSide) {
+          // Already as large as a texture may be: this glyph is left out.
+          if (!may_drop) return false;
+          continue;
+        }
+        layout->width *= 2;
+        layout->height *= 2;
+        fits = false;
+        break;
+      }
+      layout->x[c] = x;
+      layout->y[c] = y;
+      x += w;
+      r = std::max(r, h);
+    }
+  }
+  layout->used_rows = y + r;
+  return true;
+}
+
+int FontBitmap::CutHeight(const Layout& layout) {
+  int height = layout.height;
+  while (height > 4 && layout.used_rows <= height / 2) height /= 2;
+  return height;
+}
+
+void FontBitmap::GetTexCoords(int c, float* tu1, float* tv1, float* tu2, float* tv2) const {
+  int x = GetX(c), y = GetY(c);
+  int w = GetRight(c) - GetLeft(c) + 1, h = GetBottom(c) - GetTop(c) + 1;
+  *tu1 = float(x) / width_;
+  *tv1 = float(y) / height_;
+  *tu2 = float(x + w) / width_;
+  *tv2 = float(y + h) / height_;
+}

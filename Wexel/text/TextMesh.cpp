@@ -1,0 +1,85 @@
+#include "Wexel/text/TextMesh.h"
+
+#include <GL/glew.h>
+
+namespace {
+
+constexpr int kFloatsPerVertex = 5;
+
+// Independent primitives: two ranges back to back draw as one.
+bool IsSeparable(unsigned mode) {
+  return mode == GL_QUADS || mode == GL_TRIANGLES || mode == GL_LINES || mode == GL_POINTS;
+}
+
+}  // namespace
+
+// ---- ImmediateGlyphSink ----
+
+void ImmediateGlyphSink::Begin(unsigned mode) { glBegin(mode); }
+
+void ImmediateGlyphSink::Vertex(float x, float y, float z) { glVertex3f(x, y, z); }
+
+void ImmediateGlyphSink::TexVertex(float tu, float tv, float x, float y, float z) {
+  glTexCoord2f(tu, tv);
+  glVertex3f(x, y, z);
+}
+
+void ImmediateGlyphSink::End() { glEnd(); }
+
+// ---- TextMesh ----
+
+void TextMesh::Clear() {
+  vertices_.clear();
+  runs_.clear();
+  pen_x_ = 0;
+  begun_at_ = 0;
+  has_depth_ = false;
+}
+
+void TextMesh::Begin(unsigned mode) {
+  begun_at_ = static_cast<int>(vertices_.size() / kFloatsPerVertex);
+  if (runs_.empty() || runs_.back().mode != mode) runs_.push_back(Run{mode, {}, {}});
+}
+
+void TextMesh::Vertex(float x, float y, float z) { TexVertex(0, 0, x, y, z); }
+
+void TextMesh::TexVertex(float tu, float tv, float x, float y, float z) {
+  vertices_.insert(vertices_.end(), {tu, tv, x + pen_x_, y, z});
+  if (z != 0) has_depth_ = true;
+}
+
+void TextMesh::End() {
+  int count = static_cast<int>(vertices_.size() / kFloatsPerVertex) - begun_at_;
+  if (count == 0) return;
+  Run& run = runs_.back();
+  bool joins = IsSeparable(run.mode) && !run.first.empty() &&
+               run.first.back() + run.count.back() == begun_at_;
+  if (joins) {
+    run.count.back() += count;
+  } else {
+    run.first.push_back(begun_at_);
+    run.count.push_back(count);
+  }
+}
+
+void TextMesh::Draw() const {
+  if (vertices_.empty()) return;
+  // Scripts keep their own client arrays across frames: everything set here
+  // goes back as it was, and glInterleavedArrays switches off the arrays
+  // (colours, normals, ...) that would otherwise feed this draw.
+  // The entry points past GL 1.1 are missing only where nothing could have
+  // used them (no buffer objects, one texture unit), or have a plain form.
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
+  if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
+  glInterleavedArrays(GL_T2F_V3F, 0, vertices_.data());
+  for (const Run& run : runs_) {
+    if (run.first.size() > 1 && glMultiDrawArrays) {
+      glMultiDrawArrays(run.mode, run.first.data(), run.count.data(),
+                        static_cast<GLsizei>(run.first.size()));
+    } else {
+      for (size_t i = 0; i < run.first.size(); ++i) glDrawArrays(run.mode, run.first[i], run.count[i]);
+    }
+  }
+  glPopClientAttrib();
+}

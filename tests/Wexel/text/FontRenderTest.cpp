@@ -1,0 +1,218 @@
+// Drawing text into a real window (needs an X display) and reading it back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Wexel/text/FancyTextFrame.h"
+#include "Wexel/text/Font.h"
+#include "Wexel/text/TextFrame.h"
+#include "tests/Wexel/FontTestSupport.h"
+#include "tests/Wexel/GlTestSupport.h"
+
+namespace {
+
+#define REQUIRE_DISPLAY() \
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"
+
+constexpr int kWidth = 256, kHeight = 128;
+
+class FontRenderTest : public FontDrawingTest {
+ protected:
+  static bool OpenWindow() { return FontDrawingTest::OpenWindow("font-test", kWidth, kHeight); }
+
+  static void BeginDrawing() { BeginPixelDrawing(kWidth, kHeight); }
+
+  // Red channel of the whole window, row 0 at the top.
+  static std::vector<unsigned char> ReadRed() {
+    std::vector<unsigned char> rgb(size_t(kWidth) * kHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::vector<unsigned char> red(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) red[size_t(y) * kWidth + x] = rgb[(size_t(kHeight - 1 - y) * kWidth + x) * 3];
+    }
+    return red;
+  }
+
+  // What a white text at (x, y) should leave on black: each glyph's coverage
+  // at its place (shifted by (dx, dy) and scaled by brightness for a layer).
+  static void AddGlyphs(const TextRenderer* r, int x, int y, const std::string& text, int dx,
+                        int dy, float brightness, std::vector<float>* out) {
+    const FontBitmap* bm = r->GetBitmap();
+    int pen = x - r->GetFont()->GetCharLeft(bm, static_cast<unsigned char>(text[0]));
+    int baseline = y + r->GetFont()->GetAscent(bm);
+    for (char ch : text) {
+      int c = static_cast<unsigned char>(ch);
+      if (c >= kFontBitmapChars) continue;
+      std::vector<unsigned char> cell = AtlasCell(*bm, c);
+      int w = bm->GetRight(c) - bm->GetLeft(c) + 1;
+      for (size_t i = 0; i < cell.size(); ++i) {
+        int px = pen + bm->GetLeft(c) + int(i % w) + dx;
+        int py = baseline + bm->GetTop(c) + int(i / w) + dy;
+        float& v = (*out)[size_t(py) * kWidth + px];
+        float a = cell[i] / 255.0f;
+        v = v * (1 - a) + brightness * a;  // drawn over what lies below
+      }
+      pen += bm->GetAdvance(c);
+    }
+  }
+
+  // Pixels whose value differs from the expectation by more than tolerance.
+  static int CountDifferences(const std::vector<unsigned char>& red,
+                              const std::vector<float>& expected, int tolerance) {
+    int wrong = 0;
+    for (size_t i = 0; i < red.size(); ++i) {
+      if (std::abs(int(red[i]) - int(expected[i] * 255 + 0.5f)) > tolerance) ++wrong;
+    }
+    return wrong;
+  }
+};
+
+TEST_F(FontRenderTest, TextLightsItsGlyphsAndLeavesTheFogAsItWas) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  TextRenderer* r = font_->AddRefRenderer(19, 0);
+  BeginDrawing();
+  glDisable(GL_FOG);
+  r->Render(10, 20, "Hi, Wexel!", kWhite);
+  EXPECT_FALSE(glIsEnabled(GL_FOG));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+  std::vector<float> expected(size_t(kWidth) * kHeight, 0);
+  AddGlyphs(r, 10, 20, "Hi, Wexel!", 0, 0, 1, &expected);
+  EXPECT_EQ(CountDifferences(ReadRed(), expected, 1), 0);
+
+  // Fog already on keeps its own settings.
+  const GLfloat fog_color[4] = {0.25f, 0.5f, 0.75f, 1};
+  glEnable(GL_FOG);
+  glFogfv(GL_FOG_COLOR, fog_color);
+  glFogf(GL_FOG_START, 5);
+  glFogf(GL_FOG_END, 50);
+  glFogi(GL_FOG_MODE, GL_EXP2);
+  r->Render(10, 20, "Hi", kWhite);
+  EXPECT_TRUE(glIsEnabled(GL_FOG));
+  GLfloat color[4], start = 0, end = 0;
+  GLint fog_mode = 0;
+  glGetFloatv(GL_FOG_COLOR, color);
+  glGetFloatv(GL_FOG_START, &start);
+  glGetFloatv(GL_FOG_END, &end);
+  glGetIntegerv(GL_FOG_MODE, &fog_mode);
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(color[i], fog_color[i]);
+  EXPECT_FLOAT_EQ(start, 5);
+  EXPECT_FLOAT_EQ(end, 50);
+  EXPECT_EQ(fog_mode, GL_EXP2);
+
+  // The empty text touches nothing.
+  glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
+  glEnable(GL_TEXTURE_2D);
+  glDisable(GL_FOG);
+  r->Render(10, 20, "", kWhite);
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_FALSE(glIsEnabled(GL_FOG));
+  GLfloat current[4];
+  glGetFloatv(GL_CURRENT_COLOR, current);
+  EXPECT_FLOAT_EQ(current[2], 0.3f);
+  glDisable(GL_TEXTURE_2D);
+  r->Release();
+}
+
+TEST_F(FontRenderTest, UnderlineRunsUnderTheTextAndHighBytesDrawNothing) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  TextRenderer* plain = font_->AddRefRenderer(19, 0);
+  TextRenderer* underlined = font_->AddRefRenderer(19, kFontUnderline);
+  const FontBitmap* bm = plain->GetBitmap();
+
+  BeginDrawing();
+  plain->Render(10, 20, "Hi", kWhite);
+  std::vector<unsigned char> hi = ReadRed();
+  BeginDrawing();
+  plain->Render(10, 20, "H\xe9i\xff", kWhite);
+  EXPECT_EQ(ReadRed(), hi);
+
+  BeginDrawing();
+  underlined->Render(10, 20, "Hi", kWhite);
+  std::vector<float> expected(size_t(kWidth) * kHeight, 0);
+  int x0 = 10 - bm->GetLeft('H'), y0 = 20 + bm->GetAscent();
+  int width = plain->GetTextWidth("Hi", true, true);
+  for (int y = y0 + bm->GetUnderlinePos();
+       y < y0 + bm->GetUnderlinePos() + bm->GetUnderlineThickness(); ++y) {
+    for (int x = x0; x < x0 + width; ++x) expected[size_t(y) * kWidth + x] = 1;
+  }
+  AddGlyphs(plain, 10, 20, "Hi", 0, 0, 1, &expected);
+  EXPECT_EQ(CountDifferences(ReadRed(), expected, 1), 0);
+  plain->Release();
+  underlined->Release();
+}
+
+TEST_F(FontRenderTest, LayersReadBackAtTheirBrightness) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  for (float b : {0.25f, 0.5f, 0.8f}) {
+    SCOPED_TRACE(b);
+    GradientFont gradient(font_->GetOutline(), b, b);
+    TextRenderer* r = gradient.AddRefRenderer(19, 0);
+    BeginDrawing();
+    r->Render(10, 20, "Wexel", kWhite);
+    std::vector<float> expected(size_t(kWidth) * kHeight, 0);
+    AddGlyphs(r, 10, 20, "Wexel", 0, 0, b, &expected);
+    EXPECT_EQ(CountDifferences(ReadRed(), expected, 1), 0);
+    r->Release();
+  }
+
+  // A shadow one pixel right and down at half brightness, under the glyphs.
+  ShadowFont shadow(font_->GetOutline(), false, 0, 0, 0.5f);
+  TextRenderer* r = shadow.AddRefRenderer(19, 0);
+  BeginDrawing();
+  r->Render(10, 20, "Wexel", kWhite);
+  std::vector<float> expected(size_t(kWidth) * kHeight, 0);
+  // Each character's shadow goes down just before its own glyph.
+  const FontBitmap* bm = r->GetBitmap();
+  int pen = 10 - shadow.GetCharLeft(bm, 'W');
+  for (char c : std::string("Wexel")) {
+    int x = pen + shadow.GetCharLeft(bm, c);
+    AddGlyphs(r, x, 20, std::string(1, c), 1, 1, 0.5f, &expected);
+    AddGlyphs(r, x, 20, std::string(1, c), 0, 0, 1, &expected);
+    pen += bm->GetAdvance(c);
+  }
+  EXPECT_EQ(CountDifferences(ReadRed(), expected, 1), 0);
+  r->Release();
+}
+
+TEST_F(FontRenderTest, FramesDrawTheirTextInTheirBox) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  GuiTextStyle style(kWhite, 0.15f, font_.get());  // 19 pixels at height 128
+  TextFrame text("Hi", style);
+  FancyTextFrame fancy("\1B\1bold\1/B\1 and\nplain", false, 0, style);
+  for (WexelFrame* frame : std::vector<WexelFrame*>{&text, &fancy}) {
+    SCOPED_TRACE(frame->GetType());
+    frame->UpdateSize(kWidth, kHeight);
+    frame->SetPosition(30, 40, 0, 0, kWidth - 1, kHeight - 1);
+    BeginDrawing();
+    frame->Render();
+    std::vector<unsigned char> red = ReadRed();
+    int lit = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (!red[size_t(y) * kWidth + x]) continue;
+        ++lit;
+        bool inside = x >= 30 && y >= 40 && x < 30 + frame->GetWidth() && y < 40 + frame->GetHeight();
+        if (!inside) ++outside;
+      }
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+}  // namespace
