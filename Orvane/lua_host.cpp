@@ -156,6 +156,9 @@ int StartCloseRound(lua_State* state) {
 
 void FailLuaCall(lua_State* state, LuaFailure failure, const std::vector<std::string>& traceback) {
   std::string message = ErrorMessage(state);
+  // The process ends here: no collector step may run a failing finaliser
+  // outside a protected call and cut the report short.
+  lua_gc(state, LUA_GCSTOP, 0);
   // The failed call's own entry went when it returned; this stands for it.
   std::optional<StackLines> where;
   if (!traceback.empty()) where.emplace(ScriptTracebackLines(traceback));

@@ -16,12 +16,8 @@ using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr char kQuietGame[] =
-    "function generic_wrap(f, ...) return f(...) end\n"
-    "function wrap_init() end\n"
-    "function fuckshit() return '' end\n"
-    "function render() end\n"
-    "function gcstep() end\n"
+// The quiet game, and gc(f): a new object that runs f when collected.
+const std::string kGame = std::string(kQuietGame) +
     "function gc(f) local p = newproxy(true) getmetatable(p).__gc = f return p end\n";
 
 // Lua: close_own_window() asks the game's window to close as the player's
@@ -91,7 +87,7 @@ TEST_F(Dovrik, GameEndWindowFunctionsAnswerOnceTheWindowIsGone) {
   for (const WindowGoneCase& c : kWindowGoneCases) {
     SCOPED_TRACE(c.road);
     game_.File("data/pic.png", picturetest::Png(30, 20, {200, 100, 50, 255}));
-    game_.File("data/wrap.lua", std::string(kQuietGame) + CloseOwnWindow() + kUseTheWindow +
+    game_.File("data/wrap.lua", kGame + CloseOwnWindow() + kUseTheWindow +
                                     "frames = 0\n" + c.game);
     Outcome run = Start({"--noreport"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -129,7 +125,7 @@ constexpr char kFinaliserChain[] =
 
 TEST_F(Dovrik, GameEndFinalisersUseTheEngineInEveryRoundOfTheClose) {
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua", std::string(kQuietGame) + kFinaliserChain +
+  game_.File("data/wrap.lua", kGame + kFinaliserChain +
                                   "label = 'exit'\n"
                                   "function UI_Loop() TriggerExit() end\n");
   Outcome run = Start({"--noreport"});
@@ -146,7 +142,7 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineInEveryRoundOfTheClose) {
 TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
-             std::string(kQuietGame) + kFinaliserChain +
+             kGame + kFinaliserChain +
                  "local runs = io.open('runs') and io.open('runs'):read('*n') or 0\n"
                  "local file = io.open('runs', 'w') file:write(runs + 1) file:close()\n"
                  "label = runs == 0 and 'reload' or 'exit'\n"
@@ -168,7 +164,7 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
 
 TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua", std::string(kQuietGame) + kFinaliserChain +
+  game_.File("data/wrap.lua", kGame + kFinaliserChain +
                                   "label = 'exit'\n"
                                   "function UI_Loop()\n"
                                   "  last = gc(function() print('leaving') os.exit(6, true) end)\n"
@@ -186,7 +182,7 @@ TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
 TEST_F(Dovrik, GameEndFinaliserErrorsNeverLeaveThroughADestructor) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
-             std::string(kQuietGame) +
+             kGame +
                  "function UI_Loop() TriggerExit() end\n"
                  "function wrap_init()\n"
                  "  local world = b2.World(b2.Vec2(0, -10), true)\n"
@@ -213,6 +209,25 @@ TEST_F(Dovrik, GameEndFinaliserErrorsNeverLeaveThroughADestructor) {
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("destroyed 3000 bodies; errors true\n"));
+}
+
+TEST_F(Dovrik, GameEndFinaliserErrorsDuringTheFailureLeaveByTheFailureRoad) {
+  REQUIRE_DISPLAY();
+  // Every allocation may now run a failing finaliser, those of the
+  // failure road itself included.
+  game_.File("data/wrap.lua",
+             kGame +
+                 "function fuckshit() print('snapshot asked') return '' end\n"
+                 "function UI_Loop()\n"
+                 "  collectgarbage('setpause', 1)\n"
+                 "  for i = 1, 200 do gc(function() error('finaliser ' .. i) end) end\n"
+                 "  for i = 1, 2000 do local t = {i} end\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("Crash\n"));
+  EXPECT_THAT(run.err, HasSubstr("snapshot asked"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("PANIC")));
 }
 
 // The random game of tests/Engine/exit_roads.lua: each of its seven roads
