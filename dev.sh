@@ -76,10 +76,11 @@ setup() {
   fetch_luabind
 }
 
+# Extra arguments go to the build: `test` builds its programs only.
 build() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DORVANE_LUABIND_SOURCE="$CACHE/luabind" >/dev/null
-  cmake --build "$BUILD" -j "$JOBS"
+  cmake --build "$BUILD" -j "$JOBS" "$@"
 }
 
 # The same project once more with AddressSanitizer (leak detection on) and
@@ -90,7 +91,7 @@ SANITIZE_BUILD="${ORVANE_SANITIZE_BUILD_DIR:-$BUILD-asan}"
 build_sanitized() {
   cmake -S "$ROOT" -B "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
         -DORVANE_LUABIND_SOURCE="$CACHE/luabind" >/dev/null
-  cmake --build "$SANITIZE_BUILD" -j "$JOBS"
+  cmake --build "$SANITIZE_BUILD" -j "$JOBS" --target test_programs
 }
 
 # Every test passes on its first try: no retries.
@@ -174,7 +175,7 @@ case "${1:-}" in
   run) setup; build; run_game ;;
   test)
     setup
-    timed build
+    timed build --target test_programs
     timed run_image_fuzz
     timed run_tests "$BUILD"
     timed build_sanitized

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "Wexel/TempTree.h"
+#include "TempTree.h"
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -31,8 +31,8 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "RunProgram.h"
 #include "Wexel/images/Image.h"
-#include "tests/RunProgram.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // joystick per poll), headless and with a clock that moves 16 ms a frame.
 #include <benchmark/benchmark.h>
 
-#include "Wexel/InputFakes.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 #include "Wexel/input/Input.h"
+#include "Wexel/input/InputFakes.h"
 #include "Wexel/platform/InputPollingThread.h"
 #include "Wexel/platform/Os.h"
 

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "Wexel/FontTestSupport.h"
-#include "Wexel/InputFakes.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 #include "Wexel/frames/FocusFrame.h"
 #include "Wexel/frames/FrameStyle.h"
 #include "Wexel/frames/LayoutFrames.h"
+#include "Wexel/input/InputFakes.h"
 #include "Wexel/platform/InputStream.h"
 #include "Wexel/text/Font.h"
+#include "Wexel/text/FontTestSupport.h"
 #include "Wexel/widgets/MenuFrame.h"
 #include "Wexel/widgets/MenuItems.h"
 

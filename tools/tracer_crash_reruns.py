@@ -5,7 +5,7 @@ LeakSanitizer checks for leaks at every exit, and its stop-the-world tracer
 itself crashes now and then ("Tracer caught signal"), after a test has passed
 and without reporting any leak. A test whose only fault is that may run once
 more. So may a test whose only failure is what the dovrik fixture raises when
-a dovrik it started ended that way (tests/Engine/DovrikFixture.h). Every other
+a dovrik it started ended that way (tests/engine/DovrikFixture.h). Every other
 failure stands.
 
 Prints a ctest -R expression naming the tests to run again and exits 0 when

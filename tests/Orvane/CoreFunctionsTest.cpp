@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "LuaFixture.h"
+#include "Orvane/LuaFixture.h"
 #include "Orvane/base/os.h"
 #include "Orvane/script/lua_random.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "WindowLuaFixture.h"
+#include "Orvane/WindowLuaFixture.h"
 #include "Orvane/core_glutil.h"
 #include "PictureFiles.h"
 

@@ -2,11 +2,11 @@
 // window with no OS window behind it.
 #include <gmock/gmock.h>
 
-#include "LuaFixture.h"
+#include "Orvane/LuaFixture.h"
 #include "Orvane/core_keys.h"
-#include "Wexel/InputFakes.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+#include "Wexel/input/InputFakes.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Orvane/core.h"
+#include "TempTree.h"
 #include "Wexel/Base.h"
-#include "Wexel/TempTree.h"
 
 // The smallest script the host can start: generic_wrap calls straight
 // through, wrap_init keeps its arguments, the snapshot pair uses globals.

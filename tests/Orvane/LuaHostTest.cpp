@@ -10,9 +10,9 @@
 #include <optional>
 #include <sstream>
 
-#include "LuaFixture.h"
-#include "Wexel/FifoGuard.h"
-#include "WindowPixel.h"
+#include "Orvane/LuaFixture.h"
+#include "FifoGuard.h"
+#include "Orvane/WindowPixel.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 

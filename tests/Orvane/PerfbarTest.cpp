@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "LuaFixture.h"
-#include "WindowPixel.h"
+#include "Orvane/LuaFixture.h"
+#include "Orvane/WindowPixel.h"
 #include "Orvane/perfbar.h"
 #include "Orvane/script/script_frames.h"
 #include "Wexel/System.h"

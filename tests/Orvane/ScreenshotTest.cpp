@@ -14,13 +14,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "LuaFixture.h"
+#include "Orvane/LuaFixture.h"
 #include "Orvane/screenshot.h"
 #include "PictureFiles.h"
 #include "Wexel/platform/Os.h"
 #include "Wexel/System.h"
-#include "Wexel/TempTree.h"
-#include "tests/Wexel/FifoGuard.h"
+#include "TempTree.h"
+#include "FifoGuard.h"
 #include "Wexel/WexelWindow.h"
 
 // Last: Xlib's macros (None, Always) would clash with names above.

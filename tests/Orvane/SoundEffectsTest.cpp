@@ -5,10 +5,10 @@
 #include <cmath>
 #include <fstream>
 
-#include "LuaFixture.h"
+#include "Orvane/LuaFixture.h"
 #include "Orvane/sound_effects.h"
-#include "Wexel/SoundTestSupport.h"
 #include "Wexel/System.h"
+#include "Wexel/sound/SoundTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "LuaFixture.h"
+#include "Orvane/LuaFixture.h"
 #include "Orvane/script/script_frames.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"

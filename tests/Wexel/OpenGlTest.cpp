@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "Wexel/GlObjects.h"
+#include "Wexel/GlTestSupport.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 #include "Wexel/images/Image.h"
-#include "tests/Wexel/GlTestSupport.h"
 
 namespace {
 

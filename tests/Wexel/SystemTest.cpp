@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "TempTree.h"
 #include "Wexel/Base.h"
 #include "Wexel/WexelWindow.h"
 #include "Wexel/input/DerivedKeys.h"
-#include "tests/Wexel/TempTree.h"
 
 namespace {
 

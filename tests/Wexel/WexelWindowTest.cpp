@@ -12,7 +12,7 @@
 
 #include "Wexel/Base.h"
 #include "Wexel/System.h"
-#include "tests/Wexel/XDisplay.h"
+#include "XDisplay.h"
 
 namespace {
 

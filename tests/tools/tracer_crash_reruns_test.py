@@ -28,7 +28,7 @@ LEAK = "\n=================================================================\n" \
 FAILED = "[  FAILED  ] Suite.Case (40 ms)\n[==========] 1 test from 1 test suite ran.\n" \
          "[  PASSED  ] 0 tests.\n[  FAILED  ] 1 test, listed below:\n[  FAILED  ] Suite.Case\n\n" \
          " 1 FAILED TEST\n"
-ASSERTION = "tests/Engine/DovrikTest.cpp:88: Failure\nExpected equality of these values:\n" \
+ASSERTION = "tests/engine/DovrikTest.cpp:88: Failure\nExpected equality of these values:\n" \
             "  run.status\n    Which is: 1\n  0\n"
 # What the dovrik fixture raises when the dovrik it ran ended with a tracer crash.
 CHILD_TRACER = "unknown file: Failure\nC++ exception with description \"LeakSanitizer's tracer " \

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Orvane/LuaFixture.h"
 #include "Orvane/b2/box2d.h"
 #include "Orvane/b2/box2d_guards.h"
-#include "tests/Orvane/LuaFixture.h"
 
 namespace {
 

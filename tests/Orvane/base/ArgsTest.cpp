@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "tests/Wexel/FifoGuard.h"
+#include "FifoGuard.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Wexel/FifoGuard.h"
+#include "FifoGuard.h"
 
 namespace fs = std::filesystem;
 

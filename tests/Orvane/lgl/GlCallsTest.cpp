@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "LglFixture.h"
+#include "Orvane/lgl/LglFixture.h"
 #include "Orvane/lgl/lgl.h"
 #include "Orvane/lgl/lgl_enums.h"
 #include "Orvane/lgl/lgl_pixels.h"

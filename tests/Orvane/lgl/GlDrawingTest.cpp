@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "LglFixture.h"
 #include "Orvane/WindowPixel.h"
+#include "Orvane/lgl/LglFixture.h"
 
 namespace {
 

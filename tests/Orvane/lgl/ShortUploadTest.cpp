@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Orvane/lgl/lgl_tables.h"
-#include "LglFixture.h"
+#include "Orvane/lgl/LglFixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Text frames the script owns, and their deletion through the kill list.
 #include <gmock/gmock.h>
 
-#include "tests/Orvane/WindowLuaFixture.h"
+#include "Orvane/WindowLuaFixture.h"
 #include "Orvane/script/script_frames.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/Orvane/WindowLuaFixture.h"
-#include "Orvane/PictureFiles.h"
+#include "Orvane/WindowLuaFixture.h"
+#include "PictureFiles.h"
 #include "Orvane/script/script_frames.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "tests/Orvane/WindowLuaFixture.h"
+#include "Orvane/WindowLuaFixture.h"
 #include "Orvane/script/script_textures.h"
-#include "tests/Wexel/FifoGuard.h"
+#include "FifoGuard.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "Wexel/WexelWindow.h"
+#include "Wexel/frames/LayoutLeaf.h"
 #include "Wexel/frames/Ping.h"
+#include "Wexel/frames/PingRecorder.h"
 #include "Wexel/platform/Os.h"
-#include "tests/Wexel/LayoutLeaf.h"
-#include "tests/Wexel/PingRecorder.h"
 
 namespace {
 

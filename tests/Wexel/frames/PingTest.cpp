@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Wexel/WexelWindow.h"
-#include "tests/Wexel/frames/FrameProbe.h"
+#include "Wexel/frames/FrameProbe.h"
 
 namespace {
 

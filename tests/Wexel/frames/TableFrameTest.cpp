@@ -8,7 +8,7 @@
 
 #include "Wexel/Base.h"
 #include "Wexel/WexelWindow.h"
-#include "tests/Wexel/LayoutLeaf.h"
+#include "Wexel/frames/LayoutLeaf.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "Wexel/Base.h"
 #include "Wexel/WexelWindow.h"
-#include "tests/Wexel/frames/FrameProbe.h"
+#include "Wexel/frames/FrameProbe.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ImageTestSupport.h"
+#include "Wexel/images/ImageTestSupport.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "ImageTestSupport.h"
-#include "tests/RunProgram.h"
+#include "RunProgram.h"
+#include "Wexel/images/ImageTestSupport.h"
 
 namespace {
 

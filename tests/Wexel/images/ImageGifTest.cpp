@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ImageTestSupport.h"
+#include "Wexel/images/ImageTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "ImageTestSupport.h"
+#include "Wexel/images/ImageTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "ImageTestSupport.h"
+#include "Wexel/images/ImageTestSupport.h"
 
 namespace {
 

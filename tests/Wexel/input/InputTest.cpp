@@ -1,5 +1,5 @@
-#include "Wexel/InputFakes.h"
 #include "Wexel/input/Input.h"
+#include "Wexel/input/InputFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "FifoGuard.h"
+#include "TempTree.h"
 #include "Wexel/Base.h"
-#include "Wexel/TempTree.h"
-#include "tests/Wexel/FifoGuard.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "TempTree.h"
 #include "Wexel/platform/Os.h"
-#include "tests/Wexel/TempTree.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Wexel/Base.h"
 #include "Wexel/images/Image.h"
 #include "Wexel/platform/Os.h"
-#include "tests/Wexel/XDisplay.h"
+#include "XDisplay.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/Wexel/SoundTestSupport.h"
+#include "Wexel/sound/SoundTestSupport.h"
 
 namespace {
 

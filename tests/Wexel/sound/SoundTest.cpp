@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "TempTree.h"
 #include "Wexel/Base.h"
 #include "Wexel/System.h"
-#include "tests/Wexel/SoundTestSupport.h"
-#include "tests/Wexel/TempTree.h"
+#include "Wexel/sound/SoundTestSupport.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Wexel/text/Font.h"
+#include "Wexel/text/FontTestSupport.h"
 #include "Wexel/text/TextFrame.h"
-#include "tests/Wexel/FontTestSupport.h"
 
 namespace {
 

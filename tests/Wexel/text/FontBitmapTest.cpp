@@ -13,7 +13,7 @@
 #include "Wexel/frames/FrameStyle.h"
 #include "Wexel/images/Image.h"
 #include "Wexel/platform/InputStream.h"
-#include "tests/Wexel/FontTestSupport.h"
+#include "Wexel/text/FontTestSupport.h"
 
 namespace {
 

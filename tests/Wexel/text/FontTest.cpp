@@ -11,7 +11,7 @@
 
 #include "Wexel/frames/FrameStyle.h"
 #include "Wexel/platform/InputStream.h"
-#include "tests/Wexel/FontTestSupport.h"
+#include "Wexel/text/FontTestSupport.h"
 
 namespace {
 

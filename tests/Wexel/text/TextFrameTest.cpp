@@ -12,7 +12,7 @@
 #include "Wexel/WexelWindow.h"
 #include "Wexel/platform/InputStream.h"
 #include "Wexel/text/Font.h"
-#include "tests/Wexel/FontTestSupport.h"
+#include "Wexel/text/FontTestSupport.h"
 
 namespace {
 

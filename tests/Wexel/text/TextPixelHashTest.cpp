@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "Wexel/GlTestSupport.h"
 #include "Wexel/OpenGl.h"
 #include "Wexel/text/Font.h"
-#include "tests/Wexel/FontTestSupport.h"
-#include "tests/Wexel/GlTestSupport.h"
+#include "Wexel/text/FontTestSupport.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ struct Expected {
 
 // clang-format off
 const Expected kExpected[] = {
-#include "tests/Wexel/text/TextPixelHashes.inc"
+#include "Wexel/text/TextPixelHashes.inc"
 };
 // clang-format on
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "Wexel/GlTestSupport.h"
 #include "Wexel/OpenGl.h"
 #include "Wexel/text/FancyTextFrame.h"
 #include "Wexel/text/Font.h"
+#include "Wexel/text/FontTestSupport.h"
 #include "Wexel/text/TextFrame.h"
-#include "tests/Wexel/FontTestSupport.h"
-#include "tests/Wexel/GlTestSupport.h"
 
 namespace {
 

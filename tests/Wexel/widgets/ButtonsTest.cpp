@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Wexel/frames/LayoutFrames.h"
+#include "Wexel/frames/LayoutLeaf.h"
+#include "Wexel/frames/PingRecorder.h"
 #include "Wexel/widgets/HotKeys.h"
-#include "tests/Wexel/LayoutLeaf.h"
-#include "tests/Wexel/PingRecorder.h"
-#include "tests/Wexel/widgets/WidgetFixture.h"
+#include "Wexel/widgets/WidgetFixture.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "Wexel/frames/LayoutFrames.h"
+#include "Wexel/frames/LayoutLeaf.h"
 #include "Wexel/input/DerivedKeys.h"
 #include "Wexel/text/TextFrame.h"
 #include "Wexel/widgets/Buttons.h"
 #include "Wexel/widgets/PromptWidgets.h"
+#include "Wexel/widgets/TextWidgetFixture.h"
 #include "Wexel/widgets/WidgetKeys.h"
-#include "tests/Wexel/LayoutLeaf.h"
-#include "tests/Wexel/widgets/TextWidgetFixture.h"
 
 namespace {
 

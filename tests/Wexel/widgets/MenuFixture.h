@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Wexel/frames/FocusFrame.h"
+#include "Wexel/frames/LayoutLeaf.h"
 #include "Wexel/widgets/MenuFrame.h"
 #include "Wexel/widgets/MenuItems.h"
-#include "tests/Wexel/LayoutLeaf.h"
-#include "tests/Wexel/widgets/TextWidgetFixture.h"
+#include "Wexel/widgets/TextWidgetFixture.h"
 
 // A leaf of 100 x 18 (a cell of 20 pixels high in the default view).
 class LeafItem : public GuiMenuItem {

@@ -9,9 +9,9 @@
 
 #include "Wexel/frames/LayoutFrames.h"
 #include "Wexel/input/DerivedKeys.h"
+#include "Wexel/widgets/MenuFixture.h"
+#include "Wexel/widgets/MenuViewRecorder.h"
 #include "Wexel/widgets/PromptWidgets.h"
-#include "tests/Wexel/widgets/MenuFixture.h"
-#include "tests/Wexel/widgets/MenuViewRecorder.h"
 
 namespace {
 

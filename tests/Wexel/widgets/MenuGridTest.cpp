@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/Wexel/LayoutLeaf.h"
-#include "tests/Wexel/widgets/MenuViewRecorder.h"
-#include "tests/Wexel/widgets/WidgetFixture.h"
+#include "Wexel/frames/LayoutLeaf.h"
+#include "Wexel/widgets/MenuViewRecorder.h"
+#include "Wexel/widgets/WidgetFixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "Wexel/frames/TableFrame.h"
 #include "Wexel/input/DerivedKeys.h"
 #include "Wexel/text/TextFrame.h"
+#include "Wexel/widgets/MenuFixture.h"
 #include "Wexel/widgets/PromptWidgets.h"
-#include "tests/Wexel/widgets/MenuFixture.h"
 
 namespace {
 

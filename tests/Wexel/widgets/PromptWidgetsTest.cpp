@@ -7,7 +7,7 @@
 
 #include "Wexel/frames/LayoutFrames.h"
 #include "Wexel/widgets/Boxes.h"
-#include "tests/Wexel/widgets/TextWidgetFixture.h"
+#include "Wexel/widgets/TextWidgetFixture.h"
 
 namespace {
 

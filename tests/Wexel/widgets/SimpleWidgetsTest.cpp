@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "Wexel/GlTestSupport.h"
 #include "Wexel/OpenGl.h"
 #include "Wexel/frames/LayoutFrames.h"
+#include "Wexel/frames/LayoutLeaf.h"
 #include "Wexel/images/Image.h"
-#include "tests/Wexel/GlTestSupport.h"
-#include "tests/Wexel/LayoutLeaf.h"
-#include "tests/Wexel/widgets/WidgetFixture.h"
+#include "Wexel/widgets/WidgetFixture.h"
 
 namespace {
 

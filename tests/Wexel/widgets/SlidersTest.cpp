@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Wexel/frames/LayoutFrames.h"
+#include "Wexel/frames/PingRecorder.h"
 #include "Wexel/widgets/Buttons.h"
-#include "tests/Wexel/PingRecorder.h"
-#include "tests/Wexel/widgets/WidgetFixture.h"
+#include "Wexel/widgets/WidgetFixture.h"
 
 namespace {
 

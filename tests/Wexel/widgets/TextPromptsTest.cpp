@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Wexel/frames/LayoutFrames.h"
+#include "Wexel/frames/LayoutLeaf.h"
 #include "Wexel/text/Font.h"
 #include "Wexel/text/TextFrame.h"
 #include "Wexel/widgets/PromptWidgets.h"
-#include "tests/Wexel/LayoutLeaf.h"
-#include "tests/Wexel/widgets/TextWidgetFixture.h"
+#include "Wexel/widgets/TextWidgetFixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "Wexel/frames/FrameStyle.h"
 #include "Wexel/platform/InputStream.h"
 #include "Wexel/text/Font.h"
-#include "tests/Wexel/FontTestSupport.h"
-#include "tests/Wexel/widgets/WidgetFixture.h"
+#include "Wexel/text/FontTestSupport.h"
+#include "Wexel/widgets/WidgetFixture.h"
 
 class TextWidgetTest : public WidgetTest {
  protected:

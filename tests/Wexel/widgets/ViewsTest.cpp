@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "Wexel/GlTestSupport.h"
 #include "Wexel/OpenGl.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 #include "Wexel/frames/LayoutFrames.h"
+#include "Wexel/frames/LayoutLeaf.h"
 #include "Wexel/platform/InputStream.h"
 #include "Wexel/text/Font.h"
+#include "Wexel/text/FontTestSupport.h"
 #include "Wexel/text/TextFrame.h"
-#include "tests/Wexel/FontTestSupport.h"
-#include "tests/Wexel/GlTestSupport.h"
-#include "tests/Wexel/LayoutLeaf.h"
 
 namespace {
 

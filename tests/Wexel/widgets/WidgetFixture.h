@@ -13,7 +13,7 @@
 #include "Wexel/input/DerivedKeys.h"
 #include "Wexel/frames/FocusFrame.h"
 #include "Wexel/input/Input.h"
-#include "tests/Wexel/InputFakes.h"
+#include "Wexel/input/InputFakes.h"
 #include "Wexel/platform/Os.h"
 #include "Wexel/frames/Ping.h"
 #include "Wexel/System.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Engine/DovrikFixture.h"
+#include "engine/DovrikFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/WidgetGallery/GalleryDriver.h"
+#include "widget_gallery/GalleryDriver.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/RunProgram.h"
+#include "RunProgram.h"
 
 // Runs xdotool with args and waits for it; true when it succeeded. The X
 // server turns connections away for a moment when many open at once, and

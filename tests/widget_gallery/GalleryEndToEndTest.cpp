@@ -1,7 +1,7 @@
 // The widget gallery run as a user would run it, clicked and typed at with
 // xdotool, its state read from what it prints. These tests move the shared
 // X server's focus and pointer, so they never run beside other tests.
-#include "tests/WidgetGallery/GalleryDriver.h"
+#include "widget_gallery/GalleryDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
-#include "tests/Wexel/TempTree.h"
+#include "TempTree.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Engine/DovrikFixture.h"
+#include "engine/DovrikFixture.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST_F(Dovrik, PhysicsGameSettlesItsBoxesAndDropsAWorld) {
 
 TEST_F(Dovrik, PhysicsNeverPassesRandomBadNumbersToBox2D) {
   REQUIRE_DISPLAY();
-  const std::string fuzz = SourceFile("tests/Engine/physics_fuzz.lua");
+  const std::string fuzz = SourceFile("tests/engine/physics_fuzz.lua");
   ASSERT_FALSE(fuzz.empty());
   game_.File("data/wrap.lua", fuzz);
   Outcome run = Start({"--noreport"});
@@ -130,7 +130,7 @@ class DovrikPhysicsLifetimes : public Dovrik, public testing::WithParamInterface
 
 TEST_P(DovrikPhysicsLifetimes, ARandomLegalGameEndsCleanlyAndReadsWhatItKnows) {
   REQUIRE_DISPLAY();
-  const std::string game = SourceFile("tests/Engine/physics_lifetimes.lua");
+  const std::string game = SourceFile("tests/engine/physics_lifetimes.lua");
   ASSERT_FALSE(game.empty());
   game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) +
                                   "\nfunction PressF12()\n" + TypeOnItsWindow({"F12"}) + "end\n" +

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/Wexel/XDisplay.h"
-#include "tests/Wexel/Xdotool.h"
+#include "XDisplay.h"
+#include "Xdotool.h"
 
 inline constexpr char kGalleryTitle[] = "Wexel widget gallery";
 // Generous: the gallery shares the machine with the rest of the test run.

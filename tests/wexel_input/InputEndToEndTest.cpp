@@ -13,7 +13,7 @@
 #include "Wexel/input/Input.h"
 #include "Wexel/platform/InputPollingThread.h"
 #include "Wexel/platform/Os.h"
-#include "tests/Wexel/Xdotool.h"
+#include "Xdotool.h"
 
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xlib.h>

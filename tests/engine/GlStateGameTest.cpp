@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "Engine/DovrikFixture.h"
-#include "Orvane/PictureFiles.h"
+#include "PictureFiles.h"
+#include "engine/DovrikFixture.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ TEST_F(Dovrik, ImagingCallsReturnAndLeaveInvalidOperation) {
 
 TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
   REQUIRE_DISPLAY();
-  const std::string fuzz = SourceFile("tests/Engine/gl_state_fuzz.lua");
+  const std::string fuzz = SourceFile("tests/engine/gl_state_fuzz.lua");
   ASSERT_FALSE(fuzz.empty());
   for (int seed : {1, 2, 3, 4}) {
     SCOPED_TRACE(seed);

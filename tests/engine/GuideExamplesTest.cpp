@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/DovrikFixture.h"
-#include "Orvane/PictureFiles.h"
+#include "PictureFiles.h"
+#include "engine/DovrikFixture.h"
 
 namespace {
 

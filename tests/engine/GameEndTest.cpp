@@ -7,8 +7,8 @@
 #include <regex>
 #include <string>
 
-#include "Engine/DovrikFixture.h"
-#include "Orvane/PictureFiles.h"
+#include "PictureFiles.h"
+#include "engine/DovrikFixture.h"
 
 namespace {
 
@@ -230,14 +230,14 @@ TEST_F(Dovrik, GameEndFinaliserErrorsDuringTheFailureLeaveByTheFailureRoad) {
   EXPECT_THAT(run.err, testing::Not(HasSubstr("PANIC")));
 }
 
-// The random game of tests/Engine/exit_roads.lua: each of its seven roads
+// The random game of tests/engine/exit_roads.lua: each of its seven roads
 // once, three of them after a reload (the seed picks both; more seeds by
 // hand with EXIT_SEED).
 class GameEndRoads : public Dovrik, public testing::WithParamInterface<int> {};
 
 TEST_P(GameEndRoads, EndsAsItsRoadSays) {
   REQUIRE_DISPLAY();
-  const std::string game = SourceFile("tests/Engine/exit_roads.lua");
+  const std::string game = SourceFile("tests/engine/exit_roads.lua");
   ASSERT_FALSE(game.empty());
   game_.File("data/pic.png", picturetest::Png(30, 20, {200, 100, 50, 255}));
   game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) + "\n" + CloseOwnWindow() + game);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Engine/DovrikFixture.h"
+#include "engine/DovrikFixture.h"
 
 namespace {
 

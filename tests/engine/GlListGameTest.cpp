@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "Engine/DovrikFixture.h"
-#include "Orvane/PictureFiles.h"
+#include "PictureFiles.h"
+#include "engine/DovrikFixture.h"
 
 namespace {
 
@@ -271,7 +271,7 @@ end
 
 TEST_F(Dovrik, ListsUsedAtRandomNeverCrashOrHang) {
   REQUIRE_DISPLAY();
-  const std::string fuzz = SourceFile("tests/Engine/gl_list_fuzz.lua");
+  const std::string fuzz = SourceFile("tests/engine/gl_list_fuzz.lua");
   ASSERT_FALSE(fuzz.empty());
   for (int seed : {1, 2, 3, 4}) {
     SCOPED_TRACE(seed);

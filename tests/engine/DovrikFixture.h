@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "Wexel/TempTree.h"
+#include "TempTree.h"
 
 struct Outcome {
   int status = -1;  // exit status; -1 when killed or not exited
