@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Orvane developer entry point: ./dev.sh run | ./dev.sh test
+# Orvane developer entry point: ./dev.sh build | ./dev.sh run | ./dev.sh test
 # Each command installs whatever is missing, builds, then runs.
 set -euo pipefail
 
@@ -183,5 +183,5 @@ case "${1:-}" in
     ;;
   setup) setup ;;
   build) setup; build ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  *) echo "usage: $0 build|run|test" >&2; exit 2 ;;
 esac

@@ -7,6 +7,7 @@
 
 #include "Orvane/base/args.h"
 #include "Orvane/base/debug.h"
+#include "Orvane/base/util.h"
 #include "Orvane/base/os.h"
 #include "Orvane/base/startup_hooks.h"
 #include "Orvane/core_glutil.h"
@@ -114,6 +115,12 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   // Kept for the whole run: every text style of the game refers to it.
   Font* font = Font::Load(InputStream(font_file));
   if (!font) font = Font::Load(InputStream("data/" + font_file));
+  if (!font) {
+    // Mostly a game started from the wrong folder: say which one.
+    WX_LOG(ORVANE_UNIT, "No GUI font: tried %s, the folder dovrik was started in; start it in the "
+           "game's folder, the one that holds data/",
+           TriedPathsText({font_file, "data/" + font_file}).c_str());
+  }
   CHECK(font);
   InitDefaultFrameStyle(font);
 

@@ -29,6 +29,7 @@
 #include "Orvane/script/lua_random.h"
 #include "Orvane/script/script_args.h"
 #include "Orvane/script/script_classes_lua.h"
+#include "Orvane/script/script_mistakes.h"
 #include "Wexel/Base.h"
 #include "Wexel/OpenGl.h"
 #include "Wexel/platform/Os.h"
@@ -106,6 +107,8 @@ bool LoadAndRun(const std::string& path, std::vector<std::string>* traceback) {
 // stack where the error was raised is gone. Level 0 is this handler.
 int KeepTraceback(lua_State* state) {
   auto* traceback = static_cast<std::vector<std::string>*>(lua_touserdata(state, lua_upvalueindex(1)));
+  // Only here is the failed call's stack still there to read.
+  LogOverloadMismatch(state);
   try {
     *traceback = ScriptTraceback(state, 1);
   } catch (const std::bad_alloc&) {
@@ -189,7 +192,12 @@ void CallScript(const char* function, int nargs, int nresults, LuaFailure failur
   lua_getglobal(L, function);
   lua_insert(L, -(nargs + 1));
   std::vector<std::string> traceback;
-  if (CallProtected(L, nargs + 1, nresults, &traceback) != 0) FailLuaCall(L, failure, traceback);
+  if (CallProtected(L, nargs + 1, nresults, &traceback) != 0) {
+    // As in FailLuaCall, before anything may allocate: the process ends.
+    lua_gc(L, LUA_GCSTOP, 0);
+    LogMissingScriptFunction(L, function);
+    FailLuaCall(L, failure, traceback);
+  }
 }
 
 int CallProtected(lua_State* state, int nargs, int nresults, std::vector<std::string>* traceback) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Orvane/base/debug.h"
+#include "Orvane/base/util.h"
 #include "Orvane/core.h"
 #include "Wexel/Base.h"
 
@@ -38,11 +39,13 @@ float QuantizeVolume(float volume) {
 }
 
 std::unique_ptr<SoundSample> LoadSoundEffect(const std::string& name, float volume) {
+  std::vector<std::string> tried;
   for (const char* extension : {".caf", ".ogg", ".wav", ".flac"}) {
-    std::unique_ptr<SoundSample> sample =
-        SoundSample::Load(InputStream("data/" + name + extension), false, volume);
+    tried.push_back("data/" + name + extension);
+    std::unique_ptr<SoundSample> sample = SoundSample::Load(InputStream(tried.back()), false, volume);
     if (sample) return sample;
   }
+  WX_LOG(ORVANE_UNIT, "No sound file for %s: tried %s", name.c_str(), TriedPathsText(tried).c_str());
   WX_LOG(ORVANE_UNIT, "Cannot find sound effect %s\n", name.c_str());
   if (IsSoundOn()) CHECK(0);
   return nullptr;

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <locale>
 #include <sstream>
 #include <vector>
@@ -152,4 +153,15 @@ std::string StreamToString(long double value) {
 void CheckLittleEndian() {
   float j = 12.0f;
   CHECK(reinterpret_cast<unsigned char*>(&j)[3] == 65);
+}
+
+std::string TriedPathsText(const std::vector<std::string>& paths) {
+  std::string text;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) text += i + 1 == paths.size() ? " and " : ", ";
+    text += paths[i];
+  }
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return text + " in " + (error ? std::string("the working folder") : folder.string());
 }

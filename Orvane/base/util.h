@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // printf into a string through one shared buffer that only grows. Not
 // re-entrant and not thread-safe: an overlapping call fails a CHECK.
@@ -26,6 +27,10 @@ bool FloatsRelativelyEqual(float a, float b, float e);
 
 // a mod b in [0, b); b must be positive.
 int PositiveModulo(int a, int b);
+
+// "a, b and c in FOLDER": the paths a lookup tried, relative to the working
+// folder, and that folder, for a message about a file not found.
+std::string TriedPathsText(const std::vector<std::string>& paths);
 
 // The text an output stream with default settings writes for the value.
 std::string StreamToString(long double value);

@@ -2,7 +2,10 @@
 
 #include <GL/glew.h>
 
+#include <vector>
+
 #include "Orvane/base/debug.h"
+#include "Orvane/base/util.h"
 #include "Wexel/OpenGl.h"
 #include "Wexel/images/Image.h"
 #include "Wexel/platform/InputStream.h"
@@ -48,10 +51,14 @@ std::ostream& operator<<(std::ostream& out, const WrappedTex& tex) {
 }
 
 WrappedTex* Texture(const std::string& name) {
-  for (const std::string& path :
-       {"data/" + name + ".png", "data/" + name + ".jpg", name + ".png", name + ".jpg"}) {
+  const std::vector<std::string> paths = {"data/" + name + ".png", "data/" + name + ".jpg",
+                                          name + ".png", name + ".jpg"};
+  for (const std::string& path : paths) {
     if (Image* image = Image::Load(InputStream(path))) return new WrappedTex(image, name);
   }
+  // nil is all the script gets; the author wants to know where it looked.
+  WX_LOG(ORVANE_UNIT, "Texture(\"%s\") gives nil: no picture in %s", name.c_str(),
+         TriedPathsText(paths).c_str());
   return nullptr;
 }
 
