@@ -24,6 +24,9 @@ int WrappedTex::GetInternalHeight() const { return image_->GetInternalHeight(); 
 
 void WrappedTex::SetTexture() const {
   if (!HasCurrentContext()) return;
+  // The picture and its half-texel shift go to unit 0, whichever unit the
+  // script left active.
+  if (glActiveTexture) glActiveTexture(GL_TEXTURE0);
   GlBindTexture(texture_);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
@@ -57,6 +60,7 @@ WrappedTex* Texture(const std::string& name) {
 
 void SetNoTexture() {
   if (!HasCurrentContext()) return;
+  if (glActiveTexture) glActiveTexture(GL_TEXTURE0);
   glDisable(GL_TEXTURE_2D);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
