@@ -298,4 +298,18 @@ end
   }
 }
 
+TEST_F(Dovrik, EngineDrawsUnderRandomLegalStateWithoutFault) {
+  REQUIRE_DISPLAY();
+  const std::string fuzz = SourceFile("tests/Engine/engine_draw_fuzz.lua");
+  ASSERT_FALSE(fuzz.empty());
+  game_.File("data/crate.png", picturetest::Png(16, 16, {40, 160, 220, 255}));
+  for (int seed : {1, 2, 3}) {
+    SCOPED_TRACE(seed);
+    game_.File("data/wrap.lua", "ENGINE_DRAW_SEED = " + std::to_string(seed) + "\n" + fuzz);
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("engine draw fuzz: 480 draws, 0 unexpected\n")) << run.err;
+  }
+}
+
 }  // namespace
