@@ -31,6 +31,7 @@
 #include "Orvane/script/script_classes_lua.h"
 #include "Orvane/script/script_mistakes.h"
 #include "Wexel/Base.h"
+#include "Wexel/GlObjects.h"
 #include "Wexel/OpenGl.h"
 #include "Wexel/platform/Os.h"
 
@@ -263,6 +264,8 @@ void InitLua(int argc, char** argv) {
   lua_pop(L, 1);  // the table it leaves: the host keeps its stack empty between calls
   // gl knows where the script's calls left OpenGL: uploads ask it.
   SetGlUploadGate(lgl::OpenGlTakesUploads);
+  SetGlBeginGate(lgl::OpenGlBeginOpen);
+  lgl::SetListEndedHook(UploadWaitingTextures);
 
   RegisterCoreOverrides(L);
   RegisterLuaRandom(L);

@@ -7,6 +7,7 @@
 #include "Orvane/base/debug.h"
 #include "Orvane/base/os.h"
 #include "Wexel/Base.h"
+#include "Wexel/OpenGl.h"
 #include "Wexel/System.h"
 
 #define ORVANE_UNIT "Orvane/perfbar"
@@ -99,11 +100,15 @@ std::vector<PerfQuad> PerfBarQuads(int32_t working_set_bytes) {
 
 void DrawPerfBars() {
   CHECK(pstack.empty());
+  // Not into a Begin or a list the script left open: only where the bars
+  // reach the screen.
+  if (!GlTakesUploads()) return;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, 1, 1, 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+  GlUseFirstTextureUnit();
   glDisable(GL_TEXTURE_2D);
   // The bars and the meter wind the other way from the 60 Hz line, so the
   // window's default culling would hide them; the script keeps its setting.

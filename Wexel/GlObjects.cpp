@@ -15,6 +15,12 @@ void ReuploadTextures() {
   }
 }
 
+void UploadWaitingTextures() {
+  for (ListId id = gTextureRegistry.first(); id != 0; id = gTextureRegistry.next(id)) {
+    gTextureRegistry[id]->UploadWaiting();
+  }
+}
+
 namespace {
 
 template <typename T>

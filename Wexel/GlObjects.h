@@ -19,6 +19,9 @@ extern List<DisplayLists*> gDisplayListsRegistry;
 
 // Uploads every registered texture into the context that was just made.
 void ReuploadTextures();
+// Uploads the pictures of the textures first bound inside a compiled list,
+// once OpenGL takes uploads again; called when a list has been ended.
+void UploadWaitingTextures();
 // Frees the GL names of every texture, display list and list block while the
 // old context is still current.
 void DeleteGlObjects();

@@ -42,6 +42,41 @@ bool (*&UploadGate())() {
   return gate;
 }
 
+bool (*&BeginGate())() {
+  static bool (*gate)() = nullptr;
+  return gate;
+}
+
+// Asked once: a driver's limits stay those of its first context.
+GLint Limit(GLenum name) {
+  GLint value = 0;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+GLint TextureUnits() {
+  static const GLint units = glActiveTexture ? std::max(Limit(GL_MAX_TEXTURE_UNITS), 1) : 1;
+  return units;
+}
+
+GLint TextureCoordUnits() {
+  static const GLint units = glClientActiveTexture ? std::max(Limit(GL_MAX_TEXTURE_COORDS), 1) : 1;
+  return units;
+}
+
+GLint VertexAttribs() {
+  static const GLint attribs = glDisableVertexAttribArray ? Limit(GL_MAX_VERTEX_ATTRIBS) : 0;
+  return attribs;
+}
+
+const GLenum kTextureTargets[] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D,
+                                  GL_TEXTURE_CUBE_MAP};
+
+const GLenum kClientArrays[] = {GL_VERTEX_ARRAY,         GL_NORMAL_ARRAY,
+                                GL_COLOR_ARRAY,          GL_INDEX_ARRAY,
+                                GL_EDGE_FLAG_ARRAY,      GL_FOG_COORD_ARRAY,
+                                GL_SECONDARY_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY};
+
 struct SortedRect {
   int left, top, right, bottom;
 };
@@ -69,6 +104,34 @@ bool GlTakesUploads() {
 
 void SetGlUploadGate(bool (*gate)()) { UploadGate() = gate; }
 
+bool GlBeginOpen() {
+  if (BeginGate()) return BeginGate()();
+  return glGetString(GL_VERSION) == nullptr;
+}
+
+void SetGlBeginGate(bool (*gate)()) { BeginGate() = gate; }
+
+void GlUseFirstTextureUnit() {
+  for (GLint unit = TextureUnits() - 1; unit >= 0; --unit) {
+    if (glActiveTexture) glActiveTexture(GL_TEXTURE0 + unit);
+    for (GLenum target : kTextureTargets) {
+      if (unit != 0 || target != GL_TEXTURE_2D) glDisable(target);
+    }
+  }
+  if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
+}
+
+void GlDisableClientArrays() {
+  for (GLint unit = TextureCoordUnits() - 1; unit > 0; --unit) {
+    glClientActiveTexture(GL_TEXTURE0 + unit);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
+  for (GLenum array : kClientArrays) glDisableClientState(array);
+  for (GLint i = 0; i < VertexAttribs(); ++i) glDisableVertexAttribArray(GLuint(i));
+  if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 // A window in the tests' headless mode counts as created but has no
 // context; uploads wait for a real one.
 bool HasCurrentContext() {
@@ -85,6 +148,7 @@ WexelTexture::WexelTexture(Image* image, int mag_filter, int min_filter, bool mi
       mag_filter_(mag_filter),
       min_filter_(min_filter),
       mipmapped_(mipmapped),
+      waiting_(false),
       registry_id_(0) {
   WX_ASSERT_AT(kUnit, 33, image != 0);
   registry_id_ = gTextureRegistry.push_back(this);
@@ -117,11 +181,27 @@ WexelTexture* WexelTexture::LoadWithColorKey(InputStream stream, const Color& ke
 void WexelTexture::GlInit() {
   WX_ASSERT_AT(kUnit, 48, gl_id_ == 0);
   if (!GlTakesUploads()) return;  // made at the first bind outside
-  GLenum format = FormatForBpp(image_->GetBpp());
-  glEnable(GL_TEXTURE_2D);
   GLuint id = 0;
   glGenTextures(1, &id);
   gl_id_ = id;
+  Upload();
+}
+
+void WexelTexture::UploadWaiting() {
+  if (!waiting_ || !GlTakesUploads()) return;
+  // The application's binding and enable stay as they were.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  const GLboolean enabled = glIsEnabled(GL_TEXTURE_2D);
+  Upload();
+  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+  if (enabled) glEnable(GL_TEXTURE_2D);
+}
+
+void WexelTexture::Upload() {
+  waiting_ = false;
+  GLenum format = FormatForBpp(image_->GetBpp());
+  glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, gl_id_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter_);
@@ -130,11 +210,15 @@ void WexelTexture::GlInit() {
   // for a texture made without mipmaps, its one level only. Rows
   // are packed: at 1 to 3 bytes a pixel the smaller levels' rows end
   // anywhere, so the default 4-byte alignment would read past them.
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  // Kept by hand: the application may have filled the client attribute stack.
+  const GLenum kUnpack[] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,
+                            GL_UNPACK_SKIP_PIXELS};
+  const GLint kPacked[] = {1, 0, 0, 0};
+  GLint unpack[4];
+  for (int i = 0; i < 4; ++i) {
+    glGetIntegerv(kUnpack[i], &unpack[i]);
+    glPixelStorei(kUnpack[i], kPacked[i]);
+  }
   if (mipmapped_) {
     gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
                       image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
@@ -143,7 +227,7 @@ void WexelTexture::GlInit() {
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image_->GetInternalWidth(),
                  image_->GetInternalHeight(), 0, format, GL_UNSIGNED_BYTE, image_->GetPixels());
   }
-  glPopClientAttrib();
+  for (int i = 0; i < 4; ++i) glPixelStorei(kUnpack[i], unpack[i]);
   glDisable(GL_TEXTURE_2D);
 }
 
@@ -153,14 +237,30 @@ void WexelTexture::GlShutDown() {
     glDeleteTextures(1, &id);
   }
   gl_id_ = 0;
+  waiting_ = false;
 }
 
 void GlBindTexture(const WexelTexture* texture) {
-  if (texture->gl_id_ == 0 && HasCurrentContext()) {
-    // Nothing is bound inside Begin and End; after them the texture that
-    // had to wait is uploaded. No texture is made const.
-    if (!GlTakesUploads()) return;
-    const_cast<WexelTexture*>(texture)->GlInit();
+  // No texture is made const.
+  WexelTexture* t = const_cast<WexelTexture*>(texture);
+  if ((t->gl_id_ == 0 || t->waiting_) && HasCurrentContext()) {
+    if (GlTakesUploads()) {
+      if (t->gl_id_ == 0) {
+        t->GlInit();
+      } else {
+        t->Upload();
+      }
+    } else if (GlBeginOpen()) {
+      return;  // nothing is bound inside Begin and End
+    } else if (t->gl_id_ == 0) {
+      // A list is compiled: the name is made now (GenTextures is not
+      // compiled), the list records the bind, and the picture follows when
+      // the list is ended.
+      GLuint id = 0;
+      glGenTextures(1, &id);
+      t->gl_id_ = id;
+      t->waiting_ = id != 0;
+    }
   }
   WX_ASSERT_AT(kHeaderUnit, 126, texture->gl_id_);
   glEnable(GL_TEXTURE_2D);

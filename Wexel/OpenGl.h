@@ -11,8 +11,10 @@ class Image;
 // An image uploaded as a texture, mipmapped unless made without. It keeps its
 // image so that it can be uploaded again whenever the window gets a new GL
 // context; while no window exists its GL name is 0. Made between Begin and
-// End, or while a display list is compiled (the upload would only go into the
-// list), it is uploaded at its first bind after them.
+// End, it is uploaded at its first bind after them. Bound first while a
+// display list is compiled (where an upload would only go into the list),
+// it gets its name there and its picture once the list is ended, before
+// anything can run the list.
 class WexelTexture {
  public:
   WexelTexture(Image* image, int mag_filter, int min_filter, bool mipmapped = true);
@@ -27,6 +29,9 @@ class WexelTexture {
 
   void GlInit();
   void GlShutDown();
+  // Uploads the picture of a texture whose name a compiled list took, when
+  // OpenGL takes uploads again.
+  void UploadWaiting();
 
   Image* GetImage() { return image_; }
   const Image* GetImage() const { return image_; }
@@ -34,6 +39,7 @@ class WexelTexture {
 
  private:
   friend void GlBindTexture(const WexelTexture* texture);
+  void Upload();
 
   unsigned gl_id_;
   Image* image_;
@@ -41,6 +47,7 @@ class WexelTexture {
   int mag_filter_;
   int min_filter_;
   bool mipmapped_;
+  bool waiting_;  // named for a list being compiled, picture not yet uploaded
   ListId registry_id_;
 };
 
@@ -55,6 +62,24 @@ void GlBindTexture(const WexelTexture* texture);
 // OpenGL spares the error asking inside Begin records.
 bool GlTakesUploads();
 void SetGlUploadGate(bool (*gate)());
+
+// Whether a Begin is open: one OpenGL runs, or one recorded into the list
+// being compiled, where OpenGL cannot be asked. A gate given here answers
+// for the application; without one only OpenGL's own Begin is seen.
+bool GlBeginOpen();
+void SetGlBeginGate(bool (*gate)());
+
+// The engine's drawing runs after whatever the application left. These put
+// what it depends on into a known state, restoring nothing:
+// texture unit 0 active for both server and client state, texturing off on
+// every other unit and on unit 0's targets other than 2D, whose enable is
+// the caller's.
+void GlUseFirstTextureUnit();
+// Every client array a draw could read switched off (generic attributes,
+// fog coordinates, secondary colours, every unit's coordinates and the
+// classic arrays) and no array buffer bound. Client state is not compiled
+// into lists, so this holds while one is compiled.
+void GlDisableClientArrays();
 
 // Whether GL calls reach a context: not once the window is gone, nor in the
 // tests' headless mode.

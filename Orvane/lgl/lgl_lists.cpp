@@ -27,6 +27,7 @@ struct Lists {
   std::vector<GLuint> recorded;
   int reached = 0;  // by the compiled list's calls so far, as Mesa walks them
   bool begun = false;  // the compiled list is inside a Begin of its own
+  void (*ended_hook)() = nullptr;
 };
 
 Lists& State() {
@@ -173,6 +174,7 @@ void EndListChecked(lua_State*, const char*) {
   lists.begun = false;
   lists.calls[compiled] = std::move(lists.recorded);
   lists.recorded.clear();
+  if (lists.ended_hook) lists.ended_hook();
 }
 
 void CallListChecked(lua_State* L, const char* fn, GLuint name) {
@@ -259,5 +261,9 @@ void NoteListDeleted(GLuint name) { Forget(name, name); }
 bool OpenGlTakesUploads() {
   return State().compiling == 0 && SurelyOutsideBegin();
 }
+
+bool OpenGlBeginOpen() { return State().begun || !SurelyOutsideBegin(); }
+
+void SetListEndedHook(void (*hook)()) { State().ended_hook = hook; }
 
 }  // namespace lgl

@@ -47,4 +47,11 @@ void NoteListDeleted(GLuint name);
 // error where gl knows OpenGL to be inside Begin.
 bool OpenGlTakesUploads();
 
+// Whether a Begin is open: one OpenGL runs, or one the compiled list holds.
+bool OpenGlBeginOpen();
+
+// Run once a list's compile has ended, so that what had to wait for it (a
+// texture's upload) is done before anything can run the list.
+void SetListEndedHook(void (*hook)());
+
 }  // namespace lgl

@@ -411,6 +411,9 @@ void TextRenderer::RenderPerGlyph(int x, int y, const std::string& text, const C
 
 void TextRenderer::Draw(int x, int y, const std::string& text, const Color& color,
                         const TextMesh* glyphs) const {
+  // Inside Begin OpenGL would draw none of it; inside one recorded into a
+  // list Mesa would read past its vertices when it takes the text.
+  if (GlBeginOpen()) return;
   bitmap_->AddGlyphs(text);
   if (!glyphs && display_lists_->IsStale()) {
     display_lists_.reset(new TextRendererDisplayLists(font_, bitmap_));
@@ -450,6 +453,7 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
   glFogf(GL_FOG_END, 1);
   glFogi(GL_FOG_MODE, GL_LINEAR);
   glColor4fv(color.data());
+  GlUseFirstTextureUnit();
 
   if (underline_width > 0) {
     glDisable(GL_TEXTURE_2D);
@@ -460,6 +464,10 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
     }
   }
 
+  // The atlas's coordinates are its own, whatever the application left in
+  // the texture matrix.
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
   GlBindTexture(bitmap_->GetTexture());
   // Glyphs that map texel for texel onto pixels are sampled at texel centres,

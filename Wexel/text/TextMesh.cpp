@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include "Wexel/OpenGl.h"
+
 namespace {
 
 constexpr int kFloatsPerVertex = 5;
@@ -65,13 +67,23 @@ void TextMesh::End() {
 void TextMesh::Draw() const {
   if (vertices_.empty()) return;
   // Scripts keep their own client arrays across frames: everything set here
-  // goes back as it was, and glInterleavedArrays switches off the arrays
-  // (colours, normals, ...) that would otherwise feed this draw.
-  // The entry points past GL 1.1 are missing only where nothing could have
-  // used them (no buffer objects, one texture unit), or have a plain form.
+  // goes back as it was. Where the client attribute stack is full nothing
+  // could be restored, and the vertices go one by one instead.
+  static const GLint max_depth = [] {
+    GLint depth = 0;
+    glGetIntegerv(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH, &depth);
+    return depth;
+  }();
+  GLint depth = 0;
+  glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
+  if (depth >= max_depth) {
+    DrawImmediate();
+    return;
+  }
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-  if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
-  if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
+  // Any array left on would be read for every vertex, also while a list is
+  // compiled, whatever table (or none) stands behind it.
+  GlDisableClientArrays();
   glInterleavedArrays(GL_T2F_V3F, 0, vertices_.data());
   for (const Run& run : runs_) {
     if (run.first.size() > 1 && glMultiDrawArrays) {
@@ -82,4 +94,18 @@ void TextMesh::Draw() const {
     }
   }
   glPopClientAttrib();
+}
+
+void TextMesh::DrawImmediate() const {
+  for (const Run& run : runs_) {
+    for (size_t i = 0; i < run.first.size(); ++i) {
+      glBegin(run.mode);
+      const float* v = &vertices_[size_t(run.first[i]) * kFloatsPerVertex];
+      for (int k = 0; k < run.count[i]; ++k, v += kFloatsPerVertex) {
+        glTexCoord2f(v[0], v[1]);
+        glVertex3f(v[2], v[3], v[4]);
+      }
+      glEnd();
+    }
+  }
 }

@@ -43,11 +43,14 @@ class TextMesh final : public GlyphSink {
   void TexVertex(float tu, float tv, float x, float y, float z) override;
   void End() override;
 
-  // One draw per run of primitives of one kind. The client vertex-array
-  // state (pointers, enabled arrays, the array buffer) is left as found.
+  // One draw per run of primitives of one kind, reading no array but its
+  // own. The client vertex-array state (pointers, enabled arrays, the array
+  // buffer) is left as found.
   void Draw() const;
 
  private:
+  void DrawImmediate() const;
+
   // Consecutive primitives of one mode, drawn with one multi-draw.
   struct Run {
     unsigned mode;

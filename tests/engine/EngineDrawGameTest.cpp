@@ -1,0 +1,315 @@
+// Games that leave OpenGL as a script legally may (arrays enabled with and
+// without tables, other texture units, matrices, lists compiled, an open
+// Begin) and then have the engine draw: text frames of both kinds, textures
+// and the frame-time bars; and textures and text first drawn inside lists.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/DovrikFixture.h"
+#include "PictureFiles.h"
+
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+// Left half red, right half blue: a picture read with the wrong coordinates
+// shows the wrong colour somewhere.
+picturetest::PixelFunction Halves() {
+  return [](int x, int) {
+    return x < 8 ? picturetest::Rgba{255, 0, 0, 255} : picturetest::Rgba{0, 0, 255, 255};
+  };
+}
+
+struct Cells {
+  int differ = 0;  // pixels of the second cell unlike the first's
+  int lit = 0;     // pixels of the first cell that are not black
+};
+
+// Compares the w x h cell at (x, y) with the one moved by (dx, dy).
+Cells CompareCells(const picturetest::DecodedPng& shot, int x, int y, int w, int h, int dx,
+                   int dy) {
+  Cells c;
+  for (int j = y; j < y + h; ++j) {
+    for (int i = x; i < x + w; ++i) {
+      const picturetest::Rgba want = shot.At(i, j);
+      const picturetest::Rgba got = shot.At(i + dx, j + dy);
+      c.lit += want.r + want.g + want.b > 0;
+      c.differ += want.r != got.r || want.g != got.g || want.b != got.b;
+    }
+  }
+  return c;
+}
+
+class EngineDraw : public Dovrik {
+ protected:
+  // Runs the game on driver and decodes the shot.png it leaves.
+  void RunAndDecode(const char* driver, const std::string& expected, picturetest::DecodedPng* shot) {
+    gl_driver_ = driver;
+    Outcome run = Start({"--noreport"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(expected)) << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("failed"))) << run.err;
+    ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("shot.png")), shot));
+  }
+};
+
+// The states a script may leave, each with what undoes it, and how the draw
+// made under it reaches the screen: "direct", "list" (compiled only: the
+// list is called afterwards) or "none" (inside Begin, where nothing draws).
+constexpr char kStates[] = R"(
+local function arrays_on()
+  gl.EnableClientState('FOG_COORD_ARRAY')
+  gl.EnableClientState('SECONDARY_COLOR_ARRAY')
+  gl.EnableVertexAttribArray(1)
+  gl.ClientActiveTexture(3)
+  gl.TexCoordPointer(4, 'FLOAT', {0, 0, 0, 0})
+  gl.EnableClientState('TEXTURE_COORD_ARRAY')
+  gl.ClientActiveTexture(1)
+end
+local function arrays_off()
+  gl.DisableClientState('FOG_COORD_ARRAY')
+  gl.DisableClientState('SECONDARY_COLOR_ARRAY')
+  gl.DisableVertexAttribArray(1)
+  gl.ClientActiveTexture(3)
+  gl.DisableClientState('TEXTURE_COORD_ARRAY')
+  gl.ClientActiveTexture(1)
+end
+local list = nil
+states = {
+  {'clean', 'direct', function() end, function() end},
+  {'fog coordinate array, no table', 'direct',
+   function() gl.EnableClientState('FOG_COORD_ARRAY') end,
+   function() gl.DisableClientState('FOG_COORD_ARRAY') end},
+  {'secondary colour array, no table', 'direct',
+   function() gl.EnableClientState('SECONDARY_COLOR_ARRAY') end,
+   function() gl.DisableClientState('SECONDARY_COLOR_ARRAY') end},
+  {'attribute array 1, no table', 'direct',
+   function() gl.EnableVertexAttribArray(1) end, function() gl.DisableVertexAttribArray(1) end},
+  {'unit 2 coordinates of one vertex, unit 2 texturing', 'direct',
+   function()
+     arrays_on()
+     gl.ActiveTexture(3) gl.BindTexture('TEXTURE_2D', spare:get())
+     gl.Enable('TEXTURE_2D')
+   end,
+   function() arrays_off() gl.Disable('TEXTURE_2D') gl.ActiveTexture(1) end},
+  {'unit 1 active', 'direct',
+   function() gl.ActiveTexture(2) gl.ClientActiveTexture(2) end,
+   function() gl.ActiveTexture(1) gl.ClientActiveTexture(1) end},
+  {'texture matrix moved, projection selected', 'direct',
+   function()
+     gl.MatrixMode('TEXTURE') gl.Scale(3, 2, 1) gl.Translate(0.3, 0.1, 0)
+     gl.MatrixMode('PROJECTION')
+   end,
+   function()
+     gl.MatrixMode('TEXTURE') gl.LoadIdentity() gl.MatrixMode('MODELVIEW')
+   end},
+  {'client attribute stack full', 'direct',
+   function() for i = 1, 16 do gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT') end end,
+   function() for i = 1, 16 do gl.PopClientAttrib() end end},
+  {'arrays on, COMPILE', 'list',
+   function() arrays_on() list = gl.GenLists(1) gl.NewList(list, 'COMPILE') end,
+   function() gl.EndList() arrays_off() gl.CallList(list) end},
+  {'arrays on, COMPILE_AND_EXECUTE', 'direct',
+   function() arrays_on() gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE') end,
+   function() gl.EndList() arrays_off() end},
+  {'compiled Begin open', 'none',
+   function()
+     gl.NewList(gl.GenLists(1), 'COMPILE')
+     gl.Begin('POLYGON') gl.Vertex(1, 2, 3) gl.Normal(0, 0, 1)
+   end,
+   function() gl.End() gl.EndList() end},
+  {'Begin open', 'none', function() gl.Begin('TRIANGLES') gl.Vertex(1, 2) end,
+   function() gl.End() end},
+}
+)";
+
+// Each state of kStates under each of the engine's draws, one cell of the
+// screen each (a row per state, a column per draw); the frame-time bars draw
+// after render, under the state the frame's render left.
+constexpr char kDrawsGame[] = R"(
+spare = GlTexture()
+gl.BindTexture('TEXTURE_2D', spare:get())
+gl.TexParameter('TEXTURE_2D', 'TEXTURE_MIN_FILTER', 'NEAREST')
+gl.TexImage2D('TEXTURE_2D', 0, 'RGBA', 1, 1, 0, 'RGBA', 'UNSIGNED_BYTE', {0, 255, 0, 255})
+gl.BindTexture('TEXTURE_2D', 0)
+local crate = Texture('halves')
+local u = crate:GetWidth() / crate:GetInternalWidth()
+local v = crate:GetHeight() / crate:GetInternalHeight()
+local label = TextFrame_Make('Wag!')
+Text_SetColor(label, 1, 1, 0.5, 1)
+local fancy = FancyTextFrame_Make('\1J0Cffffff\1Fy \1B\1bo \1U\1ld')
+local draws = {
+  {'TextFrame', function(x, y)
+    label:SetPosition(x, y, 0, 0, 1023, 767) label:Render() end},
+  {'FancyTextFrame', function(x, y)
+    fancy:SetPosition(x, y, 0, 0, 1023, 767) fancy:Render() end},
+  {'texture', function(x, y)
+    crate:SetTexture()
+    gl.Color(1, 1, 1, 1)
+    gl.Begin('QUADS')
+    gl.TexCoord(0, 0) gl.Vertex(x, y) gl.TexCoord(u, 0) gl.Vertex(x + 64, y)
+    gl.TexCoord(u, v) gl.Vertex(x + 64, y + 32) gl.TexCoord(0, v) gl.Vertex(x, y + 32)
+    gl.End()
+    SetNoTexture()
+  end},
+}
+frames = 0
+function render()
+  label:UpdateSize(1024, 768)
+  fancy:UpdateSize(300, 768)
+  for row, state in ipairs(frames == 0 and states or {}) do
+    for column, draw in ipairs(draws) do
+      local ok, err = pcall(state[3])
+      local drawn, derr = pcall(draw[2], 20 + (column - 1) * 330, 10 + (row - 1) * 60)
+      local undone, uerr = pcall(state[4])
+      cases = (cases or 0) + 1
+      if not (ok and drawn and undone) then
+        print('failed', state[1] .. ' / ' .. draw[1], err or derr or uerr)
+      end
+    end
+  end
+  -- The bars draw after this, under the state left by this frame.
+  local left = states[frames % #states + 1]
+  pcall(left[3])
+end
+function UI_Loop()
+  local left = states[frames % #states + 1]
+  pcall(left[4])
+  frames = frames + 1
+  if frames == 1 then shot = ScreenshotTo('shot.png') end
+  if frames == #states then print('shot', shot, cases, frames) TriggerExit() end
+end
+)";
+
+TEST_F(EngineDraw, EngineDrawsAlikeWhateverStateTheScriptLeaves) {
+  REQUIRE_DISPLAY();
+  game_.File("data/halves.png", picturetest::Png(16, 8, Halves()));
+  game_.File("data/wrap.lua",
+             std::string(kQuietGame) + "Perfbar_Set(true)\n" + kStates + kDrawsGame);
+  for (const char* driver : kGlDrivers) {
+    SCOPED_TRACE(driver);
+    picturetest::DecodedPng shot;
+    RunAndDecode(driver, "shot\ttrue\t36\t12\n", &shot);
+    if (HasFatalFailure()) return;
+    // Rows as in kStates: those that reach the screen match the clean row.
+    const struct {
+      const char* name;
+      bool reaches_screen;
+    } kRows[] = {
+        {"clean", true},
+        {"fog coordinate array", true},
+        {"secondary colour array", true},
+        {"attribute array 1", true},
+        {"unit 2 coordinates", true},
+        {"unit 1 active", true},
+        {"texture matrix", true},
+        {"client attribute stack full", true},
+        {"COMPILE, list called", true},
+        {"COMPILE_AND_EXECUTE", true},
+        {"compiled Begin open", false},
+        {"Begin open", false},
+    };
+    const char* kColumns[] = {"TextFrame", "FancyTextFrame", "texture"};
+    for (int row = 1; row < int(std::size(kRows)); ++row) {
+      for (int column = 0; column < 3; ++column) {
+        const Cells c = CompareCells(shot, 20 + column * 330, 10, 320, 60, 0, row * 60);
+        EXPECT_GT(c.lit, 100) << kColumns[column];
+        // The textured quad under unit 2's texture, or bound on unit 1
+        // because the script chose it, is the script's own multitexturing.
+        const bool own_quad = (row == 4 || row == 5) && column == 2;
+        if (kRows[row].reaches_screen && !own_quad) {
+          EXPECT_EQ(c.differ, 0) << kRows[row].name << " / " << kColumns[column];
+        }
+      }
+    }
+    // The texture cell shows both halves of the picture.
+    const picturetest::Rgba left = shot.At(20 + 660 + 10, 10 + 16);
+    const picturetest::Rgba right = shot.At(20 + 660 + 54, 10 + 16);
+    EXPECT_EQ(left.r * 1000000 + left.g * 1000 + left.b, 255000000);
+    EXPECT_EQ(right.r * 1000000 + right.g * 1000 + right.b, 255);
+  }
+}
+
+// A texture made and first bound inside a compiled list, and the game's first
+// text drawn into one, drawn only by calling their lists: the list draws the
+// picture and the glyphs, as the same lines drawn directly do.
+TEST_F(EngineDraw, TextureAndTextFirstDrawnInsideAListDrawTheirPicturesThroughIt) {
+  REQUIRE_DISPLAY();
+  game_.File("data/halves.png", picturetest::Png(16, 8, Halves()));
+  game_.File("data/wrap.lua", std::string(kQuietGame) + R"(
+local label = TextFrame_Make('Wag!')
+Text_SetColor(label, 1, 1, 0.5, 1)
+local function quad(x, y, u, v)
+  gl.Color(1, 1, 1, 1)
+  gl.Begin('QUADS')
+  gl.TexCoord(0, 0) gl.Vertex(x, y) gl.TexCoord(u, 0) gl.Vertex(x + 64, y)
+  gl.TexCoord(u, v) gl.Vertex(x + 64, y + 32) gl.TexCoord(0, v) gl.Vertex(x, y + 32)
+  gl.End()
+end
+-- A texture (made here unless given), its picture and the text.
+local function scene(crate)
+  crate = crate or Texture('halves')
+  crate:SetTexture()
+  quad(100, 100, 0.5, 1)
+  SetNoTexture()
+  label:SetPosition(300, 100, 0, 0, 1023, 767)
+  label:Render()
+end
+local lists = {}
+direct = Texture('halves')
+frames = 0
+function render()
+  if frames == 0 then
+    label:UpdateSize(1024, 768)
+    for _, mode in ipairs({'COMPILE', 'COMPILE_AND_EXECUTE'}) do
+      local l = gl.GenLists(1)
+      gl.NewList(l, mode)
+      scene()
+      gl.EndList()
+      lists[#lists + 1] = l
+    end
+  end
+  gl.MatrixMode('MODELVIEW')
+  for i, l in ipairs(lists) do
+    gl.PushMatrix() gl.Translate(0, i * 100, 0) gl.CallList(l) gl.PopMatrix()
+  end
+  scene(direct)
+end
+function UI_Loop()
+  frames = frames + 1
+  if frames == 2 then print('shot', ScreenshotTo('shot.png')) TriggerExit() end
+end
+)");
+  for (const char* driver : kGlDrivers) {
+    SCOPED_TRACE(driver);
+    picturetest::DecodedPng shot;
+    RunAndDecode(driver, "shot\ttrue\n", &shot);
+    if (HasFatalFailure()) return;
+    for (int list = 1; list <= 2; ++list) {
+      SCOPED_TRACE(list == 1 ? "COMPILE" : "COMPILE_AND_EXECUTE");
+      const Cells c = CompareCells(shot, 90, 90, 330, 60, 0, list * 100);
+      EXPECT_GT(c.lit, 2000);
+      EXPECT_EQ(c.differ, 0);
+    }
+  }
+}
+
+TEST_F(Dovrik, EngineDrawsUnderRandomLegalStateWithoutFault) {
+  REQUIRE_DISPLAY();
+  const std::string fuzz = SourceFile("tests/engine/engine_draw_fuzz.lua");
+  ASSERT_FALSE(fuzz.empty());
+  game_.File("data/crate.png", picturetest::Png(16, 16, {40, 160, 220, 255}));
+  for (int seed : {1, 2, 3}) {
+    SCOPED_TRACE(seed);
+    game_.File("data/wrap.lua", "ENGINE_DRAW_SEED = " + std::to_string(seed) + "\n" + fuzz);
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("engine draw fuzz: 480 draws, 0 unexpected\n")) << run.err;
+  }
+}
+
+}  // namespace

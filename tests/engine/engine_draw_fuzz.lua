@@ -1,0 +1,148 @@
+-- A game that leaves OpenGL in random legal states before each of the
+-- engine's own draws: client arrays enabled with a table, with one of a
+-- single vertex or with none; other active and client texture units, with
+-- texturing on; moved texture and projection matrices; full client attribute
+-- stacks; lists compiled in either mode; a Begin open, run or compiled. The
+-- draws are text frames of both kinds, textures (made inside lists too) and
+-- SetNoTexture; the frame-time bars draw after each render under the state it
+-- left. Every call runs under pcall; an error that is not one of gl's known
+-- refusals is unexpected. ENGINE_DRAW_SEED (set by the test, or by hand)
+-- picks the run.
+
+function generic_wrap(f, ...) return f(...) end
+function wrap_init() end
+function fuckshit() return '' end
+function gcstep() end
+
+local FRAMES, STEPS = 8, 60
+math.randomseed(ENGINE_DRAW_SEED or 1)
+Perfbar_Set(true)
+
+local draws, unexpected = 0, {}
+local kRefusals = {'Array too short in', 'No array in', 'Vertex out of range in',
+                   'Count out of range in', 'Outside Begin in', 'List in use in'}
+
+local function pick(list) return list[math.random(#list)] end
+
+local function try(what, f, ...)
+  local ok, err = pcall(f, ...)
+  if ok then return true end
+  for _, refusal in ipairs(kRefusals) do
+    if string.find(err, refusal, 1, true) then return false end
+  end
+  unexpected[#unexpected + 1] = what .. ': ' .. tostring(err)
+  return false
+end
+
+local function numbers(n)
+  local t = {}
+  for i = 1, n do t[i] = math.random() end
+  return t
+end
+
+local label = TextFrame_Make('Random state, all glyphs: AbcWg!?0123456789')
+Text_SetColor(label, 1, 1, 1, 1)
+local fancy = FancyTextFrame_Make('\1J0Cffffff\1Plain \1B\1bold \1U\1under\1/U\1 \1I\1it')
+local crate = Texture('crate')
+
+-- What the game has open, so that each frame ends with OpenGL as it was.
+local compiling, begun, pushed = false, false, 0
+
+local kArrays = {'FOG_COORD_ARRAY', 'SECONDARY_COLOR_ARRAY', 'COLOR_ARRAY', 'NORMAL_ARRAY',
+                 'TEXTURE_COORD_ARRAY', 'VERTEX_ARRAY', 'EDGE_FLAG_ARRAY', 'INDEX_ARRAY'}
+
+local changes = {
+  function() gl.EnableClientState(pick(kArrays)) end,
+  function() gl.DisableClientState(pick(kArrays)) end,
+  function() gl.EnableVertexAttribArray(math.random(0, 15)) end,
+  function() gl.DisableVertexAttribArray(math.random(0, 15)) end,
+  function() gl.ClientActiveTexture(math.random(1, 8)) end,
+  function() gl.ActiveTexture(math.random(1, 8)) end,
+  function() gl.Enable('TEXTURE_2D') end,
+  function() gl.Disable('TEXTURE_2D') end,
+  function() gl.TexCoordPointer(pick({1, 2, 3, 4}), 'FLOAT', numbers(4 * math.random(1, 3))) end,
+  function() gl.ColorPointer(4, 'FLOAT', numbers(4)) end,
+  function() gl.VertexPointer(2, 'FLOAT', numbers(2 * math.random(1, 40))) end,
+  function()
+    gl.MatrixMode(pick({'TEXTURE', 'PROJECTION', 'MODELVIEW'}))
+    if math.random(2) == 1 then gl.Scale(math.random() * 3, math.random() * 3, 1) end
+    if math.random(2) == 1 then gl.Translate(math.random(), math.random(), 0) end
+  end,
+  function()
+    if pushed < 16 then gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT') pushed = pushed + 1 end
+  end,
+  function() if pushed > 0 then gl.PopClientAttrib() pushed = pushed - 1 end end,
+  function()
+    if not compiling and not begun then
+      compiling = true
+      gl.NewList(gl.GenLists(1), pick({'COMPILE', 'COMPILE_AND_EXECUTE'}))
+    end
+  end,
+  function() if compiling and not begun then gl.EndList() compiling = false end end,
+  function()
+    if not begun then
+      begun = true
+      gl.Begin(pick({'POLYGON', 'TRIANGLES', 'QUADS', 'LINE_STRIP'}))
+      if math.random(2) == 1 then gl.Vertex(1, 2, 3) gl.Normal(0, 0, 1) end
+    end
+  end,
+  function() if begun then gl.End() begun = false end end,
+}
+
+local engine_draws = {
+  function()
+    label:UpdateSize(1024, 768)
+    label:SetPosition(math.random(0, 600), math.random(0, 700), 0, 0, 1023, 767)
+    label:Render()
+  end,
+  function()
+    fancy:UpdateSize(math.random(50, 400), 768)
+    fancy:SetPosition(math.random(0, 600), math.random(0, 700), 0, 0, 1023, 767)
+    fancy:Render()
+  end,
+  function()
+    local t = math.random(3) == 1 and Texture('crate') or crate
+    t:SetTexture()
+    if not begun then gl.Rect(math.random(0, 900), math.random(0, 700), 1000, 760) end
+  end,
+  function() SetNoTexture() end,
+}
+
+local function close_all()
+  if begun then try('End', gl.End) begun = false end
+  if compiling then try('EndList', gl.EndList) compiling = false end
+  while pushed > 0 do try('PopClientAttrib', gl.PopClientAttrib) pushed = pushed - 1 end
+  for _, a in ipairs(kArrays) do try('Disable', gl.DisableClientState, a) end
+  for unit = 1, 8 do
+    try('ActiveTexture', gl.ActiveTexture, unit)
+    try('Disable', gl.Disable, 'TEXTURE_2D')
+    try('ClientActiveTexture', gl.ClientActiveTexture, unit)
+    try('Disable', gl.DisableClientState, 'TEXTURE_COORD_ARRAY')
+    try('LoadIdentity', function() gl.MatrixMode('TEXTURE') gl.LoadIdentity() end)
+  end
+  try('ActiveTexture', gl.ActiveTexture, 1)
+  try('ClientActiveTexture', gl.ClientActiveTexture, 1)
+  for i = 0, 15 do try('DisableVertexAttribArray', gl.DisableVertexAttribArray, i) end
+  try('MatrixMode', gl.MatrixMode, 'MODELVIEW')
+end
+
+frames = 0
+function render()
+  for _ = 1, STEPS do
+    for _ = 1, math.random(0, 4) do try('state', pick(changes)) end
+    draws = draws + 1
+    try('draw', pick(engine_draws))
+  end
+  -- The bars draw under what this frame leaves.
+  if math.random(2) == 1 then close_all() end
+end
+
+function UI_Loop()
+  close_all()
+  frames = frames + 1
+  if frames == FRAMES then
+    print(string.format('engine draw fuzz: %d draws, %d unexpected', draws, #unexpected))
+    for i = 1, math.min(#unexpected, 10) do print(unexpected[i]) end
+    TriggerExit()
+  end
+end
