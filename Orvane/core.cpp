@@ -145,10 +145,12 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
       PerfScope timing(0, 0, 0.5f);
       int now = system()->GetTime();
       // The clock wraps after 24 days; the difference stays right across it.
-      lua_pushnumber(L, static_cast<int>(static_cast<unsigned>(now) -
-                                         static_cast<unsigned>(last_loop_time)));
+      const int elapsed = static_cast<int>(static_cast<unsigned>(now) - static_cast<unsigned>(last_loop_time));
       last_loop_time = now;
-      CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop);
+      CallScript("UI_Loop", LuaFailure::kFrameLoop, [elapsed](lua_State* state) {
+        lua_pushnumber(state, elapsed);
+        return 1;
+      });
     }
 
     // F12 reloads the script once per press, keeping its snapshot.
@@ -163,7 +165,7 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
 
     {
       PerfScope timing(0, 0.5f, 0);
-      CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop);
+      CallScript("gcstep", LuaFailure::kFrameLoop);
     }
 
     // What the script let go of this iteration, an F12 reload's too.

@@ -2,6 +2,7 @@
 // and the calls into the game's script.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,10 +50,19 @@ enum class LuaFailure {
   kPerFrame,   // the message, a last snapshot
 };
 
-// Calls the script's global `function` through its `generic_wrap`, with the
-// nargs values on top of L's stack as arguments. Leaves nresults results;
-// a Lua error does not return.
-void CallScript(const char* function, int nargs, int nresults, LuaFailure failure);
+// Pushes a script call's arguments on state's stack; returns their count.
+using ScriptArgs = std::function<int(lua_State* state)>;
+// Reads a script call's one result, on top of state's stack.
+using ScriptResult = std::function<void(lua_State* state)>;
+// Calls the script's global `function` through its `generic_wrap`. The
+// arguments are pushed and the result read inside the protected call, as any
+// allocation may step the collector into a finaliser that fails. A Lua error
+// does not return.
+void CallScript(const char* function, LuaFailure failure, const ScriptArgs& args = nullptr,
+                const ScriptResult& result = nullptr);
+// Runs body in a protected call, for work on the state outside a script
+// call. Returns lua_cpcall's status; on an error its value is left on top.
+int RunProtected(lua_State* state, const std::function<void(lua_State* state)>& body);
 // Ends the process for the error value on top of state's stack; the
 // traceback, where the error was raised, goes on the debug stack.
 [[noreturn]] void FailLuaCall(lua_State* state, LuaFailure failure,

@@ -108,16 +108,18 @@ void KeyList::OnKeyEvent(const KeyEvent& event) {
   // The key's character, not the event's: a release types it too.
   char character = input()->GetAsciiValue(key);
   if (name.empty() && character == 0) return;
-  if (name.empty()) {
-    lua_pushnil(L);
-  } else {
-    lua_pushstring(L, name.c_str());
-  }
-  if (character == 0) {
-    lua_pushnil(L);
-  } else {
-    lua_pushlstring(L, &character, 1);
-  }
-  lua_pushstring(L, KeyEventTypeName(event.type));
-  CallScript("UI_Key", 3, 0, LuaFailure::kPerFrame);
+  CallScript("UI_Key", LuaFailure::kPerFrame, [&](lua_State* state) {
+    if (name.empty()) {
+      lua_pushnil(state);
+    } else {
+      lua_pushstring(state, name.c_str());
+    }
+    if (character == 0) {
+      lua_pushnil(state);
+    } else {
+      lua_pushlstring(state, &character, 1);
+    }
+    lua_pushstring(state, KeyEventTypeName(event.type));
+    return 3;
+  });
 }

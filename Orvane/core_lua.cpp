@@ -213,10 +213,13 @@ void DumpLuaStack(lua_State* L) {
 }
 
 void CallLuaLoadfile(lua_State* L, const char* path) {
-  lua_getglobal(L, "core__loadfile");
-  lua_pushstring(L, path);
-  std::vector<std::string> traceback;
-  if (CallProtected(L, 1, 0, &traceback) != 0) FailLuaCall(L, LuaFailure::kStartUp, traceback);
+  const int status = RunProtected(L, [path](lua_State* state) {
+    lua_getglobal(state, "core__loadfile");
+    lua_pushstring(state, path);
+    std::vector<std::string> traceback;
+    if (CallProtected(state, 1, 0, &traceback) != 0) FailLuaCall(state, LuaFailure::kStartUp, traceback);
+  });
+  if (status != 0) FailLuaCall(L, LuaFailure::kStartUp);
 }
 
 void RegisterCoreOverrides(lua_State* L) {

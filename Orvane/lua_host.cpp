@@ -53,9 +53,6 @@ std::string ErrorMessage(lua_State* state) {
   return Format("(error object is a %s value)", luaL_typename(state, -1));
 }
 
-// Room on L's stack for what the engine pushes.
-void EnsureStack(int slots) { CHECK(lua_checkstack(L, slots)); }
-
 struct ChunkReader {
   FILE* file;
   char buffer[16384];
@@ -118,8 +115,11 @@ int KeepTraceback(lua_State* state) {
   return 1;
 }
 
-// lua_close finalises in rounds, each one every userdata with a __gc made in
-// the round before, newest first; LuaJIT runs at most ten. A script's
+// The marks rest on how LuaJIT's lua_close works inside, which its API does
+// not promise: it finalises in rounds, each one every userdata with a __gc
+// made in the round before, newest first, after that round's FFI cdata
+// finalisers; it runs at most ten. No collection may run in between
+// (CollectGarbageUnlessClosing), or a round would run nested and early. A script's
 // finaliser may call the engine in any of them, so luabind's own objects are
 // only queued when finalised (luabind::defer_own_destruction), and destroyed
 // by a mark that is the last finaliser of the last round. A round's last is
@@ -144,7 +144,13 @@ int StartCloseRound(lua_State* state);
 int EndCloseRound(lua_State* state) {
   if (!gIsClosing) return 0;
   if (++gCloseRound == kCloseRounds) {
-    luabind::destroy_deferred(state);
+    // What the last round's finalisers made gets no round of its own: its
+    // C++ side goes now, so that nothing leaks per reload.
+    const size_t unfinalised = luabind::destroy_deferred(state);
+    if (unfinalised > 0) {
+      WX_LOG(ORVANE_UNIT, "lua close: finalisers still made objects in round %d; %zu destroyed unfinalised",
+             kCloseRounds, unfinalised);
+    }
   } else {
     PushCloseMark(state, StartCloseRound);
   }
@@ -156,13 +162,34 @@ int StartCloseRound(lua_State* state) {
   return 0;
 }
 
+// collectgarbage, held back while the state closes: lua_close finalises in
+// rounds of its own, and a collection inside one would run the rest of the
+// round nested, the close marks among them. Upvalue: the library's own.
+int CollectGarbageUnlessClosing(lua_State* state) {
+  if (gIsClosing && strcmp(luaL_optstring(state, 1, "collect"), "count") != 0) {
+    lua_pushinteger(state, 0);
+    return 1;
+  }
+  lua_pushvalue(state, lua_upvalueindex(1));
+  lua_insert(state, 1);
+  lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+  return lua_gettop(state);
+}
+
+int RunBody(lua_State* state) {
+  auto* body = static_cast<const std::function<void(lua_State*)>*>(lua_touserdata(state, 1));
+  lua_pop(state, 1);
+  (*body)(state);
+  return 0;
+}
+
 }  // namespace
 
 void FailLuaCall(lua_State* state, LuaFailure failure, const std::vector<std::string>& traceback) {
-  std::string message = ErrorMessage(state);
-  // The process ends here: no collector step may run a failing finaliser
-  // outside a protected call and cut the report short.
+  // The process ends here: no collector step, not even one the message's
+  // own text makes, may run a failing finaliser and cut the report short.
   lua_gc(state, LUA_GCSTOP, 0);
+  std::string message = ErrorMessage(state);
   // The failed call's own entry went when it returned; this stands for it.
   std::optional<StackLines> where;
   if (!traceback.empty()) where.emplace(ScriptTracebackLines(traceback));
@@ -186,19 +213,28 @@ void FailLuaCall(lua_State* state, LuaFailure failure, const std::vector<std::st
   CHECK(0);
 }
 
-void CallScript(const char* function, int nargs, int nresults, LuaFailure failure) {
-  EnsureStack(2 + nresults);
-  lua_getglobal(L, "generic_wrap");
-  lua_insert(L, -(nargs + 1));
-  lua_getglobal(L, function);
-  lua_insert(L, -(nargs + 1));
-  std::vector<std::string> traceback;
-  if (CallProtected(L, nargs + 1, nresults, &traceback) != 0) {
-    // As in FailLuaCall, before anything may allocate: the process ends.
-    lua_gc(L, LUA_GCSTOP, 0);
-    LogMissingScriptFunction(L, function);
-    FailLuaCall(L, failure, traceback);
-  }
+void CallScript(const char* function, LuaFailure failure, const ScriptArgs& args,
+                const ScriptResult& result) {
+  const int status = RunProtected(L, [&](lua_State* state) {
+    CHECK(lua_checkstack(state, 3));
+    lua_getglobal(state, "generic_wrap");
+    lua_getglobal(state, function);
+    const int nargs = args ? args(state) : 0;
+    std::vector<std::string> traceback;
+    if (CallProtected(state, nargs + 1, result ? 1 : 0, &traceback) != 0) {
+      // As in FailLuaCall, before anything may allocate: the process ends.
+      lua_gc(state, LUA_GCSTOP, 0);
+      LogMissingScriptFunction(state, function);
+      FailLuaCall(state, failure, traceback);
+    }
+    if (result) result(state);
+  });
+  // A finaliser that failed while the arguments or the result were made.
+  if (status != 0) FailLuaCall(L, failure);
+}
+
+int RunProtected(lua_State* state, const std::function<void(lua_State* state)>& body) {
+  return lua_cpcall(state, RunBody, const_cast<std::function<void(lua_State*)>*>(&body));
 }
 
 int CallProtected(lua_State* state, int nargs, int nresults, std::vector<std::string>* traceback) {
@@ -222,7 +258,9 @@ void ExitFromScript(int status, bool close_state) {
   ExitAtOnce(status);
 }
 
-void RunLuaFile(const std::string& name) {
+namespace {
+
+void RunLuaFileProtected(const std::string& name) {
   int top = lua_gettop(L);
   const std::string first = "data/" + name;
   std::vector<std::string> first_traceback;
@@ -255,11 +293,23 @@ void RunLuaFile(const std::string& name) {
   lua_settop(L, top);
 }
 
+}  // namespace
+
+void RunLuaFile(const std::string& name) {
+  // The first file's garbage may hold a failing finaliser: the fallback's
+  // messages are made under protection too.
+  const int status = RunProtected(L, [&](lua_State*) { RunLuaFileProtected(name); });
+  if (status != 0) FailLuaCall(L, LuaFailure::kStartUp);
+}
+
 void InitLua(int argc, char** argv) {
   L = luaL_newstate();
   CHECK(L);
   PushCloseMark(L, EndCloseRound);  // the oldest userdata with a __gc
   luaL_openlibs(L);
+  lua_getglobal(L, "collectgarbage");
+  lua_pushcclosure(L, CollectGarbageUnlessClosing, 1);
+  lua_setglobal(L, "collectgarbage");
   RegisterGl(L);
   lua_pop(L, 1);  // the table it leaves: the host keeps its stack empty between calls
   // gl knows where the script's calls left OpenGL: uploads ask it.
@@ -279,14 +329,18 @@ void InitLua(int argc, char** argv) {
   RunLuaFile("wrap.lua");
 
   CHECK(argc >= 0);
-  EnsureStack(argc + 1);
-  lua_pushstring(L, "cygwin");
-  for (int i = 0; i < argc; ++i) lua_pushstring(L, argv[i]);
-  CallScript("wrap_init", argc + 1, 0, LuaFailure::kStartUp);
+  CallScript("wrap_init", LuaFailure::kStartUp, [&](lua_State* state) {
+    CHECK(lua_checkstack(state, argc + 1));
+    lua_pushstring(state, "cygwin");
+    for (int i = 0; i < argc; ++i) lua_pushstring(state, argv[i]);
+    return argc + 1;
+  });
 
   if (!gLuaSnapshot.empty()) {
-    lua_pushlstring(L, gLuaSnapshot.data(), gLuaSnapshot.size());
-    CallScript("de_fuckshit", 1, 0, LuaFailure::kStartUp);
+    CallScript("de_fuckshit", LuaFailure::kStartUp, [](lua_State* state) {
+      lua_pushlstring(state, gLuaSnapshot.data(), gLuaSnapshot.size());
+      return 1;
+    });
   }
 
   // Last, so render never runs before the script is set up.
@@ -294,9 +348,9 @@ void InitLua(int argc, char** argv) {
 }
 
 void SnapshotLuaState() {
-  CallScript("fuckshit", 0, 1, LuaFailure::kStartUp);
-  if (lua_isstring(L, -1)) gLuaSnapshot = lua_tostring(L, -1);  // up to a zero byte
-  lua_pop(L, 1);
+  CallScript("fuckshit", LuaFailure::kStartUp, nullptr, [](lua_State* state) {
+    if (lua_isstring(state, -1)) gLuaSnapshot = lua_tostring(state, -1);  // up to a zero byte
+  });
 }
 
 void CloseLua() {
@@ -308,13 +362,21 @@ void CloseLua() {
       "  outfile:close()\n"
       "end\n";
   gIsClosing = true;
+  // No step from here on, allocations' or the engine's: the close finalises
+  // everything itself (see CollectGarbageUnlessClosing), and a finaliser
+  // that fails there ends only itself, not the profiler's report.
+  lua_gc(L, LUA_GCSTOP, 0);
   std::string chunk = StringPrintf(kProfilerReport, static_cast<int>(time(nullptr)));
-  CHECK(luaL_loadstring(L, chunk.c_str()) == 0 && CallProtected(L, 0, LUA_MULTRET) == 0);
+  CHECK(RunProtected(L, [&](lua_State*) {
+          CHECK(luaL_loadstring(L, chunk.c_str()) == 0 && CallProtected(L, 0, LUA_MULTRET) == 0);
+        }) == 0);
 
   WX_LOG(ORVANE_UNIT, "lua closing");
   gCloseRound = 0;
-  luabind::defer_own_destruction(L);
-  PushCloseMark(L, StartCloseRound);  // the newest
+  CHECK(RunProtected(L, [](lua_State* state) {
+          luabind::defer_own_destruction(state);
+          PushCloseMark(state, StartCloseRound);  // the newest
+        }) == 0);
   {
     // The script's __gc functions run here.
     ScriptTracebackEntry entry(L);
@@ -330,8 +392,11 @@ void CloseLua() {
 
 void Layer::Render() const {
   PerfScope timing(0.5f, 0, 0);
-  CallScript("render", 0, 1, LuaFailure::kPerFrame);
-  if (lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1)) {
+  bool board = false;
+  CallScript("render", LuaFailure::kPerFrame, nullptr, [&](lua_State* state) {
+    board = lua_type(state, -1) == LUA_TBOOLEAN && lua_toboolean(state, -1);
+  });
+  if (board) {
     // A 10 x 4 board around the centre, to show that render runs at all.
     const int c = gScreenWidth / 20;
     const int cx = gScreenWidth / 2, cy = gScreenHeight / 2;
@@ -353,5 +418,4 @@ void Layer::Render() const {
     }
     glEnd();
   }
-  lua_pop(L, 1);
 }

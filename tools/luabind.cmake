@@ -12,14 +12,26 @@ endif()
 set(LUABIND_PATCH "${CMAKE_SOURCE_DIR}/tools/luabind-close-order.patch")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${LUABIND_PATCH}")
 set(LUABIND_COPY "${CMAKE_BINARY_DIR}/luabind-source")
+# Keyed on what the source holds, not where it lies: another version fetched
+# to the same folder gets a fresh copy and patch.
+file(GLOB_RECURSE luabind_source_files RELATIVE "${ORVANE_LUABIND_SOURCE}"
+     "${ORVANE_LUABIND_SOURCE}/luabind/*" "${ORVANE_LUABIND_SOURCE}/src/*")
+list(SORT luabind_source_files)
+set(luabind_hashes "")
+foreach(source_file IN LISTS luabind_source_files "build_information.hpp.cmake_in")
+  file(SHA256 "${ORVANE_LUABIND_SOURCE}/${source_file}" source_hash)
+  string(APPEND luabind_hashes "${source_file} ${source_hash}\n")
+endforeach()
 file(SHA256 "${LUABIND_PATCH}" luabind_patch_hash)
-string(SHA256 luabind_copy_id "${ORVANE_LUABIND_SOURCE} ${luabind_patch_hash}")
+string(SHA256 luabind_copy_id "${luabind_hashes} ${luabind_patch_hash}")
 if(NOT EXISTS "${LUABIND_COPY}/${luabind_copy_id}")
   file(REMOVE_RECURSE "${LUABIND_COPY}")
   file(COPY "${ORVANE_LUABIND_SOURCE}/luabind" "${ORVANE_LUABIND_SOURCE}/src"
             "${ORVANE_LUABIND_SOURCE}/build_information.hpp.cmake_in"
        DESTINATION "${LUABIND_COPY}")
-  execute_process(COMMAND patch -p1 --forward --quiet -i "${LUABIND_PATCH}"
+  # No fuzz: a hunk that no longer fits exactly fails here instead of
+  # landing somewhere else.
+  execute_process(COMMAND patch -p1 --forward --quiet --fuzz=0 -i "${LUABIND_PATCH}"
                   WORKING_DIRECTORY "${LUABIND_COPY}" RESULT_VARIABLE luabind_patch_result)
   if(NOT luabind_patch_result EQUAL 0)
     message(FATAL_ERROR "luabind-close-order.patch does not apply to ${ORVANE_LUABIND_SOURCE}")

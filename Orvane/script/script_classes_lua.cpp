@@ -4,6 +4,7 @@
 #include <luabind/luabind.hpp>
 
 #include "Orvane/script/script_args.h"
+#include "Orvane/script/script_frames.h"
 
 #include <luabind/detail/class_registry.hpp>
 #include <luabind/detail/class_rep.hpp>
@@ -42,9 +43,17 @@ int GuardedInit(lua_State* L) {
                       cls->name());
   if (IsConstructed(self, cls))
     return luaL_error(L, "%s.__init: the object is already constructed", cls->name());
+  const size_t held = ScriptHeldBytes(cls->name(), L, 2);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, 0);
+  // Here, not in the constructor: a finaliser that fails in this step is a
+  // Lua error with its message, where luabind would catch it as an unknown
+  // C++ exception.
+  // A stopped collector stays stopped, as while the state closes.
+  if (held > 0 && lua_gc(L, LUA_GCISRUNNING, 0)) {
+    lua_gc(L, LUA_GCSTEP, static_cast<int>((held + 1023) / 1024));
+  }
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "Orvane/core.h"
@@ -22,24 +23,30 @@ namespace {
 // vertices of its glyphs (and a fancy frame's runs), about this many bytes.
 constexpr size_t kFrameBytesPerChar = 100;
 
-// Lua's collector counts a frame as a small userdata; what the frame holds
-// in C++ is counted in as if Lua had allocated it, so that a script making
-// frames and dropping them is collected at the pace of what it holds.
-void StepCollectorFor(size_t frame_bytes, const std::string& text) {
-  size_t bytes = frame_bytes + text.size() * kFrameBytesPerChar;
-  if (L) lua_gc(L, LUA_GCSTEP, static_cast<int>((bytes + 1023) / 1024));
-}
-
 }  // namespace
 
-ScriptTextFrame::ScriptTextFrame(const std::string& text) : TextFrame(text, gDefaultTextStyle) {
-  StepCollectorFor(sizeof(ScriptTextFrame), text);
+size_t ScriptHeldBytes(const char* class_name, lua_State* state, int first) {
+  struct Held {
+    const char* name;
+    size_t bytes;
+  };
+  static const Held kHeld[] = {
+      {"TextFrame_Make", sizeof(ScriptTextFrame)},
+      {"FancyTextFrame_Make", sizeof(ScriptFancyTextFrame)},
+  };
+  for (const Held& held : kHeld) {
+    if (strcmp(held.name, class_name) != 0) continue;
+    size_t length = 0;
+    if (lua_type(state, first) == LUA_TSTRING) lua_tolstring(state, first, &length);
+    return held.bytes + length * kFrameBytesPerChar;
+  }
+  return 0;
 }
 
+ScriptTextFrame::ScriptTextFrame(const std::string& text) : TextFrame(text, gDefaultTextStyle) {}
+
 ScriptFancyTextFrame::ScriptFancyTextFrame(const std::string& text)
-    : FancyTextFrame(text, gDefaultTextStyle) {
-  StepCollectorFor(sizeof(ScriptFancyTextFrame), text);
-}
+    : FancyTextFrame(text, gDefaultTextStyle) {}
 
 void ScriptTextFrame::Render() const {
   if (HasCurrentContext()) TextFrame::Render();

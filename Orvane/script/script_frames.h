@@ -3,8 +3,11 @@
 // the collector.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+struct lua_State;
 
 #include "Wexel/text/FancyTextFrame.h"
 #include "Wexel/text/TextFrame.h"
@@ -77,6 +80,13 @@ class ScriptFancyTextFrame : public FancyTextFrame {
   explicit ScriptFancyTextFrame(const std::string& text);
   void Render() const override;
 };
+
+// Lua's collector counts a script object as its small userdata; what the
+// object holds in C++ besides is counted in as if Lua had allocated it, so
+// that a script making frames and dropping them is collected at the pace of
+// what it holds. This is that for bound class class_name, from its
+// constructor's arguments at index first on (0 for most classes).
+size_t ScriptHeldBytes(const char* class_name, lua_State* state, int first);
 
 // Lua's Text_SetColor; a frame that is not there is a Lua error.
 void Text_SetColor(ScriptTextFrame* frame, float r, float g, float b, float a);

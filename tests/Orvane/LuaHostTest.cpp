@@ -28,6 +28,13 @@ using testing::Not;
 using LuaHost = LuaFixture;
 using LuaHostDeathTest = LuaFixture;
 
+ScriptArgs PushNumber(double number) {
+  return [number](lua_State* state) {
+    lua_pushnumber(state, number);
+    return 1;
+  };
+}
+
 TEST_F(LuaHost, StartsWithWrapInitArgumentsAndALayerThatGoesWithTheState) {
   Start(kPlainWrap, {"dovrik", "plain"});
   EXPECT_EQ(Run("return table.concat(init_args, ',')"), "cygwin,dovrik,plain");
@@ -190,8 +197,7 @@ TEST_F(LuaHostDeathTest, FrameLoopErrorLogsCrashThenTakesASnapshotThenFails) {
                            "function fuckshit() print('snapshot taken') return 'saved' end\n"
                            "function UI_Loop(ms) error('loop broke') end\n";
   Start(wrap);
-  lua_pushnumber(L, 16);
-  EXPECT_EXIT(CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop), testing::ExitedWithCode(1),
+  EXPECT_EXIT(CallScript("UI_Loop", LuaFailure::kFrameLoop, PushNumber(16)), testing::ExitedWithCode(1),
               " Crash\n.*loop broke\n.*snapshot taken\n.*Error at Orvane/core:[0-9]+ - 0\n");
 }
 
@@ -208,20 +214,20 @@ TEST_F(LuaHostDeathTest, RenderErrorLogsTheMessageThenTakesASnapshot) {
 
 TEST_F(LuaHostDeathTest, ErrorValuesWithoutTextAreDescribed) {
   Start(std::string(kPlainWrap) + "function gcstep() error({}) end\n");
-  EXPECT_EXIT(CallScript("gcstep", 0, 0, LuaFailure::kFrameLoop), testing::ExitedWithCode(1),
+  EXPECT_EXIT(CallScript("gcstep", LuaFailure::kFrameLoop), testing::ExitedWithCode(1),
               "\\(error object is a table value\\)");
 }
 
 TEST_F(LuaHostDeathTest, FailedSnapshotDuringAFailureIsTheOneReported) {
   Start(std::string(kPlainWrap) + "function fuckshit() error('cannot save') end\n" +
         "function UI_Key() error('key broke') end\n");
-  EXPECT_EXIT(CallScript("UI_Key", 0, 0, LuaFailure::kPerFrame), testing::ExitedWithCode(1),
+  EXPECT_EXIT(CallScript("UI_Key", LuaFailure::kPerFrame), testing::ExitedWithCode(1),
               "key broke\n.*Error at Orvane/core:[0-9]+ - 0\n.*cannot save\n");
 }
 
 TEST_F(LuaHostDeathTest, MissingScriptFunctionFailsTheCallLikeAnError) {
   Start();
-  EXPECT_EXIT(CallScript("no_such_function", 0, 0, LuaFailure::kPerFrame),
+  EXPECT_EXIT(CallScript("no_such_function", LuaFailure::kPerFrame),
               testing::ExitedWithCode(1), "attempt to call");
 }
 
@@ -280,10 +286,9 @@ TEST_F(LuaHostDeathTest, ALuaErrorLogsTheScriptTracebackWhereItWasRaised) {
   EXPECT_EXIT(Start(wrap + "function wrap_init() deeper() end\n"), testing::ExitedWithCode(1),
               "Error at Orvane/core:[0-9]+ - 0\n+[^\n]*data/wrap.lua:6: " + traceback);
   Start(wrap);
-  lua_pushnumber(L, 16);
-  EXPECT_EXIT(CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop), testing::ExitedWithCode(1),
+  EXPECT_EXIT(CallScript("UI_Loop", LuaFailure::kFrameLoop, PushNumber(16)), testing::ExitedWithCode(1),
               " Crash\n.*data/wrap.lua:6: " + traceback);
-  EXPECT_EXIT(CallScript("render", 0, 1, LuaFailure::kPerFrame), testing::ExitedWithCode(1),
+  EXPECT_EXIT(CallScript("render", LuaFailure::kPerFrame, nullptr, [](lua_State*) {}), testing::ExitedWithCode(1),
               "data/wrap.lua:6: " + traceback);
 }
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -102,14 +103,11 @@ TEST_F(Dovrik, GameEndWindowFunctionsAnswerOnceTheWindowIsGone) {
 // constructors of the engine.
 constexpr char kFinaliserChain[] =
     "function engine_answer(round)\n"
-    "  local y = 2\n"
-    "  -- What the tenth round makes is never finalised: no C++ object there.\n"
-    "  if round < 10 then\n"
-    "    local world = b2.World(b2.Vec2(0, -10), true)\n"
-    "    local def = b2.BodyDef()\n"
-    "    def.position = b2.Vec2(1, 2)\n"
-    "    y = world:CreateBody(def).position.y\n"
-    "  end\n"
+    "  -- What the tenth round makes is never finalised: the close destroys it.\n"
+    "  local world = b2.World(b2.Vec2(0, -10), true)\n"
+    "  local def = b2.BodyDef()\n"
+    "  def.position = b2.Vec2(1, 2)\n"
+    "  local y = world:CreateBody(def).position.y\n"
     "  return string.format('%d %d %g %d', b2.BodyDef.dynamicBody, Later(5).n, y, GetScreenX())\n"
     "end\n"
     "function chain(round)\n"
@@ -123,6 +121,22 @@ constexpr char kFinaliserChain[] =
     "class 'Later'\n"
     "function Later:__init(n) self.n = n end\n";
 
+// Lua: the first state is labelled first and, unless that is 'exit', reloads
+// with F12; the next is labelled 'exit' and ends at once.
+std::string ReloadOnceThenExit(const std::string& first) {
+  return "local runs = io.open('runs') and io.open('runs'):read('*n') or 0\n"
+         "local file = io.open('runs', 'w') file:write(runs + 1) file:close()\n"
+         "label = runs == 0 and '" + first + "' or 'exit'\n"
+         "frames = 0\n"
+         "function UI_Loop()\n"
+         "  frames = frames + 1\n"
+         "  if label == 'exit' or frames == 200 then TriggerExit()\n"
+         "  elseif frames % 20 == 2 then\n" +
+         TypeOnItsWindow({"F12"}) +
+         "  end\n"
+         "end\n";
+}
+
 TEST_F(Dovrik, GameEndFinalisersUseTheEngineInEveryRoundOfTheClose) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua", kGame + kFinaliserChain +
@@ -134,8 +148,10 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineInEveryRoundOfTheClose) {
   for (int round = 1; round <= 10; ++round) {
     EXPECT_THAT(run.err, ContainsRegex("exit round " + std::to_string(round) + ": 2 5 2 1024\n"));
   }
-  // What the tenth round makes is never finalised.
+  // What the tenth round makes is never finalised, but destroyed.
   EXPECT_THAT(run.err, Not(HasSubstr("exit round 11")));
+  EXPECT_THAT(run.err, ContainsRegex("round 10: [^\n]*\n(.|\n)*finalisers still made objects in "
+                                     "round 10; [1-9][0-9]* destroyed unfinalised\n"));
   EXPECT_THAT(run.err, ContainsRegex("round 10: [^\n]*\n(.|\n)*lua closed\n(.|\n)*exiting\n"));
 }
 
@@ -143,17 +159,7 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
              kGame + kFinaliserChain +
-                 "local runs = io.open('runs') and io.open('runs'):read('*n') or 0\n"
-                 "local file = io.open('runs', 'w') file:write(runs + 1) file:close()\n"
-                 "label = runs == 0 and 'reload' or 'exit'\n"
-                 "frames = 0\n"
-                 "function UI_Loop()\n"
-                 "  frames = frames + 1\n"
-                 "  if label == 'exit' or frames == 200 then TriggerExit()\n"
-                 "  elseif frames % 20 == 2 then\n" +
-                 TypeOnItsWindow({"F12"}) +
-                 "  end\n"
-                 "end\n");
+                 ReloadOnceThenExit("reload"));
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 0) << run.err;
   for (const char* label : {"reload", "exit"}) {
@@ -230,6 +236,96 @@ TEST_F(Dovrik, GameEndFinaliserErrorsDuringTheFailureLeaveByTheFailureRoad) {
   EXPECT_THAT(run.err, testing::Not(HasSubstr("PANIC")));
 }
 
+// Lua: arm() leaves a failing finaliser pending and makes every allocation
+// run a whole collection, so that the next allocation, the engine's own
+// included, raises the finaliser's error.
+constexpr char kArm[] =
+    "function arm()\n"
+    "  collectgarbage('setpause', 0)\n"
+    "  collectgarbage('setstepmul', 1000000)\n"
+    "  collectgarbage()\n"
+    "  gc(function() error('finaliser fails', 0) end)\n"
+    "end\n";
+
+// Each place where the engine allocates in the state between script calls:
+// the error ends the game by the failure road, never in a Lua panic.
+TEST_F(Dovrik, GameEndAFinaliserFailingWhereTheEngineAllocatesTakesTheFailureRoad) {
+  REQUIRE_DISPLAY();
+  struct Case {
+    const char* place;
+    const char* game;
+    const char* expected;  // regex on the log
+  };
+  const Case cases[] = {
+      {"the call's error handler", "function UI_Loop() arm() end\n",
+       "Crash\n(.|\n)*finaliser fails\n(.|\n)*Error at Orvane/core:[0-9]+ - 0\n"},
+      {"the arguments at the start", "arm()\n",
+       "Error at Orvane/core:[0-9]+ - 0\n(.|\n)*finaliser fails\n"},
+      {"a snapshot that is a number", "function fuckshit() arm() return 12 end\n"
+                                      "function UI_Loop() TriggerExit() end\n",
+       "Error at Orvane/core:[0-9]+ - 0\n(.|\n)*finaliser fails\n"},
+      // The script's error is the one reported, not the finaliser's.
+      {"the failure road's message", "function UI_Loop() arm() error(42, 0) end\n",
+       "Crash\n(.|\n)*\\] 42\n(.|\n)*Error at Orvane/core:[0-9]+ - 0\n"},
+      // The events of keys typed at once reach the script in one frame: the
+      // first arms, the next one's names are the next allocation.
+      {"a key's name",
+       "frames = 0\n"
+       "function UI_Key() arm() end\n"
+       "function UI_Loop()\n"
+       "  frames = frames + 1\n"
+       "  if frames == 2 then\n"
+       "    local pid = io.open('/proc/self/stat'):read('*n')\n"
+       "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && '\n"
+       "               .. 'xdotool windowfocus --sync $w key --delay 0 a b c d e f')\n"
+       "  end\n"
+       "  if frames == 300 then TriggerExit() end\n"
+       "end\n",
+       "finaliser fails\n(.|\n)*Error at Orvane/core:[0-9]+ - 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    game_.File("data/wrap.lua", kGame + kArm + c.game);
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex(c.expected)) << run.err;
+    for (const char* fault : {"PANIC", "malloc", "AddressSanitizer", "runtime error:"}) {
+      EXPECT_THAT(run.err, Not(HasSubstr(fault))) << run.err;
+    }
+  }
+}
+
+// Collections, steps and text frames in every round of the close: the rounds
+// keep their order, and the engine answers in each.
+TEST_F(Dovrik, GameEndCollectionsInsideFinalisersOfTheCloseKeepEveryRound) {
+  REQUIRE_DISPLAY();
+  for (const char* label : {"exit", "reload"}) {
+    SCOPED_TRACE(label);
+    game_.File("data/wrap.lua",
+               kGame + kFinaliserChain +
+                   "local answer = engine_answer\n"
+                   "function engine_answer(round)\n"
+                   "  collectgarbage()\n"
+                   "  collectgarbage('step')\n"
+                   "  TextFrame_Make(string.rep('x', 2000))\n"
+                   "  FancyTextFrame_Make(string.rep('y', 2000))\n"
+                   "  collectgarbage('restart')\n"
+                   "  for i = 1, 1000 do local t = {i} end\n"
+                   "  return answer(round)\n"
+                   "end\n" +
+                   ReloadOnceThenExit(label));
+    std::filesystem::remove(game_.path() + "/runs");
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (int round = 1; round <= 10; ++round) {
+      EXPECT_THAT(run.err, ContainsRegex(std::string(label) + " round " + std::to_string(round) +
+                                         ": 2 5 2 1024\n"));
+    }
+    EXPECT_THAT(run.err, Not(HasSubstr(std::string(label) + " round 11")));
+    EXPECT_THAT(run.err, Not(HasSubstr("AddressSanitizer")));
+  }
+}
+
 // The random game of tests/engine/exit_roads.lua: each of its seven roads
 // once, three of them after a reload (the seed picks both; more seeds by
 // hand with EXIT_SEED).
@@ -269,5 +365,41 @@ TEST_P(GameEndRoads, EndsAsItsRoadSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GameEndRoads, testing::Range(1, 8));
+
+// The random game of tests/engine/finaliser_storm.lua: finalisers that
+// collect, step, make text frames and fail, in the game and in every round
+// of the closes (the seed picks the road; more seeds by hand with STORM_SEED).
+class GameEndStorm : public Dovrik, public testing::WithParamInterface<int> {};
+
+TEST_P(GameEndStorm, EndsAsItsRoadSays) {
+  REQUIRE_DISPLAY();
+  const std::string game = SourceFile("tests/engine/finaliser_storm.lua");
+  ASSERT_FALSE(game.empty());
+  game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) + "\n" + game);
+  Outcome run = Start({"--noreport"});
+  std::smatch road;
+  const std::regex kRoad("storm: seed [0-9]+ state [0-9]+ road ([a-z-]+) status ([0-9]+)\n");
+  ASSERT_TRUE(std::regex_search(run.err, road, kRoad)) << run.err;
+  EXPECT_EQ(run.status, std::stoi(road[2])) << run.err;
+  if (run.status == 0) {
+    EXPECT_THAT(run.err, ContainsRegex("lua closed\n(.|\n)*exiting\n")) << run.err;
+    if (road[1] == "reload-exit") {
+      EXPECT_THAT(run.err, HasSubstr("state 2")) << run.err;
+    }
+  } else {
+    // The one left for the engine, or one that garbage of the game's last
+    // collection left over.
+    EXPECT_THAT(run.err, ContainsRegex("Crash\n(.|\n)*(left for the engine|fails)\n(.|\n)*"
+                                       "Error at Orvane/core:[0-9]+ - 0\n"))
+        << run.err;
+  }
+  for (const char* fault : {"mismatch", "no reload", "PANIC", "terminate called", "malloc",
+                            "Error in crash handling", "AddressSanitizer", "LeakSanitizer",
+                            "runtime error:"}) {
+    EXPECT_THAT(run.err, Not(HasSubstr(fault))) << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GameEndStorm, testing::Range(1, 7));
 
 }  // namespace
