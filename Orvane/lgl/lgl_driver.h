@@ -1,0 +1,36 @@
+// Where gl meets what the driver has or lacks: its texture units, the
+// render modes gl has buffers for, and the calls into Mesa that the
+// sanitizer build's suppressions name.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <lua.hpp>
+
+namespace lgl {
+
+// A call into Mesa whose body is that call alone. Mesa's list store is seen
+// reading past its own blocks under a few calls; the suppressions name this
+// function, so nothing of ours runs beneath a report they hide. Neither
+// inlined nor left as a tail call, so that its frame is on every stack.
+template <auto Entry, class... Args>
+[[gnu::noinline]] void IntoMesa(Args... args) {
+  Entry(args...);
+  asm volatile("");
+}
+
+// Asks the current context how many texture units it has; without one the
+// bounds stay as they were (at first OpenGL's own constants).
+void NoteTextureUnits();
+// The highest unit gl.ActiveTexture takes, counted from 1: Mesa takes units
+// beyond its texture matrix stacks without an error and faults at the next
+// use of the texture matrix.
+uint32_t TextureImageUnits();
+// The highest unit of texture coordinates (ClientActiveTexture, MultiTexCoord).
+uint32_t TextureCoordUnits();
+
+// gl has no feedback or selection buffer, so FEEDBACK and SELECT are refused.
+GLint RenderModeChecked(lua_State* L, const char* fn, GLenum mode);
+
+}  // namespace lgl
