@@ -33,7 +33,10 @@ void NoteTextureUnits() {
   if (glGetString(GL_VERSION) == nullptr) return;
   const uint32_t fixed = Asked(GL_MAX_TEXTURE_UNITS);
   const uint32_t coords = std::max(Asked(GL_MAX_TEXTURE_COORDS), fixed);
-  const uint32_t images = std::max(Asked(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), coords);
+  // The fragment stage's units, not all stages' together: Mesa keeps a
+  // texture matrix for those only, and a unit beyond them takes the texture
+  // matrix past its stacks.
+  const uint32_t images = std::max(Asked(GL_MAX_TEXTURE_IMAGE_UNITS), coords);
   if (coords == 0) return;
   Units() = {images, coords};
 }

@@ -23,9 +23,10 @@ template <auto Entry, class... Args>
 // Asks the current context how many texture units it has; without one the
 // bounds stay as they were (at first OpenGL's own constants).
 void NoteTextureUnits();
-// The highest unit gl.ActiveTexture takes, counted from 1: Mesa takes units
-// beyond its texture matrix stacks without an error and faults at the next
-// use of the texture matrix.
+// The highest unit gl.ActiveTexture takes, counted from 1: the units a
+// fragment shader or the fixed pipeline can use. Mesa takes units beyond,
+// up to all shader stages' together, without an error, and faults at the
+// next use of the texture matrix.
 uint32_t TextureImageUnits();
 // The highest unit of texture coordinates (ClientActiveTexture, MultiTexCoord).
 uint32_t TextureCoordUnits();

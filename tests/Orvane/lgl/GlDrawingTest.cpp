@@ -277,13 +277,13 @@ TEST_F(GlDrawing, LegalArrayUsesDrawRight) {
 // Calls that Mesa takes and then faults on (at once, at the next use of
 // the state they leave, or as the game ends) are refused, naming the call.
 TEST_F(GlDrawing, CallsMesaWouldFaultOnAreRefused) {
-  GLint combined = 0, coords = 0, fixed = 0;
-  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &combined);
+  GLint fragment = 0, coords = 0, fixed = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &fragment);
   glGetIntegerv(GL_MAX_TEXTURE_COORDS, &coords);
   glGetIntegerv(GL_MAX_TEXTURE_UNITS, &fixed);
-  const std::string images = std::to_string(std::max({combined, coords, fixed}));
+  const std::string images = std::to_string(std::max({fragment, coords, fixed}));
   const std::string sets = std::to_string(std::max(coords, fixed));
-  const std::string beyond_images = std::to_string(std::max({combined, coords, fixed}) + 1);
+  const std::string beyond_images = std::to_string(std::max({fragment, coords, fixed}) + 1);
   const std::string beyond_sets = std::to_string(std::max(coords, fixed) + 1);
   const std::string help = "(gotta write help)";
   const std::pair<std::string, std::string> cases[] = {
@@ -306,7 +306,8 @@ TEST_F(GlDrawing, CallsMesaWouldFaultOnAreRefused) {
   EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
   // The last unit of each kind is OpenGL's, texture matrix and all.
   EXPECT_EQ(Message("gl.ActiveTexture(" + sets + ") gl.MatrixMode('TEXTURE') gl.LoadIdentity()\n"
-                    "gl.MatrixMode('MODELVIEW') gl.ActiveTexture(" + images + ")\n"
+                    "gl.ActiveTexture(" + images + ") gl.LoadIdentity() gl.PushMatrix()\n"
+                    "gl.PopMatrix() gl.MatrixMode('MODELVIEW')\n"
                     "gl.ClientActiveTexture(" + sets + ") gl.MultiTexCoord(" + sets + ", 1)\n"
                     "gl.ActiveTexture(1) gl.ClientActiveTexture(1)"),
             "");
