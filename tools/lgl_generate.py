@@ -115,7 +115,7 @@ RESULT_WORDS = {
     "gen_ids": "{names}", "attached": "{names}", "log": "string",
     "active": "number, enum name, string",
 }
-NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0", "mesa"}
+NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0"}
 # The vertex calls whose vertex depends on state gl does not follow: an
 # array or an evaluator map may or may not be enabled.
 MAYBE_VERTEX = {"glArrayElement", "glEvalCoord1f", "glEvalCoord2f", "glEvalPoint1",
@@ -405,8 +405,6 @@ class Branch:
             self.emit("if (%s) NotAvailable(L, kFn);" % " || ".join("!" + e for e in loader))
         entry = f.entries[-1].name
         call = "%s(%s)" % (entry, ", ".join(self.args))
-        if "mesa" in f.notes:
-            call = "IntoMesa<&%s>(%s)" % (entry, ", ".join(self.args))
         if "list" in f.notes or "checked" in f.notes:
             # gl's own check wraps the entry point: it calls it itself.
             call = "%sChecked(%s)" % (f.name, ", ".join(["L", "kFn"] + self.args))

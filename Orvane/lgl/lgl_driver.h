@@ -1,6 +1,5 @@
-// Where gl meets what the driver has or lacks: its texture units, the
-// render modes gl has buffers for, and the calls into Mesa that the
-// sanitizer build's suppressions name.
+// Where gl meets what the driver has or lacks: its texture units and the
+// render modes gl has buffers for.
 #pragma once
 
 #include <GL/glew.h>
@@ -9,16 +8,6 @@
 #include <lua.hpp>
 
 namespace lgl {
-
-// A call into Mesa whose body is that call alone. Mesa's list store is seen
-// reading past its own blocks under a few calls; the suppressions name this
-// function, so nothing of ours runs beneath a report they hide. Neither
-// inlined nor left as a tail call, so that its frame is on every stack.
-template <auto Entry, class... Args>
-[[gnu::noinline]] void IntoMesa(Args... args) {
-  Entry(args...);
-  asm volatile("");
-}
 
 // Asks the current context how many texture units it has; without one the
 // bounds stay as they were (at first OpenGL's own constants).

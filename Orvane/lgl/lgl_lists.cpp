@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Orvane/lgl/lgl_arrays.h"
-#include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_frame.h"
 
 namespace lgl {
@@ -219,7 +218,7 @@ void NewListChecked(lua_State* L, const char* fn, GLuint name, GLenum mode) {
 void EndListChecked(lua_State*, const char*) {
   Lists& lists = State();
   const GLuint compiled = lists.compiling;
-  IntoMesa<&glEndList>();
+  glEndList();
   if (compiled == 0) return;
   // Mesa ends the list even where it records an error for a Begin left open.
   lists.compiling = 0;
@@ -241,7 +240,7 @@ void CallListChecked(lua_State* L, const char* fn, GLuint name) {
     const Reach reach = walk.From(name);
     if (reach != Reach::kFine) RefuseReach(L, fn, reach, name, walk.at());
   }
-  IntoMesa<&glCallList>(name);
+  glCallList(name);
   if (lists.compiling != 0) lists.recorded.push_back(name);
 }
 
@@ -297,7 +296,7 @@ void BeginChecked(lua_State*, const char*, GLenum mode) {
 void EndChecked(lua_State*, const char*) {
   Lists& lists = State();
   const bool whole = !lists.begun || Whole(lists.mode, lists.vertices, lists.vertices_known);
-  IntoMesa<&glEnd>();
+  glEnd();
   lists.begun = false;
   // Mesa's list compiler turns the primitives of one vertex block into
   // indices together, and one short of vertices makes it write past its
