@@ -88,6 +88,7 @@ KINDS = {
     "E": Kind("enum name", "'TEXTURE_2D'", "'NOPE'", unknown_enum),
     "M": Kind("bit names", "'COLOR_BUFFER_BIT'", "'NOPE'", unknown_enum),
     "U": Kind("texture unit", "1", "0", out_of_bounds),
+    "Uc": Kind("texture unit", "1", "0", out_of_bounds),
     "P": Kind("clip plane", "1", "0", out_of_bounds),
     "Lf": Kind("{numbers}", "{}", "5", mismatch),
     "Lu": Kind("{numbers}", "{}", "5", mismatch),
@@ -114,7 +115,11 @@ RESULT_WORDS = {
     "gen_ids": "{names}", "attached": "{names}", "log": "string",
     "active": "number, enum name, string",
 }
-NOTES = {"begin", "end", "call", "client", "list", "vertex", "vertex0"}
+NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0"}
+# The vertex calls whose vertex depends on state gl does not follow: an
+# array or an evaluator map may or may not be enabled.
+MAYBE_VERTEX = {"glArrayElement", "glEvalCoord1f", "glEvalCoord2f", "glEvalPoint1",
+                "glEvalPoint2"}
 # Where OpenGL tells which array each client-array entry point was given.
 POINTER_NAMES = {
     "glVertexPointer": "GL_VERTEX_ARRAY_POINTER",
@@ -343,7 +348,8 @@ class Branch:
             else:
                 simple = {"B": ("GLboolean", "ToBoolean"), "S": ("char* const", "ToString"),
                           "E": ("GLenum", "ToEnum"), "M": ("GLbitfield", "ToBits"),
-                          "U": ("GLenum", "ToTextureUnit"), "P": ("GLenum", "ToClipPlane"),
+                          "U": ("GLenum", "ToTextureUnit"),
+                          "Uc": ("GLenum", "ToTextureCoordUnit"), "P": ("GLenum", "ToClipPlane"),
                           "F": ("GLint", "ToInternalFormat")}
                 if token in simple:
                     ctype, check = simple[token]
@@ -399,13 +405,14 @@ class Branch:
             self.emit("if (%s) NotAvailable(L, kFn);" % " || ".join("!" + e for e in loader))
         entry = f.entries[-1].name
         call = "%s(%s)" % (entry, ", ".join(self.args))
-        if "list" in f.notes:
-            # gl's account of lists wraps the entry point: it calls it itself.
+        if "list" in f.notes or "checked" in f.notes:
+            # gl's own check wraps the entry point: it calls it itself.
             call = "%sChecked(%s)" % (f.name, ", ".join(["L", "kFn"] + self.args))
+        made = "kMaybe" if entry in MAYBE_VERTEX else "kOne"
         if "vertex" in f.notes:
-            self.emit("RefuseVertexOutsideBegin(L, kFn);")
+            self.emit("CheckVertex(L, kFn, VertexMade::%s);" % made)
         if "vertex0" in f.notes:
-            self.emit("if (%s == 0) RefuseVertexOutsideBegin(L, kFn);" % self.args[0])
+            self.emit("if (%s == 0) CheckVertex(L, kFn, VertexMade::%s);" % (self.args[0], made))
         body, arg = f.body, f.body_arg
         if "begin" in f.notes:
             self.emit("BeforeBegin();")
@@ -535,6 +542,7 @@ def generate_wrappers(functions, enums, by_name, source):
     emit("#include <utility>")
     emit("")
     emit('#include "Orvane/lgl/lgl_arrays.h"')
+    emit('#include "Orvane/lgl/lgl_driver.h"')
     emit('#include "Orvane/lgl/lgl_enums.h"')
     emit('#include "Orvane/lgl/lgl_frame.h"')
     emit('#include "Orvane/lgl/lgl_generated.h"')

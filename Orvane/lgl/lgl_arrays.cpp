@@ -299,6 +299,12 @@ uint64_t HighestIndex(const TypedData& indices, size_t count) {
   return highest;
 }
 
+// A packed type holds a whole vertex in one integer.
+GLint ElementsPerVertex(GLint size, GLenum type) {
+  if (type == GL_UNSIGNED_INT_2_10_10_10_REV || type == GL_INT_2_10_10_10_REV) return 1;
+  return size == GL_BGRA ? 4 : size;
+}
+
 constexpr char kReleaseKey[] = "lgl.client_arrays";
 
 }  // namespace
@@ -311,7 +317,7 @@ void KeepClientArray(lua_State* L, const char* fn, const char* label, PointerEnt
   entry(size, data.type, 0, data.data());
   // Inside Begin OpenGL refuses the call: nothing to keep then.
   if (!arrays.inside_begin && Pointer(pointer_name) == data.data()) {
-    arrays.kept.push_back({size == GL_BGRA ? 4 : size, std::move(data)});
+    arrays.kept.push_back({ElementsPerVertex(size, data.type), std::move(data)});
   }
   AfterClientStateChange();
 }
@@ -405,6 +411,8 @@ void AfterClientStateChange() {
   Verify();
   ClientArrays& arrays = Arrays();
   arrays.arrays_used = true;
+  // Inside Begin OpenGL refused the change: what it reads there stays.
+  if (arrays.inside_begin) return;
   arrays.at_begin_known = false;
   Collect();
 }

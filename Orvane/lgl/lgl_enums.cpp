@@ -96,7 +96,7 @@ void AddEnum(GLenum value, const std::string& name, bool aliasOnly) {
     std::fprintf(stderr, "ERROR: collision%s%s%d--", name.c_str(), held->second.c_str(),
                  static_cast<int>(value));
   }
-  if (value == lgl::kNotFound) {
+  if (value == static_cast<GLenum>(-1)) {
     maps.broken = true;
     std::fprintf(stderr, "ERROR: negative one%s--", name.c_str());
     Require(false, "enu != (GLenum)-1");
@@ -106,20 +106,22 @@ void AddEnum(GLenum value, const std::string& name, bool aliasOnly) {
 
 bool EnumTableBroken() { return Maps().broken; }
 
-GLenum LookupEnum(std::string_view name) {
+lgl::EnumLookup LookupEnum(std::string_view name) {
   const GLenum* value = Maps().names.Find(name);
   if (!value) return lgl::kNotFound;
   lgl::RecentSlot(name.data()) = {name.data(), lgl::NameKey::Of(name), *value};
   return *value;
 }
 
-GLenum LookupEnumBits(std::string_view text) {
-  GLenum result = 0;
+lgl::EnumLookup LookupEnumBits(std::string_view text) {
+  lgl::EnumLookup result = 0;
   size_t start = 0;
   while (start < text.size()) {
     size_t space = text.find(' ', start);
     if (space == std::string_view::npos) space = text.size();
-    result |= LookupEnum(text.substr(start, space - start));
+    const lgl::EnumLookup value = LookupEnum(text.substr(start, space - start));
+    if (value == lgl::kNotFound) return value;
+    result |= value;
     start = space == text.size() ? space : space + 1;
   }
   return result;

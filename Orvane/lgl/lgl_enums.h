@@ -11,9 +11,11 @@
 
 namespace lgl {
 
-// What a lookup gives for a name it does not know (and, by the table's own
-// numbers, the value of CLIENT_ALL_ATTRIB_BITS, which so cannot be given).
-constexpr GLenum kNotFound = 0xFFFFFFFF;
+// A lookup's result: an enum value, or kNotFound for a name it does not
+// know. The marker lies beyond 32 bits, as CLIENT_ALL_ATTRIB_BITS takes all
+// of them.
+using EnumLookup = uint64_t;
+constexpr EnumLookup kNotFound = EnumLookup(1) << 32;
 
 // One entry of the generated table. An alias-only name is never given back
 // for its value.
@@ -78,16 +80,16 @@ bool EnumTableBroken();
 
 // The value of the name, or kNotFound. Exact and case-sensitive; allocates
 // nothing, as every enum argument of every wrapper goes through it.
-GLenum LookupEnum(std::string_view name);
+lgl::EnumLookup LookupEnum(std::string_view name);
 // The OR of the names separated by single spaces, or kNotFound when any
 // piece is unknown (an empty piece included). An empty text gives 0.
-GLenum LookupEnumBits(std::string_view text);
+lgl::EnumLookup LookupEnumBits(std::string_view text);
 // A name for the value: its own, else "LGL_ENUM_ERROR_" and the value as a
 // signed number. The text lives as long as the process.
 const char* EnumToName(GLenum value);
 
 // LookupEnum with the recent names tried first, in the caller.
-inline GLenum LookupRecentEnum(std::string_view name) {
+inline lgl::EnumLookup LookupRecentEnum(std::string_view name) {
   const lgl::NameKey key = lgl::NameKey::Of(name);
   const lgl::RecentName& recent = lgl::RecentSlot(name.data());
   if (recent.text == name.data() && recent.key == key && key.length <= 16) return recent.value;

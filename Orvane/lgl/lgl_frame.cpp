@@ -29,6 +29,7 @@ int RegisterGl(lua_State* L) {
     AddEnums();
     gEnumsAdded = true;
   }
+  lgl::NoteTextureUnits();
   lgl::ReleaseClientArraysWith(L);
   luaL_openlib(L, "gl", lgl::GeneratedFunctions(), 0);
   return 1;

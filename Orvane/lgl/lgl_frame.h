@@ -10,6 +10,7 @@
 #include <cstring>
 #include <lua.hpp>
 
+#include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_enums.h"
 
 // The text every message starts with.
@@ -82,19 +83,19 @@ inline const char* ToString(lua_State* L, int index, const char* fn, const char*
 
 // The text of a string argument up to its first zero byte. No name holds
 // one, so a text is first looked up whole, and cut only when not found.
-template <GLenum (*Lookup)(std::string_view)>
+template <EnumLookup (*Lookup)(std::string_view)>
 __attribute__((always_inline)) inline GLenum ToNamed(lua_State* L, int index, const char* fn,
                                                      const char* label) {
   size_t length = 0;
   const char* text = lua_tolstring(L, index, &length);
   if (__builtin_expect(text == nullptr, 0)) TypeMismatch(L, fn, label);
-  GLenum value = Lookup(std::string_view(text, length));
+  EnumLookup value = Lookup(std::string_view(text, length));
   if (__builtin_expect(value == kNotFound, 0)) {
     const size_t cut = std::strlen(text);
     if (cut < length) value = Lookup(std::string_view(text, cut));
     if (value == kNotFound) UnknownEnum(L, text, fn, label);
   }
-  return value;
+  return static_cast<GLenum>(value);
 }
 
 inline GLenum ToEnum(lua_State* L, int index, const char* fn, const char* label) {
@@ -110,8 +111,13 @@ inline GLbitfield ToBits(lua_State* L, int index, const char* fn, const char* la
 GLenum ToNumbered(lua_State* L, int index, const char* fn, const char* label, uint32_t limit,
                   GLenum first);
 
+// Up to the units the driver has (lgl_driver.h).
 inline GLenum ToTextureUnit(lua_State* L, int index, const char* fn, const char* label) {
-  return ToNumbered(L, index, fn, label, 34929, GL_TEXTURE0);
+  return ToNumbered(L, index, fn, label, TextureImageUnits(), GL_TEXTURE0);
+}
+
+inline GLenum ToTextureCoordUnit(lua_State* L, int index, const char* fn, const char* label) {
+  return ToNumbered(L, index, fn, label, TextureCoordUnits(), GL_TEXTURE0);
 }
 
 inline GLenum ToClipPlane(lua_State* L, int index, const char* fn, const char* label) {

@@ -28,6 +28,10 @@ struct Lists {
   int reached = 0;  // by the compiled list's calls so far, as Mesa walks them
   bool begun = false;  // the compiled list is inside a Begin of its own
   void (*ended_hook)() = nullptr;
+  // The primitive of that Begin: its mode, and the vertices it was given.
+  GLenum mode = GL_POINTS;
+  uint64_t vertices = 0;
+  bool vertices_known = true;  // false once a call may or may not have made one
 };
 
 Lists& State() {
@@ -50,41 +54,89 @@ GLuint CompiledList(bool* executes) {
 
 enum class Reach { kFine, kNoList, kCycle, kTooMany };
 
-struct Walk {
-  const Lists& lists;
-  bool strict;  // a name that is no list, or a cycle, stops the walk
-  int depth_limit;
-  int reached = 0;
-  std::vector<GLuint> path;
-  GLuint at = 0;  // where it stopped
+// Follows the calls from a list as Mesa would: while it compiles a list
+// (strict: a name that is no list, or a cycle, stops the walk), or as it
+// runs one (lists nested deeper than Mesa runs them are not followed).
+class Walk {
+ public:
+  static Walk Compiling(const Lists& lists) {
+    Walk walk(lists, true, kMaxReachDepth, lists.reached);
+    walk.Enter(lists.compiling);
+    return walk;
+  }
+
+  static Walk Running(const Lists& lists) { return Walk(lists, false, kMaxNesting, 0); }
 
   Reach From(GLuint name) {
-    if (++reached > kMaxListCalls) {
-      at = name;
+    if (++reached_ > kMaxListCalls) {
+      at_ = name;
       return Reach::kTooMany;
     }
-    auto it = lists.calls.find(name);
-    if (it == lists.calls.end()) {
-      at = name;
-      return strict ? Reach::kNoList : Reach::kFine;
+    auto it = lists_.calls.find(name);
+    if (it == lists_.calls.end()) {
+      at_ = name;
+      return strict_ ? Reach::kNoList : Reach::kFine;
     }
-    if (std::find(path.begin(), path.end(), name) != path.end()) {
-      at = name;
-      if (strict) return Reach::kCycle;
+    if (strict_ && on_path_.count(name) != 0) {
+      at_ = name;
+      return Reach::kCycle;
     }
-    if (static_cast<int>(path.size()) >= depth_limit) {
-      at = name;
-      return strict ? Reach::kTooMany : Reach::kFine;
+    if (depth_ >= depth_limit_) {
+      at_ = name;
+      return strict_ ? Reach::kTooMany : Reach::kFine;
     }
-    path.push_back(name);
+    Enter(name);
     for (GLuint next : it->second) {
       const Reach reach = From(next);
       if (reach != Reach::kFine) return reach;
     }
-    path.pop_back();
+    Leave(name);
     return Reach::kFine;
   }
+
+  int reached() const { return reached_; }
+  GLuint at() const { return at_; }  // where it stopped
+
+ private:
+  Walk(const Lists& lists, bool strict, int depth_limit, int reached)
+      : lists_(lists), strict_(strict), depth_limit_(depth_limit), reached_(reached) {}
+
+  void Enter(GLuint name) {
+    ++depth_;
+    if (strict_) on_path_.insert(name);
+  }
+
+  void Leave(GLuint name) {
+    --depth_;
+    if (strict_) on_path_.erase(name);
+  }
+
+  const Lists& lists_;
+  const bool strict_;
+  const int depth_limit_;
+  int reached_;
+  int depth_ = 0;
+  // Only a strict walk needs to know the lists on its path: a cycle run is
+  // bounded by the depth.
+  std::unordered_set<GLuint> on_path_;
+  GLuint at_ = 0;
 };
+
+// The vertices a primitive takes: at least the first, then a multiple of
+// the second; by mode, POINTS to POLYGON.
+constexpr struct {
+  uint64_t least, step;
+} kPrimitiveVertices[] = {{1, 1}, {2, 2}, {2, 1}, {2, 1}, {3, 3},
+                          {3, 1}, {3, 1}, {4, 4}, {4, 2}, {3, 1}};
+
+// Whether a primitive leaves no vertex over. None at all is whole: Mesa
+// drops an empty primitive.
+bool Whole(GLenum mode, uint64_t vertices, bool known) {
+  if (!known) return false;
+  if (vertices == 0) return true;
+  const auto& needs = kPrimitiveVertices[mode];
+  return vertices >= needs.least && (vertices - needs.least) % needs.step == 0;
+}
 
 [[noreturn]] void RefuseReach(lua_State* L, const char* fn, Reach reach, GLuint name, GLuint at) {
   const GLuint compiling = State().compiling;
@@ -180,15 +232,15 @@ void EndListChecked(lua_State*, const char*) {
 void CallListChecked(lua_State* L, const char* fn, GLuint name) {
   Lists& lists = State();
   if (lists.compiling != 0) {
-    Walk walk{lists, true, kMaxReachDepth, lists.reached, {lists.compiling}};
+    Walk walk = Walk::Compiling(lists);
     const Reach reach = walk.From(name);
-    if (reach != Reach::kFine) RefuseReach(L, fn, reach, name, walk.at);
-    lists.reached = walk.reached;
+    if (reach != Reach::kFine) RefuseReach(L, fn, reach, name, walk.at());
+    lists.reached = walk.reached();
   }
   if (lists.compiling == 0 || lists.executes) {
-    Walk walk{lists, false, kMaxNesting, 0, {}};
+    Walk walk = Walk::Running(lists);
     const Reach reach = walk.From(name);
-    if (reach != Reach::kFine) RefuseReach(L, fn, reach, name, walk.at);
+    if (reach != Reach::kFine) RefuseReach(L, fn, reach, name, walk.at());
   }
   glCallList(name);
   if (lists.compiling != 0) lists.recorded.push_back(name);
@@ -235,16 +287,38 @@ void BeginChecked(lua_State*, const char*, GLenum mode) {
     glPassThrough(0);
   }
   glBegin(mode);
-  if (lists.compiling != 0 && mode <= GL_POLYGON) lists.begun = true;
+  if (lists.compiling != 0 && mode <= GL_POLYGON) {
+    lists.begun = true;
+    lists.mode = mode;
+    lists.vertices = 0;
+    lists.vertices_known = true;
+  }
 }
 
 void EndChecked(lua_State*, const char*) {
+  Lists& lists = State();
+  const bool whole = !lists.begun || Whole(lists.mode, lists.vertices, lists.vertices_known);
   glEnd();
-  State().begun = false;
+  lists.begun = false;
+  // Mesa's list compiler turns the primitives of one vertex block into
+  // indices together, and one short of vertices makes it write past its
+  // index array: such a primitive ends its block.
+  if (!whole) glPassThrough(0);
 }
 
-void RefuseVertexOutsideBegin(lua_State* L, const char* fn) {
-  if (State().compiling != 0 || !SurelyOutsideBegin()) return;
+void CheckVertex(lua_State* L, const char* fn, VertexMade made) {
+  Lists& lists = State();
+  if (lists.begun) {
+    if (made == VertexMade::kOne) {
+      ++lists.vertices;
+    } else {
+      lists.vertices_known = false;
+    }
+    return;
+  }
+  // A list only compiled may be called inside a Begin later.
+  if (lists.compiling != 0 && !lists.executes) return;
+  if (!SurelyOutsideBegin()) return;
   LglError(L, kLglHelp, "Outside Begin in %s - OpenGL leaves a vertex outside Begin and End "
            "undefined", fn);
 }

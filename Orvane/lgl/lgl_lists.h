@@ -32,9 +32,13 @@ GLuint GenListsChecked(lua_State* L, const char* fn, GLint range);
 void BeginChecked(lua_State* L, const char* fn, GLenum mode);
 void EndChecked(lua_State* L, const char* fn);
 
-// Vertex, EvalCoord, EvalPoint, ArrayElement and attribute 0 outside Begin
-// while no list is compiled: OpenGL leaves them undefined, Mesa may deadlock.
-void RefuseVertexOutsideBegin(lua_State* L, const char* fn);
+// Before Vertex, EvalCoord, EvalPoint, ArrayElement and attribute 0:
+// refuses them outside Begin where they run now, where OpenGL leaves them
+// undefined and Mesa may deadlock; inside a compiled Begin it counts the
+// vertices its primitive was given, or notes that a call (an array or an
+// evaluator map gl does not follow) may or may not have made one.
+enum class VertexMade { kOne, kMaybe };
+void CheckVertex(lua_State* L, const char* fn, VertexMade made);
 
 // Names the engine made or freed for the script's list objects.
 void NoteListsMade(GLuint first, GLint range);

@@ -146,10 +146,11 @@ TypedData ToBufferElements(lua_State* L, int type_index, const char* type_label,
                            const char* fn) {
   const char* text = lua_tolstring(L, type_index, nullptr);
   if (!text) TypeMismatch(L, fn, type_label);
-  const GLenum type = LookupEnum(std::string_view(text, std::strlen(text)));
-  if (type == kNotFound) {
+  const EnumLookup found_type = LookupEnum(std::string_view(text, std::strlen(text)));
+  if (found_type == kNotFound) {
     LglError(L, kLglHelp, "Unknown alignment in %s for parameter %s: %s", fn, position, text);
   }
+  const GLenum type = static_cast<GLenum>(found_type);
   const TypeElement* found = FindType(kBufferElements, type);
   if (!found) LglError(L, kLglHelp, "Unrecognized type in %s", fn);
   RequireTable(L, data_index, fn, data_label);

@@ -29,15 +29,24 @@ struct Outcome {
   std::string out, err;
 };
 
+// The status a sanitizer report ends a process of the sanitizer build with
+// (tests/sanitizers/sanitize.cmake): never 0 nor the engine's failure status.
+#ifdef ORVANE_SANITIZER_EXIT_CODE
+inline constexpr int kSanitizerStatus = ORVANE_SANITIZER_EXIT_CODE;
+#else
+inline constexpr int kSanitizerStatus = 23;  // the same, for the tests of this logic
+#endif
+
 // LeakSanitizer's stop-the-world tracer crashes now and then as a process
 // of the sanitizer build exits, before any leak is looked for: the run then
-// ends with status 1 whatever the game did, and tells nothing of its leaks.
+// ends with the sanitizer's status whatever the game did, and tells nothing
+// of its leaks.
 inline bool TracerCrashedAtExit(const Outcome& run) {
   static constexpr const char* kReports[] = {"ERROR: AddressSanitizer",
                                              "ERROR: LeakSanitizer: detected memory leaks",
                                              "runtime error:"};
   const size_t crash = run.err.find("Tracer caught signal");
-  if (run.status != 1 || crash == std::string::npos ||
+  if (run.status != kSanitizerStatus || crash == std::string::npos ||
       run.err.find("LeakSanitizer has encountered a fatal error", crash) == std::string::npos) {
     return false;
   }

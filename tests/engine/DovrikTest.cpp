@@ -62,14 +62,18 @@ TEST_F(Dovrik, TracerCrashAtExitEndsTheTestAlone) {
     std::string err;
     bool crashed;
   };
+  const int sanitizer = kSanitizerStatus;
   const Case cases[] = {
-      {"the tracer alone", 1, "frame 3\n" + tracer, true},
+      {"the tracer alone", sanitizer, "frame 3\n" + tracer, true},
       {"another status", 3, tracer, false},
-      {"no fatal error after it", 1, "Tracer caught signal 11\n", false},
-      {"a leak report", 1, "==7==ERROR: LeakSanitizer: detected memory leaks\n" + tracer, false},
-      {"an AddressSanitizer report", 1, "==7==ERROR: AddressSanitizer: SEGV\n" + tracer, false},
-      {"an undefined-behaviour report", 1, "a.cpp:3:5: runtime error: overflow\n" + tracer,
+      {"the engine's failure status", 1, tracer, false},
+      {"no fatal error after it", sanitizer, "Tracer caught signal 11\n", false},
+      {"a leak report", sanitizer, "==7==ERROR: LeakSanitizer: detected memory leaks\n" + tracer,
        false},
+      {"an AddressSanitizer report", sanitizer, "==7==ERROR: AddressSanitizer: SEGV\n" + tracer,
+       false},
+      {"an undefined-behaviour report", sanitizer,
+       "a.cpp:3:5: runtime error: overflow\n" + tracer, false},
   };
   for (const Case& c : cases) {
     Outcome run;
@@ -79,7 +83,8 @@ TEST_F(Dovrik, TracerCrashAtExitEndsTheTestAlone) {
   }
 
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua", "io.stderr:write([[" + tracer + "]]) os.exit(1)\n");
+  game_.File("data/wrap.lua", "io.stderr:write([[" + tracer + "]]) os.exit(" +
+                                 std::to_string(kSanitizerStatus) + ")\n");
   try {
     Start({"--noreport"});
     ADD_FAILURE() << "the run did not end the test";

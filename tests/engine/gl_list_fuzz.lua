@@ -2,8 +2,8 @@
 -- nothing: lists calling lists (themselves, each other, names that are no
 -- list, 0), lists compiled with a Begin left open or an End alone, vertices
 -- with and without a Begin, client arrays, attribute and matrix stacks, text
--- drawn, GlListIDs dropped and collected, frames ending with a list or a
--- Begin open. Every call runs under pcall; a refusal is a Lua error gl
+-- drawn, GlListIDs dropped and collected, texture units and render modes
+-- beyond what gl takes, frames ending with a list or a Begin open. Every call runs under pcall; a refusal is a Lua error gl
 -- raises, anything else is unexpected. The game must never crash or hang.
 -- GL_LIST_FUZZ_SEED (set by the test, or by hand) picks the run.
 
@@ -18,7 +18,8 @@ math.randomseed(GL_LIST_FUZZ_SEED or 1)
 local calls, refused, unexpected = 0, {}, {}
 local kRefusals = {'No list in', 'List cycle in', 'Too many list calls in', 'List in use in',
                    'Outside Begin in', 'Array too short in', 'No array in',
-                   'Vertex out of range in', 'Count out of range in'}
+                   'Vertex out of range in', 'Count out of range in', 'ID out of bounds in',
+                   'No buffer in'}
 
 local function pick(list) return list[math.random(#list)] end
 
@@ -123,10 +124,24 @@ local steps = {
     label:SetPosition(math.random(0, 800), math.random(0, 700), 0, 0, 1023, 767)
     try('text', label.Render, label)
   end,
+  -- Units up to beyond what the driver has, left active for the engine's
+  -- texture matrix; render modes gl has no buffers for.
+  function() try('ActiveTexture', gl.ActiveTexture, math.random(1, 300)) end,
+  function()
+    try('TextureMatrix', function()
+      gl.MatrixMode('TEXTURE') gl.LoadIdentity() gl.MatrixMode('MODELVIEW')
+    end)
+  end,
+  function()
+    local unit = math.random(1, 40)
+    try('MultiTexCoord', gl.MultiTexCoord, unit, math.random(), math.random())
+    try('ClientActiveTexture', gl.ClientActiveTexture, unit)
+  end,
+  function() try('RenderMode', gl.RenderMode, pick({'RENDER', 'FEEDBACK', 'SELECT'})) end,
 }
 -- Weights: lists and vertices come up most.
 local kWeights = {6, 6, 8, 3, 2, 3, 6, 6, 8, 3, 1, 1, 1, 1, 1, 2, 2, 2, 2, 1, 2, 1, 1, 1, 1, 1, 1,
-                  1}
+                  1, 1, 1, 1, 1}
 local bag = {}
 for i, w in ipairs(kWeights) do for _ = 1, w do bag[#bag + 1] = steps[i] end end
 

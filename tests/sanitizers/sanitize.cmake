@@ -16,6 +16,10 @@ set(ORVANE_SANITIZERS -fsanitize=address,undefined -fno-sanitize=alignment
 add_compile_options(${ORVANE_SANITIZERS} -fno-omit-frame-pointer -O1)
 add_link_options(${ORVANE_SANITIZERS})
 
+# The status a sanitizer report ends a process with: neither success nor
+# the engine's failure status 1. Tests that run a program read it too.
+add_compile_definitions(ORVANE_SANITIZER_EXIT_CODE=23)
+
 add_library(orvane_sanitizer_defaults OBJECT "${CMAKE_CURRENT_LIST_DIR}/default_options.cpp")
 target_compile_definitions(orvane_sanitizer_defaults PRIVATE
   "ORVANE_SANITIZER_DIR=\"${CMAKE_CURRENT_LIST_DIR}\"")

@@ -159,8 +159,6 @@ TEST_F(GlCalls, EdgesOfTheChecks) {
       {"gl.Clear('COLOR_BUFFER_BIT NOPE')",
        "Unknown enum in gl.Clear for parameter param1: COLOR_BUFFER_BIT NOPE"},
       {"gl.Clear(nil)", "Parameter type mismatch in gl.Clear for parameter param1"},
-      {"gl.PushClientAttrib('CLIENT_ALL_ATTRIB_BITS')",
-       "Unknown enum in gl.PushClientAttrib for parameter param1: CLIENT_ALL_ATTRIB_BITS"},
       {"gl.GenTextures(-1)",
        "Count out of range in gl.GenTextures for parameter param1 - Expected 0 to 1048576, got -1"},
       {"gl.GenLists(1048577)",
@@ -218,7 +216,6 @@ TEST_F(GlCalls, EnumNamesWithTheirValues) {
     names.insert(c.name);
     alias_only += c.alias_only;
     EXPECT_EQ(LookupEnum(c.name), c.value);
-    if (c.value == lgl::kNotFound) continue;  // CLIENT_ALL_ATTRIB_BITS: refused, as the table says
     // The values come from the table's own numbers; the headers agree.
     EXPECT_EQ(c.value, c.header_value);
     if (!c.alias_only) {
@@ -228,16 +225,18 @@ TEST_F(GlCalls, EnumNamesWithTheirValues) {
   EXPECT_EQ(names.size(), 498u);
   EXPECT_EQ(alias_only, 24);
   EXPECT_EQ(LookupEnum("ALL_ATTRIB_BITS"), 0x000FFFFFu);
-  EXPECT_EQ(LookupEnum("CLIENT_ALL_ATTRIB_BITS"), lgl::kNotFound);
+  // All 32 bits set is a name's value, not the not-found marker.
+  EXPECT_EQ(LookupEnum("CLIENT_ALL_ATTRIB_BITS"), 0xFFFFFFFFu);
+  EXPECT_EQ(LookupEnumBits("CLIENT_ALL_ATTRIB_BITS"), 0xFFFFFFFFu);
 }
 
 TEST_F(GlCalls, EnumLookups) {
   struct Case {
     const char* text;
-    GLenum name_value;  // LookupEnum
-    GLenum bits_value;  // LookupEnumBits
+    lgl::EnumLookup name_value;  // LookupEnum
+    lgl::EnumLookup bits_value;  // LookupEnumBits
   };
-  const GLenum none = lgl::kNotFound;
+  const lgl::EnumLookup none = lgl::kNotFound;
   const Case cases[] = {
       {"TEXTURE_2D", 0x0DE1, 0x0DE1},
       {"GL_TEXTURE_2D", none, none},
@@ -272,7 +271,7 @@ TEST_F(GlCalls, EnumLookups) {
   // Names found last are remembered by the address of their text, which a
   // new text may take over: it is read again.
   char text[16];
-  for (const auto& [name, value] : {std::pair<const char*, GLenum>{"BLEND", GL_BLEND},
+  for (const auto& [name, value] : {std::pair<const char*, lgl::EnumLookup>{"BLEND", GL_BLEND},
                                     {"ALPHA", GL_ALPHA},
                                     {"BLENX", none},
                                     {"BLEND", GL_BLEND},
@@ -319,7 +318,7 @@ int gAllocations = 0;
 TEST_F(GlCalls, EnumLookupsAllocateNothing) {
   if (!LGL_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizer counts allocations itself";
   const int before = gAllocations;
-  GLenum sum = 0;
+  lgl::EnumLookup sum = 0;
   for (int i = 0; i < 100; ++i) {
     sum += LookupEnum("BLEND") + LookupEnum("NOT_A_NAME");
     sum += LookupEnumBits("COLOR_BUFFER_BIT DEPTH_BUFFER_BIT");

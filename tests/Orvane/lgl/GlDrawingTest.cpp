@@ -2,6 +2,7 @@
 // and what OpenGL holds after the wrappers handed it their values.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -235,6 +236,153 @@ TEST_F(GlDrawing, AKeptArrayLivesWhileOpenGLMayStillReadItThenGoesWithTheState) 
 
   Start();
   EXPECT_THAT(Message("gl.DrawArrays('QUADS', 0, 4)"), HasSubstr("No array in gl.DrawArrays"));
+}
+
+// Uses OpenGL takes that gl once refused: a packed array holds a vertex in
+// one integer, CLIENT_ALL_ATTRIB_BITS is a name like any other, and a
+// client-state call OpenGL refuses inside Begin changes nothing gl reads.
+TEST_F(GlDrawing, LegalArrayUsesDrawRight) {
+  // Red at full intensity in the low ten bits; five vertices from five integers.
+  ASSERT_EQ(Message("gl.VertexPointer(2, 'FLOAT', {16, 16,  48, 16,  48, 48,  32, 56,  16, 48})\n"
+                    "gl.ColorPointer(4, 'UNSIGNED_INT_2_10_10_10_REV', {1023, 1023, 1023, 1023, "
+                    "1023})\n"
+                    "gl.EnableClientState('VERTEX_ARRAY') gl.EnableClientState('COLOR_ARRAY')\n"
+                    "gl.DrawArrays('POLYGON', 0, 5)"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kRed);
+  EXPECT_EQ(Pixel(32, 52), kRed);
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+
+  ASSERT_EQ(Message("gl.Clear('COLOR_BUFFER_BIT')\n"
+                    "gl.ColorPointer(3, 'FLOAT', {0, 0, 1,  0, 0, 1,  0, 0, 1,  0, 0, 1,  0, 0, 1})\n"
+                    "gl.PushClientAttrib('CLIENT_ALL_ATTRIB_BITS')\n"
+                    "gl.VertexPointer(2, 'FLOAT', {0, 0,  1, 0,  1, 1,  0, 1,  0, 0})\n"
+                    "gl.DisableClientState('COLOR_ARRAY')\n"
+                    "gl.PopClientAttrib()\n"
+                    "collectgarbage() gl.DrawArrays('QUADS', 0, 4)"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kBlue);
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+
+  // OpenGL refuses the Disable inside Begin: the colours still come from the array.
+  ASSERT_EQ(Message("gl.Clear('COLOR_BUFFER_BIT')\n"
+                    "gl.Begin('QUADS') gl.ArrayElement(-1)\n"
+                    "gl.DisableClientState('COLOR_ARRAY')\n"
+                    "for i = 0, 2 do gl.ArrayElement(i) end gl.End()"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kBlue);
+  EXPECT_EQ(Eval("gl.GetError()"), "INVALID_OPERATION");
+}
+
+// Calls that Mesa takes and then faults on (at once, at the next use of
+// the state they leave, or as the game ends) are refused, naming the call.
+TEST_F(GlDrawing, CallsMesaWouldFaultOnAreRefused) {
+  GLint fragment = 0, coords = 0, fixed = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &fragment);
+  glGetIntegerv(GL_MAX_TEXTURE_COORDS, &coords);
+  glGetIntegerv(GL_MAX_TEXTURE_UNITS, &fixed);
+  const std::string images = std::to_string(std::max({fragment, coords, fixed}));
+  const std::string sets = std::to_string(std::max(coords, fixed));
+  const std::string beyond_images = std::to_string(std::max({fragment, coords, fixed}) + 1);
+  const std::string beyond_sets = std::to_string(std::max(coords, fixed) + 1);
+  const std::string help = "(gotta write help)";
+  const std::pair<std::string, std::string> cases[] = {
+      {"gl.ActiveTexture(" + beyond_images + ")",
+       "ID out of bounds in gl.ActiveTexture for parameter param1"},
+      {"gl.ClientActiveTexture(" + beyond_sets + ")",
+       "ID out of bounds in gl.ClientActiveTexture for parameter param1"},
+      {"gl.MultiTexCoord(" + beyond_sets + ", 0.5)",
+       "ID out of bounds in gl.MultiTexCoord for parameter param1"},
+      {"gl.MultiTexCoord4(" + beyond_sets + ", 0, 0, 0, 1)",
+       "ID out of bounds in gl.MultiTexCoord4 for parameter param1"},
+      {"gl.RenderMode('FEEDBACK')",
+       "No buffer in gl.RenderMode for parameter param1 - gl gives OpenGL no feedback buffer"},
+      {"gl.RenderMode('SELECT')",
+       "No buffer in gl.RenderMode for parameter param1 - gl gives OpenGL no selection buffer"},
+  };
+  for (const auto& [chunk, message] : cases) {
+    EXPECT_EQ(Message(chunk), help + message) << chunk;
+  }
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+  // The last unit of each kind is OpenGL's, texture matrix and all.
+  EXPECT_EQ(Message("gl.ActiveTexture(" + sets + ") gl.MatrixMode('TEXTURE') gl.LoadIdentity()\n"
+                    "gl.ActiveTexture(" + images + ") gl.LoadIdentity() gl.PushMatrix()\n"
+                    "gl.PopMatrix() gl.MatrixMode('MODELVIEW')\n"
+                    "gl.ClientActiveTexture(" + sets + ") gl.MultiTexCoord(" + sets + ", 1)\n"
+                    "gl.ActiveTexture(1) gl.ClientActiveTexture(1)"),
+            "");
+  EXPECT_EQ(Eval("gl.RenderMode('RENDER')"), "0");
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
+// Mesa turns the primitives of a compiled list into indices and writes past
+// its index array for one short of vertices; gl keeps such a primitive in a
+// vertex block of its own. The whole primitives beside it draw; the short
+// ones draw what they draw directly, except that Mesa's lists draw a QUADS
+// or QUAD_STRIP of three vertices as a triangle, which OpenGL leaves out.
+TEST_F(GlDrawing, ShortPrimitivesInACompiledListHarmNothing) {
+  const struct {
+    const char* shorts;
+    bool as_directly;
+  } cases[] = {
+      {"gl.Begin('TRIANGLES') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.End()\n"
+       "gl.Begin('QUADS') gl.Vertex(0, 64) gl.End()",
+       true},
+      {"gl.Begin('POLYGON') gl.Vertex(0, 0) gl.Vertex(64, 64) gl.End()\n"
+       "gl.Begin('LINES') gl.Vertex(0, 4) gl.End()\n"
+       "gl.Begin('TRIANGLE_STRIP') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.End()",
+       true},
+      {"gl.Begin('QUADS') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.Vertex(64, 8) gl.End()\n"
+       "gl.Begin('QUADS') gl.Vertex(0, 56) gl.Vertex(8, 56) gl.End()",
+       false},
+      {"gl.Begin('QUAD_STRIP') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.Vertex(0, 8) gl.End()\n"
+       "gl.Begin('TRIANGLES') for i = 1, 4 do gl.Vertex(i, 60) end gl.End()",
+       false},
+  };
+  const std::pair<int, int> spots[] = {{32, 32}, {4, 2}, {40, 2}, {2, 5}, {60, 4}, {2, 60}};
+  auto picture = [&spots] {
+    std::string pixels;
+    for (const auto& [x, y] : spots) pixels += Pixel(x, y) + " ";
+    return pixels;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shorts);
+    const std::string scene = std::string(c.shorts) + "\nquad(16, 16, 48, 48) " + c.shorts;
+    ASSERT_EQ(Message("gl.Clear('COLOR_BUFFER_BIT') gl.Color(1, 0, 0)\n" + scene), "");
+    const std::string direct = picture();
+    for (const char* mode : {"COMPILE", "COMPILE_AND_EXECUTE"}) {
+      SCOPED_TRACE(mode);
+      ASSERT_EQ(Message(std::string("local list = gl.GenLists(1) gl.NewList(list, '") + mode +
+                        "')\n" + scene +
+                        "\ngl.EndList() gl.Clear('COLOR_BUFFER_BIT')\n"
+                        "gl.CallList(list) gl.DeleteLists(list, 1) gl.Finish()"),
+                "");
+      EXPECT_EQ(Pixel(32, 32), kRed);
+      if (c.as_directly) {
+        EXPECT_EQ(picture(), direct);
+      }
+      EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+    }
+  }
+}
+
+// Vertex calls that would run outside Begin are refused on every road gl
+// follows; a list only compiled may still hold them for a later Begin.
+TEST_F(GlDrawing, VerticesOutsideBeginAreRefusedWhereTheyRun) {
+  EXPECT_EQ(Message("gl.Vertex(1, 1)"),
+            "(gotta write help)Outside Begin in gl.Vertex - OpenGL leaves a vertex outside Begin "
+            "and End undefined");
+  EXPECT_EQ(Message("list = gl.GenLists(1) gl.NewList(list, 'COMPILE_AND_EXECUTE')\n"
+                    "gl.Begin('POINTS') gl.Vertex(1, 1) gl.End() gl.Vertex(1, 1)"),
+            "(gotta write help)Outside Begin in gl.Vertex - OpenGL leaves a vertex outside Begin "
+            "and End undefined");
+  EXPECT_EQ(Message("gl.EndList() gl.NewList(list, 'COMPILE')\n"
+                    "gl.Color(0, 1, 0) gl.Vertex(16, 16) gl.Vertex(48, 16) gl.Vertex(48, 48)\n"
+                    "gl.Vertex(16, 48) gl.EndList()\n"
+                    "gl.Begin('QUADS') gl.CallList(list) gl.End()"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kGreen);
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
 }
 
 TEST_F(GlDrawing, AGlslProgramWithAUniform) {

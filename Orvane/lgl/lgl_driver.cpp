@@ -1,0 +1,56 @@
+#include "Orvane/lgl/lgl_driver.h"
+
+#include <algorithm>
+
+#include "Orvane/lgl/lgl_enums.h"
+#include "Orvane/lgl/lgl_frame.h"
+
+namespace lgl {
+
+namespace {
+
+struct TextureUnits {
+  // GL_MAX_TEXTURE_COORDS's own value, the bound before any context answered.
+  uint32_t images = 34929;
+  uint32_t coords = 34929;
+};
+
+TextureUnits& Units() {
+  static TextureUnits units;
+  return units;
+}
+
+uint32_t Asked(GLenum limit) {
+  GLint value = 0;
+  glGetIntegerv(limit, &value);
+  return value > 0 ? uint32_t(value) : 0;
+}
+
+}  // namespace
+
+void NoteTextureUnits() {
+  // Without a context, or inside Begin, OpenGL answers nothing.
+  if (glGetString(GL_VERSION) == nullptr) return;
+  const uint32_t fixed = Asked(GL_MAX_TEXTURE_UNITS);
+  const uint32_t coords = std::max(Asked(GL_MAX_TEXTURE_COORDS), fixed);
+  // The fragment stage's units, not all stages' together: Mesa keeps a
+  // texture matrix for those only, and a unit beyond them takes the texture
+  // matrix past its stacks.
+  const uint32_t images = std::max(Asked(GL_MAX_TEXTURE_IMAGE_UNITS), coords);
+  if (coords == 0) return;
+  Units() = {images, coords};
+}
+
+uint32_t TextureImageUnits() { return Units().images; }
+
+uint32_t TextureCoordUnits() { return Units().coords; }
+
+GLint RenderModeChecked(lua_State* L, const char* fn, GLenum mode) {
+  if (mode == GL_FEEDBACK || mode == GL_SELECT) {
+    LglError(L, kLglHelp, "No buffer in %s for parameter param1 - gl gives OpenGL no %s buffer",
+             fn, mode == GL_FEEDBACK ? "feedback" : "selection");
+  }
+  return glRenderMode(mode);
+}
+
+}  // namespace lgl

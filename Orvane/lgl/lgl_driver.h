@@ -1,0 +1,26 @@
+// Where gl meets what the driver has or lacks: its texture units and the
+// render modes gl has buffers for.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <lua.hpp>
+
+namespace lgl {
+
+// Asks the current context how many texture units it has; without one the
+// bounds stay as they were (at first OpenGL's own constants).
+void NoteTextureUnits();
+// The highest unit gl.ActiveTexture takes, counted from 1: the units a
+// fragment shader or the fixed pipeline can use. Mesa takes units beyond,
+// up to all shader stages' together, without an error, and faults at the
+// next use of the texture matrix.
+uint32_t TextureImageUnits();
+// The highest unit of texture coordinates (ClientActiveTexture, MultiTexCoord).
+uint32_t TextureCoordUnits();
+
+// gl has no feedback or selection buffer, so FEEDBACK and SELECT are refused.
+GLint RenderModeChecked(lua_State* L, const char* fn, GLenum mode);
+
+}  // namespace lgl
