@@ -249,6 +249,7 @@ void RunLuaFile(const std::string& name) {
 void InitLua(int argc, char** argv) {
   L = luaL_newstate();
   CHECK(L);
+  lua_atpanic(L, OnLuaPanic);
   PushCloseMark(L, EndCloseRound);  // the oldest userdata with a __gc
   luaL_openlibs(L);
   RegisterGl(L);
@@ -281,6 +282,8 @@ void InitLua(int argc, char** argv) {
   // Last, so render never runs before the script is set up.
   gLayer = new Layer();
 }
+
+bool IsLuaStateReady() { return gLayer && !gIsClosing; }
 
 void SnapshotLuaState() {
   CallScript("fuckshit", 0, 1, LuaFailure::kStartUp);
