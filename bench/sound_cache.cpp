@@ -2,7 +2,8 @@
 // frame from ever new distances (a new volume each time), and a long mono
 // piece faded in over 16 steps. Peak resident set and the game's own
 // figures: the resident set before and after, and the CPU time of the
-// slowest fade step. Run by hand under an X server, for instance
+// first fade step (the decoding) and of the slowest later one. Run by hand
+// under an X server, for instance
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/sound_cache
 // PIECE_MINUTES sets the piece's length (default 5).
 #include <benchmark/benchmark.h>
@@ -54,11 +55,15 @@ constexpr char kFadeIn[] =
     "  if n == 1 then io.stderr:write(string.format('rss_before %.1f\\n', rss())) return end\n"
     "  local start = os.clock()\n"
     "  ControlSound_Core('piece', (n - 1) / 16, false)\n"
-    "  slowest = math.max(slowest, os.clock() - start)\n"
-    "  if n == 2 then io.stderr:write(string.format('rss_step_1 %.1f\\n', rss())) end\n"
+    "  local took = (os.clock() - start) * 1000\n"
+    "  if n == 2 then\n"
+    "    io.stderr:write(string.format('rss_step_1 %.1f\\nstep_1_ms %.1f\\n', rss(), took))\n"
+    "  else\n"
+    "    slowest = math.max(slowest, took)\n"
+    "  end\n"
     "  if n == 17 then\n"
     "    io.stderr:write(string.format('rss_step_16 %.1f\\n', rss()))\n"
-    "    io.stderr:write(string.format('slowest_step_ms %.1f\\n', slowest * 1000))\n"
+    "    io.stderr:write(string.format('slowest_later_step_ms %.1f\\n', slowest))\n"
     "    TriggerExit()\n"
     "  end\n"
     "end\n";
@@ -104,7 +109,7 @@ void BM_SoundCache(benchmark::State& state, const char* script) {
     double cpu = CpuSeconds(usage);
     state.SetIterationTime(cpu);
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
-    for (const auto& [name, value] : GameFigures(game, {"rss_", "slowest_"})) {
+    for (const auto& [name, value] : GameFigures(game, {"rss_", "step_", "slowest_"})) {
       state.counters[name] = value;
     }
   }
