@@ -83,6 +83,20 @@ void OnFatalError(const std::string& message) {
   HardExit();  // CHECK(0) does not come back
 }
 
+void OnDisplayLost() {
+  // Neither during start-up nor the close, nor from inside the failure
+  // road, which has asked for its snapshot already.
+  if (IsLuaStateReady() && !IsFailureInProgress()) SnapshotLuaState();
+}
+
+int OnLuaPanic(lua_State* state) {
+  // Only a string is read as it is: making one could run the collector.
+  const char* message = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1)
+                                                           : "(error object is not a string)";
+  WX_LOG(ORVANE_UNIT, "Lua panic: %s\n", message);
+  ExitAtOnce(kLuaPanicStatus);
+}
+
 void EngineMain(const std::string& title, const std::string& font_file, int width, int height,
                 int argc, char** argv) {
   gScreenWidth = width;
@@ -90,6 +104,7 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   LogToCallback(RecordLogLine, false);
   // Before InitSystem, which installs its own handler only over the default.
   SetFatalErrorHandler(OnFatalError, false);
+  SetDisplayLostHandler(OnDisplayLost);
   InitSystem();
   SetArgSettingsFile("Orvane/settings");
   RunInitHooks(&argc, &argv);  // leaves only the arguments that are not flags

@@ -31,6 +31,13 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
                 int argc, char** argv);
 void RecordLogLine(const std::string& line);
 [[noreturn]] void OnFatalError(const std::string& message);
+// The display went away: the script is asked for its snapshot, as before a
+// failure, when its state can be asked.
+void OnDisplayLost();
+// An error outside every protected call leaves the state unusable: the
+// process ends with kLuaPanicStatus, asking the script nothing.
+constexpr int kLuaPanicStatus = 4;
+int OnLuaPanic(lua_State* state);
 
 // ---- Lua host ----
 // A new state with the engine's script interface, wrap.lua run, wrap_init
@@ -40,6 +47,8 @@ void InitLua(int argc, char** argv);
 void CloseLua();
 // Asks the script for its snapshot; keeps the old one unless it gives text.
 void SnapshotLuaState();
+// The state is set up (wrap_init has run) and not closing.
+bool IsLuaStateReady();
 // Runs name from "data/", else from "Orvane/"; ends the process when both fail.
 void RunLuaFile(const std::string& name);
 

@@ -305,6 +305,7 @@ void RunLuaFile(const std::string& name) {
 void InitLua(int argc, char** argv) {
   L = luaL_newstate();
   CHECK(L);
+  lua_atpanic(L, OnLuaPanic);
   PushCloseMark(L, EndCloseRound);  // the oldest userdata with a __gc
   luaL_openlibs(L);
   lua_getglobal(L, "collectgarbage");
@@ -346,6 +347,8 @@ void InitLua(int argc, char** argv) {
   // Last, so render never runs before the script is set up.
   gLayer = new Layer();
 }
+
+bool IsLuaStateReady() { return gLayer && !gIsClosing; }
 
 void SnapshotLuaState() {
   CallScript("fuckshit", LuaFailure::kStartUp, nullptr, [](lua_State* state) {

@@ -1,7 +1,9 @@
 #include "Orvane/sound_effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -15,11 +17,12 @@
 namespace {
 
 using SoundKey = std::pair<std::string, float>;
+using SoundCache = std::map<SoundKey, std::unique_ptr<SoundSample>>;
 
 // Made on first use, after the sound system: at exit the samples go before
 // it does.
-std::map<SoundKey, std::unique_ptr<SoundSample>>& Sounds() {
-  static std::map<SoundKey, std::unique_ptr<SoundSample>> sounds;
+SoundCache& Sounds() {
+  static SoundCache sounds;
   return sounds;
 }
 
@@ -30,12 +33,24 @@ std::vector<SoundSource>& FireAndForgetSources() {
 
 bool IsSoundOn() { return sound_manager() && sound_manager()->IsInitialized(); }
 
+// Another volume of a sound shares the decoded samples: a long piece faded
+// in would otherwise be read, decoded and held once per step.
+const SoundSample* LoadedAtAnyVolume(const SoundCache& sounds, const std::string& name) {
+  for (auto it = sounds.lower_bound(SoundKey(name, -INFINITY));
+       it != sounds.end() && it->first.first == name; ++it) {
+    if (it->second) return it->second.get();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 float QuantizeVolume(float volume) {
   // NaN would break the cache's ordering.
   if (std::isnan(volume)) return 0;
-  return static_cast<float>(std::ceil(volume * 16) / 16);
+  // The device plays nothing louder than 1 nor softer than silence; without
+  // the bounds every new distance of a far sound would add a cache entry.
+  return std::clamp(static_cast<float>(std::ceil(volume * 16) / 16), 0.0f, 1.0f);
 }
 
 std::unique_ptr<SoundSample> LoadSoundEffect(const std::string& name, float volume) {
@@ -65,9 +80,12 @@ SoundSource PlaySoundEffect(const std::string& sname, float volume, bool loop) {
   }
   sources.resize(kept);
 
-  std::map<SoundKey, std::unique_ptr<SoundSample>>& sounds = Sounds();
+  SoundCache& sounds = Sounds();
   std::unique_ptr<SoundSample>& sample = sounds[std::make_pair(sname, vol)];
-  if (!sample) sample = LoadSoundEffect(sname, vol);
+  if (!sample) {
+    const SoundSample* loaded = LoadedAtAnyVolume(sounds, sname);
+    sample = loaded ? loaded->AtVolume(vol) : LoadSoundEffect(sname, vol);
+  }
   if (!sample) {
     if (!IsSoundOn()) return SoundSource();
     // Not reached while a failed load ends the process; kept as a last guard.
@@ -90,4 +108,17 @@ void ReleaseSoundEffects() {
   for (SoundSource& source : sources) source.Stop();
   sources.clear();
   Sounds().clear();  // in key order, as std::map destroys
+}
+
+SoundCacheUsage GetSoundCacheUsage() {
+  SoundCacheUsage usage;
+  std::set<const DriverSound*> decoded;
+  for (const auto& [key, sample] : Sounds()) {
+    ++usage.entries;
+    if (sample && decoded.insert(&sample->sound()).second) {
+      usage.decoded_bytes += sample->sound().bytes();
+    }
+  }
+  usage.decoded_sounds = decoded.size();
+  return usage;
 }

@@ -1,5 +1,6 @@
 // Sound effects by name: samples loaded from data/ on first use and kept for
-// the whole run, one per name and volume.
+// the whole run, one per name and volume, the volumes of a name sharing one
+// decoded sound.
 #pragma once
 
 #include <memory>
@@ -7,7 +8,8 @@
 
 #include "Wexel/sound/Sound.h"
 
-// Rounds up to the next 1/16, so one sound has few cached copies; NaN is 0.
+// Rounds up to the next 1/16 within 0..1, so one sound has at most 17 cache
+// entries; NaN is 0.
 float QuantizeVolume(float volume);
 
 // The first of data/<name>.caf, .ogg, .wav, .flac that loads. Null when none
@@ -25,3 +27,12 @@ SoundSource* ControlSound_Core(const std::string& name, float volume, bool loop)
 // Stops the fire-and-forget sounds and frees every cached sample; before
 // the sound system goes.
 void ReleaseSoundEffects();
+
+// What the cache holds, for tests and benchmarks: entries (null ones too),
+// and the distinct decoded sounds with their bytes.
+struct SoundCacheUsage {
+  size_t entries = 0;
+  size_t decoded_sounds = 0;
+  size_t decoded_bytes = 0;
+};
+SoundCacheUsage GetSoundCacheUsage();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +22,9 @@ LogCallback gLogCallback;
 const time_t gStartTime = time(nullptr);
 FILE* gLogFile = nullptr;
 bool gLoggingStarted = false;
+
+std::function<void()> gDisplayLostHandler;
+std::atomic<std::thread::id> gDisplayLostThread{std::thread::id()};
 
 std::atomic<bool> gRaisingFatalError{false};
 std::atomic<bool> gProcessExiting{false};
@@ -79,6 +83,25 @@ void RaiseFatalError(const std::string& message) {
     _exit(255);
   }
   exit(-1);
+}
+
+void SetDisplayLostHandler(std::function<void()> handler) {
+  gDisplayLostHandler = std::move(handler);
+}
+
+void RaiseDisplayLost(bool run_handler) {
+  std::thread::id first;
+  if (!gDisplayLostThread.compare_exchange_strong(first, std::this_thread::get_id())) {
+    if (first != std::this_thread::get_id()) {
+      for (;;) pause();
+    }
+    fflush(nullptr);
+    _exit(kDisplayLostStatus);
+  }
+  LogF(LogLocation{kUnit, __LINE__}, "Lost the connection to the display\n");
+  if (run_handler && gDisplayLostHandler) gDisplayLostHandler();
+  fflush(nullptr);
+  _exit(kDisplayLostStatus);
 }
 
 void FatalErrorF(const char* fmt, ...) {

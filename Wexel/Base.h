@@ -50,6 +50,16 @@ void SetFatalErrorHandler(FatalErrorHandler handler, bool only_if_default);
 [[noreturn]] void ReportAssertionFailure(const char* file, int line, const char* expression);
 void CrashHook();
 
+// The connection to the display is gone for good, so the window and its GL
+// context are too. The handler runs first, on the main thread, to save what
+// can be saved; then the process ends with kDisplayLostStatus, skipping the
+// exit handlers, whose teardown would talk to the lost server. Only the first
+// call does this; a second one from the same thread ends the process at once,
+// one from another thread waits for that end.
+constexpr int kDisplayLostStatus = 3;
+void SetDisplayLostHandler(std::function<void()> handler);
+[[noreturn]] void RaiseDisplayLost(bool run_handler);
+
 // Called once the process has begun its normal exit (from the atexit road):
 // a fatal error raised after this must not call exit() a second time.
 void NoteProcessExiting();

@@ -55,3 +55,26 @@ inline bool RunDovrik(const TempTree& game,
   if (usage) *usage = own;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// User and system CPU seconds of a run.
+inline double CpuSeconds(const rusage& usage) {
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// What the game wrote to its log as "name value" lines, among dovrik's own:
+// the lines whose name starts with one of the prefixes.
+inline std::vector<std::pair<std::string, double>> GameFigures(
+    const TempTree& game, const std::vector<std::string>& prefixes) {
+  std::vector<std::pair<std::string, double>> figures;
+  std::istringstream log(ReadFile(game.Path("log.txt")));
+  for (std::string line; std::getline(log, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    double value = 0;
+    bool ours = false;
+    for (const std::string& prefix : prefixes) ours = ours || line.rfind(prefix, 0) == 0;
+    if (ours && fields >> name >> value) figures.emplace_back(name, value);
+  }
+  return figures;
+}

@@ -120,20 +120,13 @@ void BM_TextSizes(benchmark::State& state, const char* script, int frames,
       state.SkipWithError(("dovrik failed; its log: " + ReadFile(game.Path("log.txt"))).c_str());
       return;
     }
-    double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    double cpu = CpuSeconds(usage);
     state.SetIterationTime(cpu);
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
     state.counters["frame_cpu_ms"] = cpu / frames * 1e3;
     // What the game wrote: "name value" lines among dovrik's own.
-    std::istringstream log(ReadFile(game.Path("log.txt")));
-    for (std::string line; std::getline(log, line);) {
-      std::istringstream fields(line);
-      std::string name;
-      double value = 0;
-      bool ours = line.rfind("rss_at_", 0) == 0 || line.rfind("still_", 0) == 0 ||
-                  line.rfind("pulse_", 0) == 0;
-      if (ours && fields >> name >> value) state.counters[name] = value;
+    for (const auto& [name, value] : GameFigures(game, {"rss_at_", "still_", "pulse_"})) {
+      state.counters[name] = value;
     }
   }
 }

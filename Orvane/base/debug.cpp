@@ -71,6 +71,8 @@ void HandleFailure(const char* file, int line) {
   HardExit();
 }
 
+bool IsFailureInProgress() { return gFailingThread.load() != std::thread::id(); }
+
 void PrintDebugStack() {
   const std::vector<StackPrinter*>& dbgstack = DebugStack();
   for (size_t i = dbgstack.size(); i-- > 0;) {

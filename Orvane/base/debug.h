@@ -15,6 +15,8 @@
 
 [[noreturn]] void FailCheck(const char* file, int line, const char* condition);
 [[noreturn]] void HandleFailure(const char* file, int line);
+// Some thread has begun HandleFailure.
+bool IsFailureInProgress();
 
 // Logs the debug stack from the top down, then the native trace unless it
 // was switched off.

@@ -84,13 +84,15 @@ void InputPollingThread::Run() {
 }
 
 void InputPollingThread::Poll() {
-  MutexLock lock(&os_data_->lock);
-  std::vector<OsKeyEvent>& queue = os_data_->input_events;
-
   OsKeyEvent base;
   base.key = kNoKey;
   base.timestamp = clock_();
+  // Outside the lock: a read that never comes back (the X server gone) must
+  // not leave the main thread waiting for the lock.
   devices_->Read(&state_);
+
+  MutexLock lock(&os_data_->lock);
+  std::vector<OsKeyEvent>& queue = os_data_->input_events;
   base.cursor_x = os_data_->cursor_x = state_.cursor_x;
   base.cursor_y = os_data_->cursor_y = state_.cursor_y;
   base.is_num_lock_set = os_data_->is_num_lock_set = state_.is_num_lock_set;

@@ -50,7 +50,7 @@ struct KeyboardMouseState {
 class KeyboardMouse {
  public:
   virtual ~KeyboardMouse() = default;
-  // Refills *state; called with the window's lock held.
+  // Refills *state; called on the polling thread only, without the window's lock.
   virtual void Read(KeyboardMouseState* state) = 0;
 };
 

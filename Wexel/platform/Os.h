@@ -62,6 +62,10 @@ std::vector<std::string> ListSubdirectories(const std::string& directory);
 // holding a 0 byte, which would name another file.
 FILE* OpenRegularFile(const std::string& path, bool for_writing);
 
+// On the main thread, once video is up: a lost X server, noticed on any
+// connection of ours, ends the process through RaiseDisplayLost.
+void WatchDisplayConnection();
+
 // ---- The window ----
 // x = y = -1 lets the OS place the window. Returns null on any failure.
 OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, int height,

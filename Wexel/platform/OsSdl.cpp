@@ -44,6 +44,8 @@ bool EnsureVideo() {
     WX_LOG(kUnit, "Video unavailable: %s\n", SDL_GetError());
     return false;
   }
+  // After SDL's start, which would otherwise have the last word.
+  Os::WatchDisplayConnection();
   gVideoStarted = true;
   return true;
 }

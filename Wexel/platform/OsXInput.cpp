@@ -14,8 +14,11 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
+#include "Wexel/Base.h"
 #include "Wexel/platform/InputPollingThread.h"
+#include "Wexel/platform/Os.h"
 
 namespace {
 
@@ -58,6 +61,25 @@ void AddPollingDisplay(Display* display) {
 void RemovePollingDisplay(Display* display) {
   std::lock_guard<std::mutex> hold(gPollingDisplaysLock);
   gPollingDisplays.erase(display);
+}
+
+// Xlib's own answer to a lost server is exit() from whichever thread noticed,
+// with the window, its GL context and the sound still in use by the main
+// thread: that teardown asserts, hangs or frees what is in use. The lost
+// connection takes the library's road instead.
+std::thread::id gMainThread;
+// How long a polling thread that noticed first leaves the road to the main
+// thread, whose own connection breaks at its next event pump.
+constexpr int kMainThreadGraceMs = 5000;
+
+int OnDisplayLost(Display*) {
+  if (std::this_thread::get_id() != gMainThread) {
+    // Only the main thread may let the program save; this one ends the
+    // process itself only when the main thread never gets there.
+    for (int waited = 0; waited < kMainThreadGraceMs; waited += 10) Os::Sleep(10);
+    RaiseDisplayLost(false);
+  }
+  RaiseDisplayLost(true);
 }
 
 class XKeyboardMouse : public KeyboardMouse {
@@ -258,4 +280,9 @@ std::unique_ptr<KeyboardMouse> OpenXKeyboardMouse(unsigned long x_window) {
   XSelectInput(display, static_cast<Window>(x_window), FocusChangeMask);
   XSync(display, False);
   return std::make_unique<XKeyboardMouse>(display, static_cast<Window>(x_window), opcode);
+}
+
+void Os::WatchDisplayConnection() {
+  gMainThread = std::this_thread::get_id();
+  XSetIOErrorHandler(OnDisplayLost);
 }

@@ -129,6 +129,10 @@ std::unique_ptr<SoundSample> SoundSample::Load(InputStream stream, bool keep_com
   return std::unique_ptr<SoundSample>(new SoundSample(std::move(sound), volume));
 }
 
+std::unique_ptr<SoundSample> SoundSample::AtVolume(float volume) const {
+  return std::unique_ptr<SoundSample>(new SoundSample(sound_, volume));
+}
+
 SoundSource SoundSample::Play(bool loop, bool start_paused) {
   SoundManager* manager = sound_manager();
   if (!manager || !manager->driver()) return SoundSource();

@@ -62,12 +62,19 @@ class SoundSample {
   static std::unique_ptr<SoundSample> Load(InputStream stream, bool keep_compressed,
                                            float volume);
 
+  // The same decoded sound at another volume: nothing is read or decoded,
+  // and the sound's memory goes with the last sample that plays it.
+  std::unique_ptr<SoundSample> AtVolume(float volume) const;
+
   SoundSource Play(bool loop, bool start_paused);
 
+  const DriverSound& sound() const { return *sound_; }
+  float volume() const { return volume_; }
+
  private:
-  SoundSample(std::unique_ptr<DriverSound> sound, float volume)
+  SoundSample(std::shared_ptr<DriverSound> sound, float volume)
       : sound_(std::move(sound)), volume_(volume) {}
 
-  std::unique_ptr<DriverSound> sound_;
+  std::shared_ptr<DriverSound> sound_;
   float volume_;
 };

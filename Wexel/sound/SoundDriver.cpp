@@ -502,15 +502,15 @@ SoundResult SoundDriver::CreateSound(const void* data, size_t length, unsigned m
   ALuint buffer = 0;
   alGenBuffers(1, &buffer);
   if (alGetError() != AL_NO_ERROR) return SoundResult::kErrMemory;
-  alBufferData(buffer, format, pcm.samples.data(),
-               static_cast<ALsizei>(pcm.samples.size() * sizeof(int16_t)), pcm.rate);
+  const size_t bytes = pcm.samples.size() * sizeof(int16_t);
+  alBufferData(buffer, format, pcm.samples.data(), static_cast<ALsizei>(bytes), pcm.rate);
   ALenum error = alGetError();
   if (error != AL_NO_ERROR) {
     alDeleteBuffers(1, &buffer);
     return error == AL_OUT_OF_MEMORY ? SoundResult::kErrMemory : SoundResult::kErrFormat;
   }
   output_->buffers.push_back(buffer);
-  out->reset(new DriverSound(output_, buffer));
+  out->reset(new DriverSound(output_, buffer, bytes));
   return SoundResult::kOk;
 }
 

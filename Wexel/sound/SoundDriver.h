@@ -93,14 +93,17 @@ class DriverSound {
 
   // -1 loops forever, 0 plays once; applies to later plays.
   SoundResult SetLoopCount(int count);
+  // What the decoded samples take in the device's memory.
+  size_t bytes() const { return bytes_; }
 
  private:
   friend class SoundDriver;
-  DriverSound(std::weak_ptr<SoundOutput> output, unsigned buffer)
-      : output_(std::move(output)), buffer_(buffer) {}
+  DriverSound(std::weak_ptr<SoundOutput> output, unsigned buffer, size_t bytes)
+      : output_(std::move(output)), buffer_(buffer), bytes_(bytes) {}
 
   std::weak_ptr<SoundOutput> output_;
   unsigned buffer_;
+  size_t bytes_;
   int loop_count_ = 0;
 };
 

@@ -2,6 +2,7 @@
 // snapshot carried across states, the profiler report and the three ways a
 // failed call into the script ends the process.
 #include <GL/glew.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -229,6 +230,46 @@ TEST_F(LuaHostDeathTest, MissingScriptFunctionFailsTheCallLikeAnError) {
   Start();
   EXPECT_EXIT(CallScript("no_such_function", LuaFailure::kPerFrame),
               testing::ExitedWithCode(1), "attempt to call");
+}
+
+// The display gone under the game: the script may save, as before a
+// failure, wherever its state can be asked, from inside a call too.
+TEST_F(LuaHost, DisplayLossAsksForTheSnapshotOnlyWhileTheStateIsReady) {
+  OnDisplayLost();  // no state yet
+  EXPECT_EQ(gLuaSnapshot, "");
+  Start(std::string(kPlainWrap) +
+        "snapshot = 'in a frame'\n"
+        "function UI_Loop() display_lost() end\n"
+        "keeper = newproxy(true)\n"
+        "getmetatable(keeper).__gc = function() snapshot = 'at the close' display_lost() end\n");
+  lua_register(L, "display_lost", [](lua_State*) {
+    OnDisplayLost();
+    return 0;
+  });
+  CallScript("UI_Loop", 0, 0, LuaFailure::kFrameLoop);
+  EXPECT_EQ(gLuaSnapshot, "in a frame");
+  CloseLua();
+  EXPECT_EQ(gLuaSnapshot, "in a frame");
+}
+
+// An error where nothing protects it: LuaJIT's own end would run the exit
+// handlers under a live window. A thread of its own, so that no C++ frame
+// of the test catches LuaJIT's unwinding first.
+TEST_F(LuaHostDeathTest, AnUnprotectedErrorEndsAtOnceWithItsOwnStatus) {
+  Start(std::string(kPlainWrap) + "function fuckshit() print('snapshot asked') end\n");
+  auto panic = [] {
+    pthread_t thread;
+    pthread_create(
+        &thread, nullptr,
+        [](void*) -> void* {
+          lua_pushstring(L, "nowhere to go");
+          lua_error(L);
+          return nullptr;
+        },
+        nullptr);
+    pthread_join(thread, nullptr);
+  };
+  EXPECT_EXIT(panic(), testing::ExitedWithCode(kLuaPanicStatus), "Lua panic: nowhere to go\n+$");
 }
 
 // The Layer in a real window: the board is drawn only for the boolean true.

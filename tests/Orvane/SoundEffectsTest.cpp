@@ -16,13 +16,14 @@ using sound_test::kNoDevice;
 using sound_test::kNullDevice;
 using sound_test::RunWithBackend;
 
-TEST(SoundEffects, VolumesRoundUpToSixteenths) {
+TEST(SoundEffects, VolumesRoundUpToSixteenthsWithinZeroToOne) {
   struct Case {
     float given, used;
   };
-  const Case cases[] = {{0, 0},         {0.01f, 0.0625f}, {0.1f, 0.125f}, {0.5f, 0.5f},
-                        {0.51f, 0.5625f}, {1, 1},         {1.3f, 1.3125f}, {-0.01f, 0},
-                        {-0.3f, -0.25f}, {NAN, 0}};
+  const Case cases[] = {{0, 0},          {0.01f, 0.0625f}, {0.1f, 0.125f},    {0.5f, 0.5f},
+                        {0.51f, 0.5625f}, {1, 1},          {1.01f, 1},        {1.3f, 1},
+                        {1e30f, 1},       {INFINITY, 1},   {-0.01f, 0},       {-0.3f, 0},
+                        {-INFINITY, 0},   {NAN, 0}};
   for (const Case& c : cases) EXPECT_EQ(QuantizeVolume(c.given), c.used) << c.given;
 }
 
@@ -58,12 +59,39 @@ TEST_F(SoundEffectsTest, EachNameAndVolumeStepIsLoadedOnce) {
     Run("PlaySound_Core('beep', 0.5)");
     EXPECT_EQ(LoadAttempts(), 3);  // .caf and .ogg first
     Run("PlaySound_Core('beep', 0.51)");
-    EXPECT_EQ(LoadAttempts(), 3);
+    EXPECT_EQ(LoadAttempts(), 0);  // another volume of the sound already decoded
     Run("PlaySound_Core('beep', 0.55) PlaySound_Core('beep', 0.5)");
     EXPECT_EQ(LoadAttempts(), 0);
+    EXPECT_EQ(GetSoundCacheUsage().entries, 2u);
+    EXPECT_EQ(GetSoundCacheUsage().decoded_sounds, 1u);
     ReleaseSoundEffects();
     Run("PlaySound_Core('beep', 0.5)");
     EXPECT_EQ(LoadAttempts(), 3);  // the cache went with the release
+    StopAll();
+  });
+}
+
+// A sound played from ever new distances, and a mono piece faded in: the
+// cache keeps at most 17 entries per name and one decoded copy of each.
+TEST_F(SoundEffectsTest, CacheStaysFlatWhateverTheVolumes) {
+  constexpr int kFrames = 44100;
+  WriteSound("data/far.wav", sound_test::ShortWav());
+  WriteSound("data/piece.flac",
+             sound_test::EncodeTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, kFrames, 0.5));
+  RunWithBackend(kNullDevice, [&] {
+    StartWithSound();
+    Run("PlaySound_Core('piece', 0)");
+    const SoundCacheUsage first = GetSoundCacheUsage();
+    EXPECT_EQ(first.decoded_bytes, size_t(kFrames) * 2 * sizeof(int16_t));  // mono played as stereo
+    Run("for step = 1, 16 do PlaySound_Core('piece', step / 16) end");
+    EXPECT_EQ(LoadAttempts(), 4);  // the first play only: .caf, .ogg and .wav before it
+    EXPECT_EQ(GetSoundCacheUsage().entries, 17u);
+    EXPECT_EQ(GetSoundCacheUsage().decoded_bytes, first.decoded_bytes);
+
+    Run("for i = 1, 5000 do PlaySound_Core('far', 3 - i * 0.0011) end");
+    const SoundCacheUsage after = GetSoundCacheUsage();
+    EXPECT_EQ(after.entries, 17u + 17u);
+    EXPECT_EQ(after.decoded_sounds, 2u);
     StopAll();
   });
 }
@@ -135,6 +163,9 @@ TEST_F(SoundEffectsTest, PlayedEffectReachesTheOutputAtItsVolume) {
     std::ofstream("alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << out << "\n";
     setenv("ALSOFT_CONF", (tree_.path() + "/alsoft.conf").c_str(), 1);
     StartWithSound();
+    // Loaded at another volume first: the played copy shares its samples,
+    // not its volume.
+    Run("ControlSound_Core('tone', 0.25, false):Stop()");
     const long long before = sound_test::FileSize(out);
     Run("PlaySound_Core('tone', 0.5)");
     constexpr long long kBytesPerSecond = 44100 * 2 * 4;  // stereo float

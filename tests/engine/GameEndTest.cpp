@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -323,6 +326,93 @@ TEST_F(Dovrik, GameEndCollectionsInsideFinalisersOfTheCloseKeepEveryRound) {
     }
     EXPECT_THAT(run.err, Not(HasSubstr(std::string(label) + " round 11")));
     EXPECT_THAT(run.err, Not(HasSubstr("AddressSanitizer")));
+  }
+}
+
+// An X server of the test's own, on a free display, for a game to lose.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int number[2];
+    if (pipe(number) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, number[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(number[1]);
+    // The server writes its display number once it takes connections.
+    char text[16] = {};
+    for (size_t got = 0; pid_ > 0 && got < sizeof text - 1;) {
+      ssize_t n = read(number[0], text + got, sizeof text - 1 - got);
+      if (n <= 0 || strchr(text, '\n')) break;
+      got += size_t(n);
+    }
+    close(number[0]);
+    if (strchr(text, '\n')) display_ = std::string(":") + std::to_string(atoi(text));
+  }
+  ~OwnXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+
+  // Empty when the server did not start.
+  const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The X server goes away under a running game: Xlib's own answer would be
+// exit() with the window, GL and sound in use. The script saves as before a
+// failure, and the game ends with the status of its own, nothing torn down.
+TEST_F(Dovrik, GameEndTheDisplayLostMidGame) {
+  OwnXServer server;
+  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+  game_.File("data/wrap.lua",
+             kGame +
+                 "function fuckshit()\n"
+                 "  local file = io.open('saved.txt', 'w') file:write('saved') file:close()\n"
+                 "  print('snapshot asked') return 'state'\n"
+                 "end\n"
+                 "frames = 0\n"
+                 "function UI_Loop()\n"
+                 "  frames = frames + 1\n"
+                 "  PlaySound_Core('blip', 1)\n"
+                 "  if frames == 5 then\n"
+                 "    os.execute('kill -9 ' .. os.getenv('GAME_X_SERVER'))\n"
+                 "    print('server gone')\n"
+                 "  end\n"
+                 "end\n");
+  game_.File("data/blip.wav", SilentWav());
+  const char* outer = getenv("DISPLAY");
+  const std::string outer_display = outer ? outer : "";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("GAME_X_SERVER", std::to_string(server.pid()).c_str(), 1);
+  Outcome run = Start({"--noreport"});
+  if (outer) {
+    setenv("DISPLAY", outer_display.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("server gone\n(.|\n)*Lost the connection to the display\n"
+                                     "(.|\n)*snapshot asked\n"));
+  EXPECT_EQ(ReadFile(game_.Path("saved.txt")), "saved");
+  for (const char* never : {"XIO", "lua closing", "exiting", "Error at", "Sanitizer"}) {
+    EXPECT_THAT(run.err, Not(HasSubstr(never)));
   }
 }
 

@@ -83,22 +83,6 @@ std::vector<LuaBlock> GuideBlocks() {
   return blocks;
 }
 
-// A mono 16-bit WAV file of silence, a hundredth of a second long.
-std::string SilentWav() {
-  const uint32_t samples = 441, data = samples * 2;
-  std::string wav = "RIFF";
-  auto put = [&wav](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) wav += char((value >> (8 * i)) & 0xff);
-  };
-  put(36 + data, 4);
-  wav += "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(44100, 4), put(88200, 4), put(2, 2), put(16, 2);
-  wav += "data";
-  put(data, 4);
-  wav += std::string(data, '\0');
-  return wav;
-}
-
 // Where the block stands in the game.
 enum class Setting {
   kWholeGame,    // the block is all of wrap.lua
