@@ -51,6 +51,12 @@ WrappedTex* Texture(const std::string& name) {
   for (const std::string& path :
        {"data/" + name + ".png", "data/" + name + ".jpg", name + ".png", name + ".jpg"}) {
     if (Image* image = Image::Load(InputStream(path))) return new WrappedTex(image, name);
+    // A picture that is there but cut short or damaged is worth a line: the
+    // author would otherwise only see nil.
+    if (Image::IsKnownFormat(InputStream(path))) {
+      WX_LOG(ORVANE_UNIT, "Texture(\"%s\"): %s is cut short or damaged; not loaded\n", name.c_str(),
+             path.c_str());
+    }
   }
   return nullptr;
 }
