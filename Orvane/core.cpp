@@ -7,9 +7,9 @@
 
 #include "Orvane/base/args.h"
 #include "Orvane/base/debug.h"
-#include "Orvane/base/util.h"
 #include "Orvane/base/os.h"
 #include "Orvane/base/startup_hooks.h"
+#include "Orvane/base/util.h"
 #include "Orvane/core_glutil.h"
 #include "Orvane/core_keys.h"
 #include "Orvane/perfbar.h"
@@ -57,6 +57,21 @@ const Image* ProgramIcon() {
     return new Image(pixels, kSize, kSize, 32);
   }();
   return icon;
+}
+
+// Fonts are read whole. The largest real ones (CJK sets) are some tens of MiB.
+constexpr int kMaxFontBytes = 64 << 20;
+
+Font* LoadFont(const std::string& path) {
+  InputStream stream(path);
+  if (!stream->IsValid()) return nullptr;
+  // A regular file whose length is unknown is one too large for an int.
+  const int length = stream->GetLength();
+  if (length < 0 || length > kMaxFontBytes) {
+    WX_LOG(ORVANE_UNIT, "%s\n", TooLargeMessage(path, kMaxFontBytes, "font").c_str());
+    return nullptr;
+  }
+  return Font::Load(stream);
 }
 
 void PrintHelp() {
@@ -128,8 +143,8 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   window()->SetIcon(ProgramIcon());
 
   // Kept for the whole run: every text style of the game refers to it.
-  Font* font = Font::Load(InputStream(font_file));
-  if (!font) font = Font::Load(InputStream("data/" + font_file));
+  Font* font = LoadFont(font_file);
+  if (!font) font = LoadFont("data/" + font_file);
   if (!font) {
     // Mostly a game started from the wrong folder: say which one.
     WX_LOG(ORVANE_UNIT, "No GUI font: tried %s, the folder dovrik was started in; start it in the "

@@ -77,6 +77,9 @@ std::string CannotOpen(const std::string& path, int open_error) {
   return Format("cannot open %s: %s", path.c_str(), why);
 }
 
+// Scripts are held whole while they compile; real ones are a few MiB at most.
+constexpr off_t kMaxScriptBytes = off_t(64) << 20;
+
 // luaL_loadfile, but only for a regular file: a FIFO or a device at the path
 // would block the start, or feed it without end.
 bool LoadScriptFile(const std::string& path) {
@@ -84,6 +87,11 @@ bool LoadScriptFile(const std::string& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(Os::OpenRegularFile(path, false), fclose);
   if (!file) {
     lua_pushstring(L, CannotOpen(path, errno).c_str());
+    return false;
+  }
+  if (fseeko(file.get(), 0, SEEK_END) != 0 || ftello(file.get()) > kMaxScriptBytes ||
+      fseeko(file.get(), 0, SEEK_SET) != 0) {
+    lua_pushstring(L, TooLargeMessage(path, kMaxScriptBytes, "script").c_str());
     return false;
   }
   ChunkReader reader{file.get(), {}};

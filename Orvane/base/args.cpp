@@ -11,6 +11,7 @@
 #include "Orvane/base/debug.h"
 #include "Orvane/base/parse.h"
 #include "Orvane/base/startup_hooks.h"
+#include "Orvane/base/util.h"
 #include "Wexel/Base.h"
 #include "Wexel/platform/Os.h"
 
@@ -72,6 +73,10 @@ struct Entry {
   int source;
 };
 
+// Far beyond any settings a player writes; a larger file is broken and would
+// be held whole.
+constexpr size_t kMaxSettingsBytes = size_t(1) << 20;
+
 void ReadSettingsFile(const string& path, std::vector<Entry>& entries) {
   if (path.empty()) return;
   // A regular file only: a FIFO there would hold up every start.
@@ -79,7 +84,13 @@ void ReadSettingsFile(const string& path, std::vector<Entry>& entries) {
   if (!file) return;
   string text;
   char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, file.get())) > 0;) text.append(buffer, n);
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+    text.append(buffer, n);
+    if (text.size() > kMaxSettingsBytes) {
+      WX_LOG(ORVANE_UNIT, "%s\n", TooLargeMessage(path, kMaxSettingsBytes, "settings file").c_str());
+      CHECK(0);
+    }
+  }
   std::istringstream lines(text);
   string line;
   while (lines && GetLineCommentless(lines, line, nullptr)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Orvane/base/debug.h"
+#include "Wexel/Base.h"
 
 #define ORVANE_UNIT "Orvane/util"
 
@@ -66,6 +67,10 @@ std::string StringPrintf(const char* format, ...) {
     CHECK(inthread);
   }
   return result;
+}
+
+std::string TooLargeMessage(const std::string& path, long long bound, const char* kind) {
+  return Format("%s is larger than the %lld MiB a %s may be", path.c_str(), bound >> 20, kind);
 }
 
 std::string rawstrFromFloat(float value) {

@@ -9,6 +9,10 @@
 // re-entrant and not thread-safe: an overlapping call fails a CHECK.
 std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The refusal of a file the engine reads whole: "PATH is larger than the
+// N MiB a KIND may be". bound is in bytes, a whole number of MiB.
+std::string TooLargeMessage(const std::string& path, long long bound, const char* kind);
+
 // The float's four bytes in memory order as eight lower-case hex digits.
 std::string rawstrFromFloat(float value);
 // Inverse of rawstrFromFloat; accepts only the exact text it writes.

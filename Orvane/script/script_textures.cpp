@@ -55,6 +55,12 @@ WrappedTex* Texture(const std::string& name) {
                                           name + ".png", name + ".jpg"};
   for (const std::string& path : paths) {
     if (Image* image = Image::Load(InputStream(path))) return new WrappedTex(image, name);
+    // A picture that is there but cut short or damaged is worth a line: the
+    // author would otherwise only see nil.
+    if (Image::IsKnownFormat(InputStream(path))) {
+      WX_LOG(ORVANE_UNIT, "Texture(\"%s\"): %s is cut short or damaged; not loaded\n", name.c_str(),
+             path.c_str());
+    }
   }
   // nil is all the script gets; the author wants to know where it looked.
   WX_LOG(ORVANE_UNIT, "Texture(\"%s\") gives nil: no picture in %s", name.c_str(),

@@ -77,20 +77,33 @@ void Image::PadEdges() {
   }
 }
 
-Image* Image::Load(InputStream stream) {
+namespace {
+
+struct ImageFormat {
+  bool (*test)(InputStream);
+  Image* (*read)(InputStream);
+};
+
+const ImageFormat kFormats[] = {
+    {IsBmp, ReadBmp}, {IsGif, ReadGif}, {IsJpeg, ReadJpeg}, {IsTga, ReadTga}, {IsPng, ReadPng},
+};
+
+const ImageFormat* FindFormat(const InputStream& stream) {
   if (!stream->IsValid()) return nullptr;
-  struct Format {
-    bool (*test)(InputStream);
-    Image* (*read)(InputStream);
-  };
-  static const Format kFormats[] = {
-      {IsBmp, ReadBmp}, {IsGif, ReadGif}, {IsJpeg, ReadJpeg}, {IsTga, ReadTga}, {IsPng, ReadPng},
-  };
-  for (const Format& format : kFormats) {
-    if (format.test(stream)) return format.read(stream);
+  for (const ImageFormat& format : kFormats) {
+    if (format.test(stream)) return &format;
   }
   return nullptr;
 }
+
+}  // namespace
+
+Image* Image::Load(InputStream stream) {
+  const ImageFormat* format = FindFormat(stream);
+  return format ? format->read(stream) : nullptr;
+}
+
+bool Image::IsKnownFormat(InputStream stream) { return FindFormat(stream) != nullptr; }
 
 namespace {
 

@@ -46,6 +46,9 @@ class Image {
 
   // Null for an invalid stream, an unknown format or a file its reader refuses.
   static Image* Load(InputStream stream);
+  // Whether the stream begins as one of the formats Load reads; the position
+  // is left as it was.
+  static bool IsKnownFormat(InputStream stream);
   // Nearest-neighbour resize with depth conversion; null when the target size
   // is not allowed.
   static Image* Convert(const Image* source, int width, int height, int bpp);

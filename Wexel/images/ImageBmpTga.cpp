@@ -313,8 +313,8 @@ bool ReadTgaPlain(const InputStream& stream, Image* image) {
 }
 
 // Packets may not reach past the last pixel; whatever they hold beyond it is
-// ignored.
-void ReadTgaRunLength(const InputStream& stream, Image* image) {
+// ignored. False when the packets end before the last pixel.
+bool ReadTgaRunLength(const InputStream& stream, Image* image) {
   const int pixel_bytes = image->GetBpp() / 8;
   const int width = image->GetWidth();
   const int height = image->GetHeight();
@@ -323,9 +323,10 @@ void ReadTgaRunLength(const InputStream& stream, Image* image) {
   // Fills the next n pixels, row by row, with what fill(destination, count)
   // writes; n never reaches past the last pixel.
   auto store = [&](int64_t n, auto fill) {
-    while (n > 0) {
+    bool ok = true;
+    while (n > 0 && ok) {
       const int run = static_cast<int>(n < width - x ? n : width - x);
-      fill(out, run);
+      ok = fill(out, run);
       out += run * pixel_bytes;
       x += run;
       n -= run;
@@ -334,55 +335,57 @@ void ReadTgaRunLength(const InputStream& stream, Image* image) {
         out = image->GetRow(y);
       }
     }
+    return ok;
   };
 
   BufferedBytes in(stream);
   int64_t left = int64_t(width) * height;
   while (left > 0) {
     unsigned char header;
-    // Running out of packets ends the process, as every typed read does.
-    if (!in.Get(&header)) header = static_cast<unsigned char>(stream.ReadChar());
+    if (!in.Get(&header)) return false;
     const int64_t count = header >= 128 ? header - 127 : header + 1;
     const int64_t stored = count < left ? count : left;
+    bool ok;
     if (header >= 128) {
-      unsigned char pixel[4] = {0, 0, 0, 0};
-      in.Read(pixel, pixel_bytes);
+      unsigned char pixel[4];
+      if (in.Read(pixel, pixel_bytes) != pixel_bytes) return false;
       SwapRedAndBlue(pixel, 1, pixel_bytes);
-      store(stored, [&](unsigned char* to, int n) {
+      ok = store(stored, [&](unsigned char* to, int n) {
         for (int i = 0; i < n; ++i, to += pixel_bytes) memcpy(to, pixel, pixel_bytes);
+        return true;
       });
     } else {
-      store(stored, [&](unsigned char* to, int n) {
+      ok = store(stored, [&](unsigned char* to, int n) {
         const int bytes = n * pixel_bytes;
-        const int got = in.Read(to, bytes);
-        memset(to + got, 0, bytes - got);
+        if (in.Read(to, bytes) != bytes) return false;
         SwapRedAndBlue(to, n, pixel_bytes);
+        return true;
       });
     }
+    if (!ok) return false;
     left -= stored;
   }
+  return true;
 }
 
 }  // namespace
 
 Image* ReadTga(InputStream stream) {
-  const int id_length = static_cast<unsigned char>(stream.ReadChar());
-  stream->Skip(1);
-  const int image_type = static_cast<unsigned char>(stream.ReadChar());
-  stream->Skip(9);
-  const int width = stream.ReadShort();
-  const int height = stream.ReadShort();
-  const int depth = static_cast<unsigned char>(stream.ReadChar());
-  stream->Skip(id_length + 1);
+  // Read plainly, not with the typed reads: a cut file is refused, never fatal.
+  unsigned char header[18];
+  if (stream->Read(1, 18, header) != 18) return nullptr;
+  const int id_length = header[0];
+  const int image_type = header[2];
+  const int width = static_cast<int16_t>(Le16(header + 12));
+  const int height = static_cast<int16_t>(Le16(header + 14));
+  const int depth = header[16];
+  stream->Skip(id_length);
 
   if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return nullptr;
   std::unique_ptr<Image> image(Image::CreateForDecoding(width, height, depth));
   if (!image) return nullptr;
-  if (image_type == 10) {
-    ReadTgaRunLength(stream, image.get());
-  } else if (!ReadTgaPlain(stream, image.get())) {
-    return nullptr;
-  }
+  const bool ok = image_type == 10 ? ReadTgaRunLength(stream, image.get()) : ReadTgaPlain(stream, image.get());
+  if (!ok) return nullptr;
   image->PadEdges();
   return image.release();
 }

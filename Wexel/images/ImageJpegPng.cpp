@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "Wexel/images/Image.h"
@@ -34,12 +35,29 @@ void JpegErrorExit(j_common_ptr info) {
 
 void JpegOutputMessage(j_common_ptr) {}
 
+// Warnings after which libjpeg goes on with pixels it made up: the file ended
+// early or its data is corrupt. Such a picture is refused, not shown grey.
+const int kMadeUpPixelWarnings[] = {
+    JWRN_JPEG_EOF, JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE, JWRN_ARITH_BAD_CODE, JWRN_MUST_RESYNC,
+    JWRN_BOGUS_PROGRESSION,
+};
+
+void JpegEmitMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;  // trace output
+  for (int code : kMadeUpPixelWarnings) {
+    if (info->err->msg_code == code) info->err->error_exit(info);
+  }
+  ++info->err->num_warnings;
+}
+
 void JpegInitSource(j_decompress_ptr) {}
 
-// Past the end of the data the decoder is fed end-of-image markers, so a
-// truncated file still decodes to its full size.
+// Only called once the data has run out: warned as libjpeg's own file source
+// does, which refuses the picture. The end-of-image marker is what libjpeg
+// would read were that warning let through.
 boolean JpegFillInputBuffer(j_decompress_ptr info) {
   static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+  WARNMS(info, JWRN_JPEG_EOF);
   info->src->next_input_byte = kEndOfImage;
   info->src->bytes_in_buffer = 2;
   return TRUE;
@@ -70,6 +88,7 @@ bool DecodeJpeg(JpegJob* job) {
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegErrorExit;
   error.manager.output_message = JpegOutputMessage;
+  error.manager.emit_message = JpegEmitMessage;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     return false;

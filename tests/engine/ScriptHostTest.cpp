@@ -89,6 +89,38 @@ TEST_F(Dovrik, WrapLuaThatIsNoRegularFileFallsBackToTheSettingsFolder) {
   EXPECT_THAT(run.err, HasSubstr("gcstep of the last frame\n"));
 }
 
+// Files the engine reads whole have a bound no real game reaches; one beyond
+// it is refused by its size alone (sparse files here: nothing is read), with
+// a line naming the file and the bound. The font and wrap.lua then come from
+// their second folder; the settings file ends the start, as a bad line does.
+TEST_F(Dovrik, FilesTheEngineReadsWholeHaveABound) {
+  REQUIRE_DISPLAY();
+  constexpr off_t kMiB = 1 << 20;
+  const struct {
+    const char* file;
+    off_t size;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"Zuror.ttf", 64 * kMiB + 1, 0, "Zuror.ttf is larger than the 64 MiB a font may be\n"},
+      {"Zuror.ttf", 3 * 1024 * kMiB, 0, "Zuror.ttf is larger than the 64 MiB a font may be\n"},
+      {"data/wrap.lua", 64 * kMiB + 1, 0, "data/wrap.lua is larger than the 64 MiB a script may be\n"},
+      {"Orvane/settings", kMiB + 1, 1, "Orvane/settings is larger than the 1 MiB a settings file may be\n"},
+  };
+  for (const auto& c : cases) {
+    game_.File("data/wrap.lua", kGame);
+    game_.File("Orvane/wrap.lua", kGame);
+    game_.File(c.file, "");
+    ASSERT_EQ(truncate(game_.Path(c.file).c_str(), c.size), 0) << c.file;
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, c.status) << c.file << "\n" << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.message)) << c.file;
+    if (c.status == 0) EXPECT_THAT(run.err, HasSubstr("gcstep of the last frame\n")) << c.file;
+    ExpectNoSanitizerReport(run);
+    remove(game_.Path(c.file).c_str());
+  }
+}
+
 TEST_F(Dovrik, DesktopFolderIgnoresAUserDirsFileThatIsNoRegularFile) {
   REQUIRE_DISPLAY();
   const std::string home = game_.Path("home");

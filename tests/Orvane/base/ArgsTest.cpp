@@ -236,6 +236,22 @@ TEST_F(ArgsTest, ASettingsFileThatIsNoRegularFileGivesNothingAndNeverWaits) {
   EXPECT_EQ(0, report_found_);
 }
 
+// A settings file is read whole: one beyond 1 MiB ends the start, naming the
+// file and the bound, instead of being held.
+TEST_F(ArgsTest, ASettingsFileBeyondOneMiBEndsTheStart) {
+  const std::string line = "noreport # " + std::string(1000, 'x') + "\n";
+  std::string text;
+  while (text.size() + line.size() <= (1 << 20)) text += line;
+  text += std::string((1 << 20) - text.size(), '\n');
+  WriteSettings(text);
+  Parse({});
+  EXPECT_FALSE(report_);
+  WriteSettings(text + "\n");
+  EXPECT_EXIT(Parse({}), Failed(),
+              "orvane_args_settings\\.[0-9]+ is larger than the 1 MiB a settings file may be\n"
+              "(.|\n)*Error at Orvane/args:[0-9]+ - 0");
+}
+
 TEST_F(ArgsTest, AnUnknownTypeFails) {
   GetArgMap()["count"].type = 9;
   EXPECT_EXIT(Parse({}), Failed(), "Error at Orvane/args:[0-9]+ - 0");

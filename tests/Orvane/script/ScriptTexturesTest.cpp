@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <png.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "Orvane/WindowLuaFixture.h"
@@ -86,6 +88,25 @@ TEST_F(ScriptTextures, SearchOrderAndNames) {
   EXPECT_EQ(pipe, "nil");
   EXPECT_THAT(Run("return Texture(1)"),
               testing::HasSubstr("No matching overload found, candidates:\n"));
+}
+
+// A picture that is there but cut short gives nil and a line naming the
+// file, never the end of the game; the search goes on to the next file.
+TEST_F(ScriptTextures, ACutPictureGivesNilAndALineNamingTheFile) {
+  WriteFlatTga("data/cut.png", 4, 4);
+  WritePng("data/cut.jpg", 6, 6);
+  for (const char* path : {"data/cut.png", "data/cut.jpg"}) {
+    const long size = 30;  // inside the TGA's pixels and the PNG's header
+    ASSERT_EQ(truncate(path, size), 0) << path;
+  }
+  WriteFlatTga("cut.png", 3, 3);
+  EXPECT_EQ(Run("return Texture('cut'):GetWidth()"), "3");
+  EXPECT_TRUE(Logged("Texture(\"cut\"): data/cut.png is cut short or damaged; not loaded\n"));
+  EXPECT_TRUE(Logged("Texture(\"cut\"): data/cut.jpg is cut short or damaged; not loaded\n"));
+  remove("cut.png");
+  // Cut inside the 18-byte header, which once ended the game.
+  ASSERT_EQ(truncate("data/cut.png", 13), 0);
+  EXPECT_EQ(Run("return Texture('cut')"), "nil");
 }
 
 TEST_F(ScriptTextures, SizesAndPixels) {

@@ -7,6 +7,7 @@
 namespace {
 
 using imagetest::Bytes;
+using imagetest::CutCase;
 using imagetest::DecodeCase;
 using imagetest::ExpectDecodes;
 using imagetest::LoadBytes;
@@ -162,6 +163,27 @@ TEST(BmpReader, RefusesHostileFiles) {
   for (const auto& c : cases) EXPECT_EQ(nullptr, LoadBytes(c.file)) << c.name;
 }
 
+TEST(BmpReader, EveryCutFileIsRefused) {
+  const Bytes rows24 = Bytes().fill(24, 9);
+  const CutCase cases[] = {
+      {"24-bit", Build(Bmp(3, 2, 24, rows24)), 0},
+      {"32-bit bitfields", [] {
+         BmpFile f = Bmp(2, 2, 32, Bytes().fill(16, 5));
+         f.compression = 3;
+         f.masks = Bytes().u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0xFF000000);
+         return Build(f);
+       }(), 0},
+      {"4-bit palette", Build(WithPalette(Bmp(9, 2, 4, Bytes().fill(16, 0x12)), Palette(16))), 0},
+      {"8-bit run-length", Build(WithPalette(Bmp(4, 2, 8, {4, 1, 0, 0, 0, 3, 7, 8, 9, 0, 0, 1}), Palette(256), 1)),
+       0},
+      {"4-bit run-length", Build(WithPalette(Bmp(5, 1, 4, {0, 5, 0x12, 0x34, 0x50, 0, 0, 1}), Palette(16), 2)), 0},
+  };
+  for (CutCase c : cases) {
+    c.needed = c.file.size();
+    imagetest::ExpectEveryCutRefused(c);
+  }
+}
+
 Bytes Tga(int type, int width, int height, int depth, int descriptor = 0, const char* id = "") {
   Bytes b;
   b.u8(int(strlen(id))).u8(0).u8(type).fill(9, 0).u16(width).u16(height).u8(depth).u8(descriptor).text(id);
@@ -207,15 +229,35 @@ TEST(TgaReader, RefusesHostileFiles) {
   for (const auto& c : cases) EXPECT_EQ(nullptr, LoadBytes(c.file)) << c.name;
 }
 
-TEST(TgaReaderDeathTest, TruncatedFilesEndTheProcess) {
-  const Bytes header_cut = Tga(2, 1, 1, 24);
-  EXPECT_EXIT({ dup2(2, 1); LoadBytes(header_cut.first(13)); },
-              testing::ExitedWithCode(255), "Error reading short value from input stream at position 12\\.");
-  EXPECT_EXIT({ dup2(2, 1); LoadBytes(header_cut.first(16)); },
-              testing::ExitedWithCode(255), "Error reading char value from input stream at position 16\\.");
-  // Three pixels wanted, one packet of two given: the next header is missing.
-  EXPECT_EXIT({ dup2(2, 1); LoadBytes(Tga(10, 3, 1, 24).add({0x81, 1, 2, 3})); },
-              testing::ExitedWithCode(255), "Error reading char value from input stream at position 22\\.");
+// Cut or corrupt files are refused like every other bad file: the header is
+// not read with the stream's fatal typed reads.
+TEST(TgaReader, CutFilesAreRefused) {
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"header cut inside the height", Tga(2, 1, 1, 24).first(13)},
+      {"header cut before the depth", Tga(2, 1, 1, 24).first(16)},
+      {"header cut after the depth", Tga(2, 1, 1, 24).first(17)},
+      {"image id cut short", Tga(2, 1, 1, 24, 0, "abcdef").first(20)},
+      // Three pixels wanted, one packet of two given: the next header is missing.
+      {"packet header missing", Tga(10, 3, 1, 24).add({0x81, 1, 2, 3})},
+      {"run packet's pixel cut short", Tga(10, 3, 1, 24).add({0x82, 1, 2})},
+      {"raw packet's pixels cut short", Tga(10, 3, 1, 32).add({0x02, 1, 2, 3, 4, 5, 6, 7, 8})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nullptr, LoadBytes(c.file)) << c.name;
+
+  const CutCase cuts[] = {
+      {"plain 24-bit", Tga(2, 3, 2, 24).fill(18, 4), 0},
+      {"plain 8-bit with an image id", Tga(2, 2, 2, 8, 0, "id").add({1, 2, 3, 4}), 0},
+      {"run-length 32-bit", Tga(10, 3, 2, 32).add({0x81, 1, 2, 3, 4, 0x03, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                                   13, 14, 15, 16}),
+       0},
+  };
+  for (CutCase c : cuts) {
+    c.needed = c.file.size();
+    imagetest::ExpectEveryCutRefused(c);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 namespace {
 
 using imagetest::Bytes;
+using imagetest::CutCase;
 using imagetest::DecodeCase;
 using imagetest::ExpectDecodes;
 using imagetest::LoadBytes;
@@ -270,6 +271,27 @@ TEST(GifReader, RefusesHostileFiles) {
       {"extension cut short", Bytes().text("GIF89a").u16(1).u16(1).u8(0).u8(0).u8(0).add({0x21, 0xF9, 4, 1})},
   };
   for (const auto& c : cases) EXPECT_EQ(nullptr, LoadBytes(c.file)) << c.name;
+}
+
+// The reader stops after the last pixel: only the sub-blocks' terminator and
+// the trailer may be missing.
+TEST(GifReader, EveryCutFileIsRefused) {
+  std::vector<int> indices;
+  for (int i = 0; i < 30; ++i) indices.push_back(i % 16);
+  GifFile transparent = Literals(6, 5, indices);
+  transparent.extensions = ControlBlock(1, 3);
+  transparent.local = ColourTable(16);
+  GifFile interlaced = Literals(3, 10, indices);
+  interlaced.interlaced = true;
+  interlaced.data = LzwWriter(4).Clear().Codes(indices).Clear().End().Blocks(7);
+  const CutCase cases[] = {
+      {"transparent with a local table", Build(transparent), 0},
+      {"interlaced in blocks of 7", Build(interlaced), 0},
+  };
+  for (CutCase c : cases) {
+    c.needed = c.file.size() - 2;
+    imagetest::ExpectEveryCutRefused(c);
+  }
 }
 
 TEST(GifReader, ShortControlBlockSetsNoTransparency) {

@@ -13,6 +13,7 @@
 namespace {
 
 using imagetest::Bytes;
+using imagetest::CutCase;
 using imagetest::LoadBytes;
 using imagetest::PixelAt;
 using imagetest::VisiblePixels;
@@ -166,7 +167,67 @@ TEST(PngReader, RefusesBrokenAndOversizedFiles) {
   for (const auto& c : cases) EXPECT_EQ(nullptr, LoadBytes(c.file)) << c.name;
 }
 
-Bytes WriteJpeg(int width, int height, int components, J_COLOR_SPACE space, int quality = 90) {
+// The offset of the first chunk of that type (its length field).
+size_t FindChunk(const Bytes& png, const char* type) {
+  for (size_t at = 8; at + 8 <= png.size();) {
+    const size_t length = size_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    if (memcmp(&png[at + 4], type, 4) == 0) return at;
+    at += 12 + length;
+  }
+  ADD_FAILURE() << "no " << type << " chunk";
+  return 0;
+}
+
+// The reader stops after the last row: only the IEND chunk may be missing.
+TEST(PngReader, EveryCutFileIsRefused) {
+  PngPicture palette;
+  palette.width = palette.height = 9;
+  palette.color_type = PNG_COLOR_TYPE_PALETTE;
+  palette.interlaced = true;
+  palette.palette = {{1, 2, 3}, {40, 50, 60}, {200, 100, 0}};
+  palette.trns_alpha = {0, 128};
+  for (int i = 0; i < 81; ++i) palette.rows.push_back(uint8_t(i % 3));
+  const CutCase cases[] = {
+      {"RGB 40 x 40", WritePng(Rgb8(40, 40)), 0},
+      {"interlaced palette with tRNS", WritePng(palette), 0},
+  };
+  for (CutCase c : cases) {
+    c.needed = FindChunk(c.file, "IEND");
+    imagetest::ExpectEveryCutRefused(c);
+  }
+}
+
+// Image data that inflates wrongly, or to too few rows, under a right
+// checksum: libpng's errors, so refused.
+TEST(PngReader, CorruptImageDataIsRefused) {
+  const Bytes good = WritePng(Rgb8(40, 40));
+  const size_t idat = FindChunk(good, "IDAT");
+  const size_t length = size_t(good[idat]) << 24 | good[idat + 1] << 16 | good[idat + 2] << 8 | good[idat + 3];
+  auto with_data = [&](Bytes data) {
+    Bytes out = good.first(idat);
+    out.u8(int(data.size() >> 24)).u8(int(data.size() >> 16)).u8(int(data.size() >> 8)).u8(int(data.size()));
+    Bytes chunk = Bytes().text("IDAT").add(data);
+    const uLong crc = crc32(0, chunk.data(), uInt(chunk.size()));
+    out.add(chunk).u8(int(crc >> 24)).u8(int(crc >> 16)).u8(int(crc >> 8)).u8(int(crc));
+    return out.add(Bytes(std::vector<uint8_t>(good.begin() + idat + 12 + length, good.end())));
+  };
+  const Bytes data(std::vector<uint8_t>(good.begin() + idat + 8, good.begin() + idat + 8 + length));
+  Bytes garbled = data;
+  for (size_t i = 2; i < garbled.size(); i += 3) garbled[i] ^= 0x5A;
+  ASSERT_TRUE(LoadBytes(with_data(data)));
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"garbled deflate data", with_data(garbled)},
+      {"deflate data cut in half", with_data(data.first(data.size() / 2))},
+      {"no image data", with_data(Bytes())},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nullptr, LoadBytes(c.file)) << c.name;
+}
+
+Bytes WriteJpeg(int width, int height, int components, J_COLOR_SPACE space, int quality = 90,
+                bool progressive = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -180,6 +241,7 @@ Bytes WriteJpeg(int width, int height, int components, J_COLOR_SPACE space, int 
   info.in_color_space = space;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<uint8_t> row(size_t(width) * components);
   while (info.next_scanline < info.image_height) {
@@ -209,15 +271,48 @@ TEST(JpegReader, ColourPicturesDecodeToTwentyFourBits) {
   EXPECT_NEAR(128, pixel[2], 6);
 }
 
-TEST(JpegReader, TruncatedScanStillGivesTheFullSize) {
-  const Bytes whole = WriteJpeg(64, 64, 3, JCS_RGB);
+// libjpeg makes up whatever a cut file lacks (grey); such a picture is
+// refused, not shown. So is one whose header claims far more than it holds.
+TEST(JpegReader, EveryCutFileIsRefused) {
+  const CutCase cases[] = {
+      {"baseline 64 x 64", WriteJpeg(64, 64, 3, JCS_RGB), 0},
+      {"progressive 48 x 40", WriteJpeg(48, 40, 3, JCS_RGB, 90, true), 0},
+  };
+  for (CutCase c : cases) {
+    c.needed = c.file.size();
+    imagetest::ExpectEveryCutRefused(c);
+  }
+
+  Bytes huge = WriteJpeg(16, 16, 3, JCS_RGB);
+  size_t frame = 2;
+  while (frame + 1 < huge.size() && !(huge[frame] == 0xFF && huge[frame + 1] == 0xC0)) ++frame;
+  ASSERT_LT(frame + 9, huge.size());
+  huge[frame + 5] = huge[frame + 7] = 0x20;  // 8192 x 8192
+  huge[frame + 6] = huge[frame + 8] = 0;
+  EXPECT_EQ(nullptr, LoadBytes(huge));
+}
+
+// Corrupt scan data that libjpeg only warns about, filling in the rest.
+TEST(JpegReader, CorruptScanDataIsRefused) {
+  const Bytes good = WriteJpeg(64, 64, 3, JCS_RGB);
   size_t scan = 2;
-  while (scan + 1 < whole.size() && !(whole[scan] == 0xFF && whole[scan + 1] == 0xDA)) ++scan;
-  ASSERT_LT(scan + 100, whole.size());
-  std::unique_ptr<Image> image = LoadBytes(whole.first(scan + (whole.size() - scan) / 2));
-  ASSERT_TRUE(image);
-  EXPECT_EQ(64, image->GetWidth());
-  EXPECT_EQ(64, image->GetHeight());
+  while (scan + 1 < good.size() && !(good[scan] == 0xFF && good[scan + 1] == 0xDA)) ++scan;
+  ASSERT_LT(scan + 200, good.size());
+  auto with_bytes_at = [&](size_t at, Bytes bytes) {
+    Bytes out = good;
+    std::copy(bytes.begin(), bytes.end(), out.begin() + at);
+    return out;
+  };
+  const size_t middle = scan + (good.size() - scan) / 2;
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"end of image inside the scan", with_bytes_at(middle, {0xFF, 0xD9})},
+      {"restart marker without a restart interval", with_bytes_at(middle, {0xFF, 0xD3})},
+      {"scan data all ones", with_bytes_at(middle, Bytes().fill(40, 0xFF).add({0}))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nullptr, LoadBytes(c.file)) << c.name;
 }
 
 TEST(JpegReader, GreyscaleAndBrokenFilesGiveNull) {

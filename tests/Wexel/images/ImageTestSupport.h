@@ -107,4 +107,20 @@ inline void ExpectDecodes(const DecodeCase& c) {
   EXPECT_EQ(static_cast<std::vector<uint8_t>>(c.pixels), VisiblePixels(*image)) << c.name;
 }
 
+// A picture cut anywhere before byte `needed` (the end of what its reader
+// must see) is refused, and never ends the process; the whole file decodes.
+struct CutCase {
+  const char* name;
+  Bytes file;
+  size_t needed;
+};
+
+inline void ExpectEveryCutRefused(const CutCase& c) {
+  ASSERT_TRUE(LoadBytes(c.file)) << c.name;
+  ASSERT_LE(c.needed, c.file.size()) << c.name;
+  for (size_t n = 0; n < c.needed; ++n) {
+    EXPECT_EQ(nullptr, LoadBytes(c.file.first(n))) << c.name << ", cut to " << n << " bytes";
+  }
+}
+
 }  // namespace imagetest
