@@ -17,7 +17,7 @@ using testing::HasSubstr;
 using testing::Not;
 
 // The quiet game, and gc(f): a new object that runs f when collected.
-const std::string kGame = std::string(kQuietGame) +
+const std::string kGcGame = std::string(kQuietGame) +
     "function gc(f) local p = newproxy(true) getmetatable(p).__gc = f return p end\n";
 
 // Lua: close_own_window() asks the game's window to close as the player's
@@ -87,7 +87,7 @@ TEST_F(Dovrik, GameEndWindowFunctionsAnswerOnceTheWindowIsGone) {
   for (const WindowGoneCase& c : kWindowGoneCases) {
     SCOPED_TRACE(c.road);
     game_.File("data/pic.png", picturetest::Png(30, 20, {200, 100, 50, 255}));
-    game_.File("data/wrap.lua", kGame + CloseOwnWindow() + kUseTheWindow +
+    game_.File("data/wrap.lua", kGcGame + CloseOwnWindow() + kUseTheWindow +
                                     "frames = 0\n" + c.game);
     Outcome run = Start({"--noreport"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -125,7 +125,7 @@ constexpr char kFinaliserChain[] =
 
 TEST_F(Dovrik, GameEndFinalisersUseTheEngineInEveryRoundOfTheClose) {
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua", kGame + kFinaliserChain +
+  game_.File("data/wrap.lua", kGcGame + kFinaliserChain +
                                   "label = 'exit'\n"
                                   "function UI_Loop() TriggerExit() end\n");
   Outcome run = Start({"--noreport"});
@@ -142,7 +142,7 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineInEveryRoundOfTheClose) {
 TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
-             kGame + kFinaliserChain +
+             kGcGame + kFinaliserChain +
                  "local runs = io.open('runs') and io.open('runs'):read('*n') or 0\n"
                  "local file = io.open('runs', 'w') file:write(runs + 1) file:close()\n"
                  "label = runs == 0 and 'reload' or 'exit'\n"
@@ -164,7 +164,7 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
 
 TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua", kGame + kFinaliserChain +
+  game_.File("data/wrap.lua", kGcGame + kFinaliserChain +
                                   "label = 'exit'\n"
                                   "function UI_Loop()\n"
                                   "  last = gc(function() print('leaving') os.exit(6, true) end)\n"
@@ -182,7 +182,7 @@ TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
 TEST_F(Dovrik, GameEndFinaliserErrorsNeverLeaveThroughADestructor) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
-             kGame +
+             kGcGame +
                  "function UI_Loop() TriggerExit() end\n"
                  "function wrap_init()\n"
                  "  local world = b2.World(b2.Vec2(0, -10), true)\n"
@@ -216,7 +216,7 @@ TEST_F(Dovrik, GameEndFinaliserErrorsDuringTheFailureLeaveByTheFailureRoad) {
   // Every allocation may now run a failing finaliser, those of the
   // failure road itself included.
   game_.File("data/wrap.lua",
-             kGame +
+             kGcGame +
                  "function fuckshit() print('snapshot asked') return '' end\n"
                  "function UI_Loop()\n"
                  "  collectgarbage('setpause', 1)\n"
