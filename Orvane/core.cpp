@@ -12,6 +12,7 @@
 #include "Orvane/base/util.h"
 #include "Orvane/core_glutil.h"
 #include "Orvane/core_keys.h"
+#include "Orvane/lua_host.h"
 #include "Orvane/perfbar.h"
 #include "Orvane/script/script_frames.h"
 #include "Orvane/sound_effects.h"

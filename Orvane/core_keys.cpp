@@ -7,6 +7,7 @@
 
 #include "Orvane/base/debug.h"
 #include "Orvane/core.h"
+#include "Orvane/lua_host.h"
 
 #define ORVANE_UNIT "Orvane/core"
 

@@ -15,6 +15,7 @@
 #include "Orvane/base/os.h"
 #include "Orvane/core.h"
 #include "Orvane/core_keys.h"
+#include "Orvane/lua_host.h"
 #include "Orvane/perfbar.h"
 #include "Orvane/screenshot.h"
 #include "Orvane/script/script_args.h"

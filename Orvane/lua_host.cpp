@@ -25,6 +25,7 @@
 #include "Orvane/core_glutil.h"
 #include "Orvane/lgl/lgl.h"
 #include "Orvane/lgl/lgl_lists.h"
+#include "Orvane/lua_host.h"
 #include "Orvane/perfbar.h"
 #include "Orvane/script/lua_random.h"
 #include "Orvane/script/script_args.h"

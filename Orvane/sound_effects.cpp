@@ -10,6 +10,7 @@
 #include "Orvane/base/debug.h"
 #include "Orvane/base/util.h"
 #include "Orvane/core.h"
+#include "Orvane/lua_host.h"
 #include "Wexel/Base.h"
 
 #define ORVANE_UNIT "Orvane/core"

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include "Orvane/core.h"
+#include "Orvane/lua_host.h"
 #include "Orvane/script/lua_random.h"
 
 namespace {

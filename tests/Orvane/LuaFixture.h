@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Orvane/core.h"
+#include "Orvane/lua_host.h"
 #include "TempTree.h"
 #include "Wexel/Base.h"
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Orvane/LuaFixture.h"
+#include "Orvane/lua_host.h"
 #include "FifoGuard.h"
 #include "Orvane/WindowPixel.h"
 #include "Wexel/System.h"

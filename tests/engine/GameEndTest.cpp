@@ -21,7 +21,7 @@ using testing::HasSubstr;
 using testing::Not;
 
 // The quiet game, and gc(f): a new object that runs f when collected.
-const std::string kGame = std::string(kQuietGame) +
+const std::string kGcGame = std::string(kQuietGame) +
     "function gc(f) local p = newproxy(true) getmetatable(p).__gc = f return p end\n";
 
 // Lua: close_own_window() asks the game's window to close as the player's
@@ -91,7 +91,7 @@ TEST_F(Dovrik, GameEndWindowFunctionsAnswerOnceTheWindowIsGone) {
   for (const WindowGoneCase& c : kWindowGoneCases) {
     SCOPED_TRACE(c.road);
     game_.File("data/pic.png", picturetest::Png(30, 20, {200, 100, 50, 255}));
-    game_.File("data/wrap.lua", kGame + CloseOwnWindow() + kUseTheWindow +
+    game_.File("data/wrap.lua", kGcGame + CloseOwnWindow() + kUseTheWindow +
                                     "frames = 0\n" + c.game);
     Outcome run = Start({"--noreport"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -142,7 +142,7 @@ std::string ReloadOnceThenExit(const std::string& first) {
 
 TEST_F(Dovrik, GameEndFinalisersUseTheEngineInEveryRoundOfTheClose) {
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua", kGame + kFinaliserChain +
+  game_.File("data/wrap.lua", kGcGame + kFinaliserChain +
                                   "label = 'exit'\n"
                                   "function UI_Loop() TriggerExit() end\n");
   Outcome run = Start({"--noreport"});
@@ -161,7 +161,7 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineInEveryRoundOfTheClose) {
 TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
-             kGame + kFinaliserChain +
+             kGcGame + kFinaliserChain +
                  ReloadOnceThenExit("reload"));
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -173,7 +173,7 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
 
 TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua", kGame + kFinaliserChain +
+  game_.File("data/wrap.lua", kGcGame + kFinaliserChain +
                                   "label = 'exit'\n"
                                   "function UI_Loop()\n"
                                   "  last = gc(function() print('leaving') os.exit(6, true) end)\n"
@@ -191,7 +191,7 @@ TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
 TEST_F(Dovrik, GameEndFinaliserErrorsNeverLeaveThroughADestructor) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
-             kGame +
+             kGcGame +
                  "function UI_Loop() TriggerExit() end\n"
                  "function wrap_init()\n"
                  "  local world = b2.World(b2.Vec2(0, -10), true)\n"
@@ -225,7 +225,7 @@ TEST_F(Dovrik, GameEndFinaliserErrorsDuringTheFailureLeaveByTheFailureRoad) {
   // Every allocation may now run a failing finaliser, those of the
   // failure road itself included.
   game_.File("data/wrap.lua",
-             kGame +
+             kGcGame +
                  "function fuckshit() print('snapshot asked') return '' end\n"
                  "function UI_Loop()\n"
                  "  collectgarbage('setpause', 1)\n"
@@ -288,7 +288,7 @@ TEST_F(Dovrik, GameEndAFinaliserFailingWhereTheEngineAllocatesTakesTheFailureRoa
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.place);
-    game_.File("data/wrap.lua", kGame + kArm + c.game);
+    game_.File("data/wrap.lua", kGcGame + kArm + c.game);
     Outcome run = Start({"--noreport"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_THAT(run.err, ContainsRegex(c.expected)) << run.err;
@@ -305,7 +305,7 @@ TEST_F(Dovrik, GameEndCollectionsInsideFinalisersOfTheCloseKeepEveryRound) {
   for (const char* label : {"exit", "reload"}) {
     SCOPED_TRACE(label);
     game_.File("data/wrap.lua",
-               kGame + kFinaliserChain +
+               kGcGame + kFinaliserChain +
                    "local answer = engine_answer\n"
                    "function engine_answer(round)\n"
                    "  collectgarbage()\n"
@@ -382,7 +382,7 @@ TEST_F(Dovrik, GameEndTheDisplayLostMidGame) {
   OwnXServer server;
   ASSERT_FALSE(server.display().empty()) << "no Xvfb";
   game_.File("data/wrap.lua",
-             kGame +
+             kGcGame +
                  "function fuckshit()\n"
                  "  local file = io.open('saved.txt', 'w') file:write('saved') file:close()\n"
                  "  print('snapshot asked') return 'state'\n"

@@ -20,10 +20,7 @@ using testing::HasSubstr;
 // frame under pcall and prints "name: ok" or gl's message; `later` runs in
 // the frames after.
 std::string CasesGame(const std::string& cases, const std::string& later = "") {
-  return "function generic_wrap(f, ...) return f(...) end\n"
-         "function wrap_init() end\n"
-         "function fuckshit() return '' end\n"
-         "function gcstep() end\n"
+  return std::string(kQuietGame) +
          "frames = 0\n"
          "local function clean() pcall(gl.End) pcall(gl.EndList) pcall(gl.End) end\n"
          "local cases = " + cases + "\n"
@@ -169,11 +166,7 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
 TEST_F(Dovrik, ListsAsGamesUseThemDrawAsWithoutLists) {
   REQUIRE_DISPLAY();
   game_.File("data/crate.png", picturetest::Png(16, 16, {40, 160, 220, 255}));
-  game_.File("data/wrap.lua", R"(
-function generic_wrap(f, ...) return f(...) end
-function wrap_init() end
-function fuckshit() return '' end
-function gcstep() end
+  game_.File("data/wrap.lua", std::string(kQuietGame) + R"(
 frames = 0
 local function square(i) gl.Rect(120 * i, 50, 120 * i + 100, 150) end
 local function textured(i)
