@@ -145,6 +145,7 @@ void WexelTexture::GlInit() {
   }
   glPopClientAttrib();
   glDisable(GL_TEXTURE_2D);
+  pending_x2_ = pending_x1_;
 }
 
 void WexelTexture::GlShutDown() {
@@ -153,6 +154,44 @@ void WexelTexture::GlShutDown() {
     glDeleteTextures(1, &id);
   }
   gl_id_ = 0;
+  pending_x2_ = pending_x1_;  // the next upload sends the whole image
+}
+
+void WexelTexture::UpdateRect(int x, int y, int width, int height) {
+  WX_ASSERT(kUnit, !mipmapped_);
+  if (gl_id_ == 0 || width <= 0 || height <= 0) return;
+  if (pending_x2_ > pending_x1_) {
+    pending_x1_ = std::min(pending_x1_, x);
+    pending_y1_ = std::min(pending_y1_, y);
+    pending_x2_ = std::max(pending_x2_, x + width);
+    pending_y2_ = std::max(pending_y2_, y + height);
+  } else {
+    pending_x1_ = x;
+    pending_y1_ = y;
+    pending_x2_ = x + width;
+    pending_y2_ = y + height;
+  }
+  if (GlTakesUploads()) UploadPending();
+}
+
+void WexelTexture::UploadPending() {
+  // Level 0 only, straight from the image's rows; the binding the caller
+  // had stays.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, gl_id_);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, image_->GetInternalWidth());
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  GLenum format = FormatForBpp(image_->GetBpp());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, pending_x1_, pending_y1_, pending_x2_ - pending_x1_,
+                  pending_y2_ - pending_y1_, format, GL_UNSIGNED_BYTE,
+                  image_->GetPixel(pending_x1_, pending_y1_));
+  glPopClientAttrib();
+  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+  pending_x2_ = pending_x1_;
 }
 
 void GlBindTexture(const WexelTexture* texture) {
@@ -161,6 +200,9 @@ void GlBindTexture(const WexelTexture* texture) {
     // had to wait is uploaded. No texture is made const.
     if (!GlTakesUploads()) return;
     const_cast<WexelTexture*>(texture)->GlInit();
+  }
+  if (texture->pending_x2_ > texture->pending_x1_ && GlTakesUploads()) {
+    const_cast<WexelTexture*>(texture)->UploadPending();
   }
   WX_ASSERT_AT(kHeaderUnit, 126, texture->gl_id_);
   glEnable(GL_TEXTURE_2D);

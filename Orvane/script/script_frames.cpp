@@ -6,6 +6,7 @@
 
 #include "Orvane/core.h"
 #include "Wexel/OpenGl.h"
+#include "Wexel/WexelWindow.h"
 #include "Wexel/frames/FrameStyle.h"
 
 std::vector<DontKillMeBro_KillerBase*> gKillList;
@@ -30,7 +31,29 @@ void StepCollectorFor(size_t frame_bytes, const std::string& text) {
   if (L) lua_gc(L, LUA_GCSTEP, static_cast<int>((bytes + 1023) / 1024));
 }
 
+// Text sizes are fractions of the window height, and a script's frames lie
+// outside the window's tree, which no resize reaches: a frame whose window
+// height changed since it was sized is sized again, as if its size were set
+// anew.
+void FollowWindowHeight(WexelFrame* frame, int* sized_at_height) {
+  const WexelWindow* w = window();
+  int height = w ? w->GetHeight() : -1;
+  if (height == *sized_at_height) return;
+  frame->MarkSizeDirty();
+  *sized_at_height = height;
+}
+
 }  // namespace
+
+void ScriptTextFrame::UpdateScriptSize(int rec_width, int rec_height) {
+  FollowWindowHeight(this, &sized_at_height_);
+  UpdateSize(rec_width, rec_height);
+}
+
+void ScriptFancyTextFrame::UpdateScriptSize(int rec_width, int rec_height) {
+  FollowWindowHeight(this, &sized_at_height_);
+  UpdateSize(rec_width, rec_height);
+}
 
 ScriptTextFrame::ScriptTextFrame(const std::string& text) : TextFrame(text, gDefaultTextStyle) {
   StepCollectorFor(sizeof(ScriptTextFrame), text);
