@@ -247,7 +247,7 @@ TEST_F(LuaHost, DisplayLossAsksForTheSnapshotOnlyWhileTheStateIsReady) {
     OnDisplayLost();
     return 0;
   });
-  CallScript("UI_Loop", 0, 0, LuaFailure::kFrameLoop);
+  CallScript("UI_Loop", LuaFailure::kFrameLoop);
   EXPECT_EQ(gLuaSnapshot, "in a frame");
   CloseLua();
   EXPECT_EQ(gLuaSnapshot, "in a frame");
