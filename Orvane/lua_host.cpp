@@ -114,6 +114,10 @@ bool LoadAndRun(const std::string& path, std::vector<std::string>* traceback) {
 // stack where the error was raised is gone. Level 0 is this handler.
 int KeepTraceback(lua_State* state) {
   auto* traceback = static_cast<std::vector<std::string>*>(lua_touserdata(state, lua_upvalueindex(1)));
+  // What follows allocates; a collector step here could run a failing
+  // finaliser, and an error inside the handler would replace the script's.
+  const bool collecting = lua_gc(state, LUA_GCISRUNNING, 0) != 0;
+  lua_gc(state, LUA_GCSTOP, 0);
   // Only here is the failed call's stack still there to read.
   LogOverloadMismatch(state);
   try {
@@ -121,6 +125,7 @@ int KeepTraceback(lua_State* state) {
   } catch (const std::bad_alloc&) {
     traceback->clear();  // the error itself matters more
   }
+  if (collecting) lua_gc(state, LUA_GCRESTART, 0);
   return 1;
 }
 
