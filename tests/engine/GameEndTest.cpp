@@ -41,12 +41,17 @@ constexpr char kUseTheWindow[] =
     "  local texture = Texture('pic')\n"
     "  texture:SetTexture()\n"
     "  SetNoTexture()\n"
-    "  TextFrame_Make('gone'):Render()\n"
-    "  FancyTextFrame_Make('gone'):Render()\n"
+    "  -- Sized, so that Render has something to draw.\n"
+    "  local sized = true\n"
+    "  for _, frame in ipairs({TextFrame_Make('gone'), FancyTextFrame_Make('gone')}) do\n"
+    "    frame:UpdateSize(300, 100)\n"
+    "    sized = sized and frame:GetHeight() > 0\n"
+    "    frame:Render()\n"
+    "  end\n"
     "  gluPerspective(60, 1, 1, 10)\n"
-    "  print(string.format('%s: screenshot %s, kept %s, texture %dx%d, GlTexture %d', label,\n"
-    "        tostring(shot), tostring(kept), texture:GetWidth(), texture:GetHeight(),\n"
-    "        GlTexture():get()))\n"
+    "  print(string.format('%s: screenshot %s, kept %s, texture %dx%d, GlTexture %d, sized %s',\n"
+    "        label, tostring(shot), tostring(kept), texture:GetWidth(), texture:GetHeight(),\n"
+    "        GlTexture():get(), tostring(sized)))\n"
     "end\n";
 
 struct WindowGoneCase {
@@ -64,7 +69,7 @@ const WindowGoneCase kWindowGoneCases[] = {
      "  if frames == 300 then TriggerExit() end\n"
      "end\n",
      // The last frame is the one the window went in.
-     "frame [0-9]+: screenshot false, kept true, texture 30x20, GlTexture 0\n"
+     "frame [0-9]+: screenshot false, kept true, texture 30x20, GlTexture 0, sized true\n"
      "(.|\n)*lua closing\n"},
     {"the player closes the window; a finaliser of the close",
      "last = gc(function() use_window('close') end)\n"
@@ -73,14 +78,14 @@ const WindowGoneCase kWindowGoneCases[] = {
      "  if frames == 2 then close_own_window() end\n"
      "  if frames == 300 then TriggerExit() end\n"
      "end\n",
-     "lua closing\n(.|\n)*close: screenshot false, kept true, texture 30x20, GlTexture 0\n"},
+     "lua closing\n(.|\n)*close: screenshot false, kept true, texture 30x20, GlTexture 0, sized true\n"},
     {"TriggerExit; a finaliser of the close",
      "last = gc(function() use_window('close') end)\n"
      "function UI_Loop()\n"
      "  frames = frames + 1\n"
      "  if frames == 2 then TriggerExit() end\n"
      "end\n",
-     "lua closing\n(.|\n)*close: screenshot false, kept true, texture 30x20, GlTexture 0\n"},
+     "lua closing\n(.|\n)*close: screenshot false, kept true, texture 30x20, GlTexture 0, sized true\n"},
 };
 
 TEST_F(Dovrik, GameEndWindowFunctionsAnswerOnceTheWindowIsGone) {
