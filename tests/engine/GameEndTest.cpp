@@ -173,6 +173,35 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
   }
 }
 
+// Lua: an FFI finaliser, which the close runs before the first round's
+// userdata, starts a chain of userdata finalisers. What it makes runs after
+// the mark of each later round, so the objects the ninth round makes are
+// finalised after the close destroyed them. The chain ends there: in the
+// tenth the engine's classes would be gone.
+constexpr char kFfiFinaliserChain[] =
+    "local ffi = require('ffi')\n"
+    "function ffi_chain(round)\n"
+    "  return gc(function()\n"
+    "    print('ffi round ' .. round .. ': ' .. engine_answer(round))\n"
+    "    if round < 9 then ffi_chained = ffi_chain(round + 1) end\n"
+    "  end)\n"
+    "end\n"
+    "cdata = ffi.gc(ffi.new('char[1]'), function() ffi_chained = ffi_chain(2) end)\n";
+
+TEST_F(Dovrik, GameEndUserdataMadeByAnFfiFinaliserUseTheEngine) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", kGame + kFinaliserChain + kFfiFinaliserChain +
+                                  "label = 'exit'\n"
+                                  "function UI_Loop() TriggerExit() end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (int round = 2; round <= 9; ++round) {
+    EXPECT_THAT(run.err, HasSubstr("ffi round " + std::to_string(round) + ": 2 5 2 1024\n"));
+  }
+  EXPECT_THAT(run.err, HasSubstr("exit round 10: 2 5 2 1024\n"));
+  EXPECT_THAT(run.err, ContainsRegex("destroyed unfinalised\n(.|\n)*lua closed\n"));
+}
+
 TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua", kGame + kFinaliserChain +
