@@ -331,6 +331,27 @@ TEST_F(Dovrik, GameEndAFinaliserFailingWhereTheEngineAllocatesTakesTheFailureRoa
 
 // Collections, steps and text frames in every round of the close: the rounds
 // keep their order, and the engine answers in each.
+// A failing finaliser run by a collector step inside a loop LuaJIT has
+// compiled: LuaJIT may fault in its own unwinding, and the stack it leaves
+// must not fault the report.
+TEST_F(Dovrik, GameEndAFinaliserFailingInsideACompiledLoopEndsWithItsReport) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", kGame +
+                                  "frames = 0\n"
+                                  "function UI_Loop()\n"
+                                  "  frames = frames + 1\n"
+                                  "  if frames < 3 then return end\n"
+                                  "  gc(function() error('finaliser fails', 0) end)\n"
+                                  "  local t = {}\n"
+                                  "  for i = 1, 1e7 do t[i % 100] = {i} end\n"
+                                  "  if frames == 50 then TriggerExit() end\n"
+                                  "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("Error at Orvane/[a-z]+:[0-9]+ - 0\n(.|\n)*End of stack\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("Error in crash handling"))) << run.err;
+}
+
 TEST_F(Dovrik, GameEndCollectionsInsideFinalisersOfTheCloseKeepEveryRound) {
   REQUIRE_DISPLAY();
   for (const char* label : {"exit", "reload"}) {
