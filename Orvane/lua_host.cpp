@@ -131,15 +131,18 @@ int KeepTraceback(lua_State* state) {
 
 // The marks rest on how LuaJIT's lua_close works inside, which its API does
 // not promise: it finalises in rounds, each one every userdata with a __gc
-// made in the round before, newest first, after that round's FFI cdata
-// finalisers; it runs at most ten. No collection may run in between
-// (CollectGarbageUnlessClosing), or a round would run nested and early. A script's
-// finaliser may call the engine in any of them, so luabind's own objects are
-// only queued when finalised (luabind::defer_own_destruction), and destroyed
-// by a mark that is the last finaliser of the last round. A round's last is
-// the oldest userdata made in the round before: the first close mark is the
-// state's oldest userdata, and each later one is made by the round's first
-// finaliser, a start mark, which the end mark before made last.
+// made in the round before, newest first; it runs at most ten. No collection
+// may run in between (CollectGarbageUnlessClosing), or a round would run
+// nested and early. A script's finaliser may call the engine in any of them,
+// so luabind's own objects are only queued when finalised
+// (luabind::defer_own_destruction), and destroyed by a mark that is the last
+// finaliser of the last round. A round's last is the oldest userdata made in
+// the round before: the first close mark is the state's oldest userdata, and
+// each later one is made by the round's first finaliser, a start mark, which
+// the end mark before made last. FFI cdata finalisers run only in the first
+// round, before its userdata (one set during the close never runs): what they
+// make runs after the marks of every later round, and what luabind destroyed
+// at the last mark it then leaves alone.
 constexpr int kCloseRounds = 10;
 int gCloseRound = 0;
 

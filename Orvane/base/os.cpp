@@ -12,6 +12,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <fstream>
+#include <csetjmp>
 #include <link.h>
 #include <memory>
 #include <pwd.h>
@@ -55,6 +56,12 @@ constexpr int kAddressDigits = static_cast<int>(sizeof(uintptr_t) * 2);
 
 // The instruction that raised the crash signal; 0 until one arrives.
 std::atomic<uintptr_t> gFaultPc{0};
+
+// A stack the unwinder cannot read (LuaJIT leaves one when it faults in its
+// own unwinding) faults the walk too: the crash handler jumps back out of it,
+// and the report goes on without the native frames.
+sigjmp_buf gWalkEscape;
+std::atomic<bool> gWalking{false};
 
 // Where the executable's segments were loaded: addr2line wants addresses
 // relative to that (the build is position independent).
@@ -195,6 +202,7 @@ uintptr_t ProgramCounter(const void* context) {
 
 // Turns a processor fault into a failed check on the thread that faulted.
 void CrashSignalHandler(int, siginfo_t*, void* context) {
+  if (gWalking.exchange(false)) siglongjmp(gWalkEscape, 1);
   uintptr_t none = 0;
   gFaultPc.compare_exchange_strong(none, ProgramCounter(context));
   CHECK(0);
@@ -393,15 +401,28 @@ std::string GetTempFilename() {
   return name.data();
 }
 
-std::vector<uintptr_t> CaptureStack() {
-  std::vector<void*> frames(64);
+// Not inlined: nothing of the walk may live in the caller's registers when
+// the crash handler jumps back.
+[[gnu::noinline]] void WalkStack(std::vector<void*>* frames) {
   for (;;) {
-    int n = backtrace(frames.data(), static_cast<int>(frames.size()));
-    if (static_cast<size_t>(n) < frames.size() || frames.size() >= kMaxFrames) {
-      frames.resize(static_cast<size_t>(n));
+    int n = backtrace(frames->data(), static_cast<int>(frames->size()));
+    if (static_cast<size_t>(n) < frames->size() || frames->size() >= kMaxFrames) {
+      frames->resize(static_cast<size_t>(n));
       break;
     }
-    frames.resize(std::min(frames.size() * 2, kMaxFrames));
+    frames->resize(std::min(frames->size() * 2, kMaxFrames));
+  }
+}
+
+std::vector<uintptr_t> CaptureStack() {
+  std::vector<void*> frames(64);
+  if (sigsetjmp(gWalkEscape, 1) == 0) {
+    gWalking = true;
+    WalkStack(&frames);
+    gWalking = false;
+  } else {
+    WX_LOG(ORVANE_UNIT, "The native stack cannot be read\n");
+    frames.clear();
   }
   std::vector<uintptr_t> addresses;
   for (void* f : frames) addresses.push_back(reinterpret_cast<uintptr_t>(f));

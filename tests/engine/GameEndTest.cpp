@@ -44,12 +44,17 @@ constexpr char kUseTheWindow[] =
     "  local texture = Texture('pic')\n"
     "  texture:SetTexture()\n"
     "  SetNoTexture()\n"
-    "  TextFrame_Make('gone'):Render()\n"
-    "  FancyTextFrame_Make('gone'):Render()\n"
+    "  -- Sized, so that Render has something to draw.\n"
+    "  local sized = true\n"
+    "  for _, frame in ipairs({TextFrame_Make('gone'), FancyTextFrame_Make('gone')}) do\n"
+    "    frame:UpdateSize(300, 100)\n"
+    "    sized = sized and frame:GetHeight() > 0\n"
+    "    frame:Render()\n"
+    "  end\n"
     "  gluPerspective(60, 1, 1, 10)\n"
-    "  print(string.format('%s: screenshot %s, kept %s, texture %dx%d, GlTexture %d', label,\n"
-    "        tostring(shot), tostring(kept), texture:GetWidth(), texture:GetHeight(),\n"
-    "        GlTexture():get()))\n"
+    "  print(string.format('%s: screenshot %s, kept %s, texture %dx%d, GlTexture %d, sized %s',\n"
+    "        label, tostring(shot), tostring(kept), texture:GetWidth(), texture:GetHeight(),\n"
+    "        GlTexture():get(), tostring(sized)))\n"
     "end\n";
 
 struct WindowGoneCase {
@@ -67,7 +72,7 @@ const WindowGoneCase kWindowGoneCases[] = {
      "  if frames == 300 then TriggerExit() end\n"
      "end\n",
      // The last frame is the one the window went in.
-     "frame [0-9]+: screenshot false, kept true, texture 30x20, GlTexture 0\n"
+     "frame [0-9]+: screenshot false, kept true, texture 30x20, GlTexture 0, sized true\n"
      "(.|\n)*lua closing\n"},
     {"the player closes the window; a finaliser of the close",
      "last = gc(function() use_window('close') end)\n"
@@ -76,14 +81,14 @@ const WindowGoneCase kWindowGoneCases[] = {
      "  if frames == 2 then close_own_window() end\n"
      "  if frames == 300 then TriggerExit() end\n"
      "end\n",
-     "lua closing\n(.|\n)*close: screenshot false, kept true, texture 30x20, GlTexture 0\n"},
+     "lua closing\n(.|\n)*close: screenshot false, kept true, texture 30x20, GlTexture 0, sized true\n"},
     {"TriggerExit; a finaliser of the close",
      "last = gc(function() use_window('close') end)\n"
      "function UI_Loop()\n"
      "  frames = frames + 1\n"
      "  if frames == 2 then TriggerExit() end\n"
      "end\n",
-     "lua closing\n(.|\n)*close: screenshot false, kept true, texture 30x20, GlTexture 0\n"},
+     "lua closing\n(.|\n)*close: screenshot false, kept true, texture 30x20, GlTexture 0, sized true\n"},
 };
 
 TEST_F(Dovrik, GameEndWindowFunctionsAnswerOnceTheWindowIsGone) {
@@ -169,6 +174,35 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
     EXPECT_THAT(run.err, HasSubstr(std::string(label) + " class made later: 7\n"));
     EXPECT_THAT(run.err, HasSubstr(std::string(label) + " round 10: 2 5 2 1024\n"));
   }
+}
+
+// Lua: an FFI finaliser, which the close runs before the first round's
+// userdata, starts a chain of userdata finalisers. What it makes runs after
+// the mark of each later round, so the objects the ninth round makes are
+// finalised after the close destroyed them. The chain ends there: in the
+// tenth the engine's classes would be gone.
+constexpr char kFfiFinaliserChain[] =
+    "local ffi = require('ffi')\n"
+    "function ffi_chain(round)\n"
+    "  return gc(function()\n"
+    "    print('ffi round ' .. round .. ': ' .. engine_answer(round))\n"
+    "    if round < 9 then ffi_chained = ffi_chain(round + 1) end\n"
+    "  end)\n"
+    "end\n"
+    "cdata = ffi.gc(ffi.new('char[1]'), function() ffi_chained = ffi_chain(2) end)\n";
+
+TEST_F(Dovrik, GameEndUserdataMadeByAnFfiFinaliserUseTheEngine) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", kGame + kFinaliserChain + kFfiFinaliserChain +
+                                  "label = 'exit'\n"
+                                  "function UI_Loop() TriggerExit() end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (int round = 2; round <= 9; ++round) {
+    EXPECT_THAT(run.err, HasSubstr("ffi round " + std::to_string(round) + ": 2 5 2 1024\n"));
+  }
+  EXPECT_THAT(run.err, HasSubstr("exit round 10: 2 5 2 1024\n"));
+  EXPECT_THAT(run.err, ContainsRegex("destroyed unfinalised\n(.|\n)*lua closed\n"));
 }
 
 TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
@@ -300,6 +334,27 @@ TEST_F(Dovrik, GameEndAFinaliserFailingWhereTheEngineAllocatesTakesTheFailureRoa
 
 // Collections, steps and text frames in every round of the close: the rounds
 // keep their order, and the engine answers in each.
+// A failing finaliser run by a collector step inside a loop LuaJIT has
+// compiled: LuaJIT may fault in its own unwinding, and the stack it leaves
+// must not fault the report.
+TEST_F(Dovrik, GameEndAFinaliserFailingInsideACompiledLoopEndsWithItsReport) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", kGame +
+                                  "frames = 0\n"
+                                  "function UI_Loop()\n"
+                                  "  frames = frames + 1\n"
+                                  "  if frames < 3 then return end\n"
+                                  "  gc(function() error('finaliser fails', 0) end)\n"
+                                  "  local t = {}\n"
+                                  "  for i = 1, 1e7 do t[i % 100] = {i} end\n"
+                                  "  if frames == 50 then TriggerExit() end\n"
+                                  "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("Error at Orvane/[a-z]+:[0-9]+ - 0\n(.|\n)*End of stack\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("Error in crash handling"))) << run.err;
+}
+
 TEST_F(Dovrik, GameEndCollectionsInsideFinalisersOfTheCloseKeepEveryRound) {
   REQUIRE_DISPLAY();
   for (const char* label : {"exit", "reload"}) {
