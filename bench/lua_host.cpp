@@ -46,8 +46,10 @@ void BM_CallThroughGenericWrap(benchmark::State& state) {
       "function generic_wrap(f, ...) return f(...) end\n"
       "frames = 0 function UI_Loop(ms) frames = frames + 1 end");
   for (auto _ : state) {
-    lua_pushnumber(L, 16);
-    CallScript("UI_Loop", 1, 0, LuaFailure::kFrameLoop);
+    CallScript("UI_Loop", LuaFailure::kFrameLoop, [](lua_State* state) {
+      lua_pushnumber(state, 16);
+      return 1;
+    });
   }
 }
 BENCHMARK(BM_CallThroughGenericWrap);

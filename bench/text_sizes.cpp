@@ -57,14 +57,15 @@ constexpr char kOneSmallText[] =
     "  show(t, 10, 10)\n"
     "end\n";
 
-// A hundred texts, text i at pixel size FIRST_PX + (i - 1) * PX_STEP.
+// A hundred texts, text i at pixel size FIRST_PX + (i - 1) * PX_STEP; each
+// reads TEXT when set, else "Title i".
 constexpr char kHundredTexts[] =
     "local frames = {}\n"
     "local first, step = tonumber(os.getenv('FIRST_PX')), tonumber(os.getenv('PX_STEP'))\n"
     "function render()\n"
     "  for i = 1, 100 do\n"
     "    if not frames[i] then\n"
-    "      frames[i] = TextFrame_Make('Title ' .. i)\n"
+    "      frames[i] = TextFrame_Make(os.getenv('TEXT') or 'Title ' .. i)\n"
     "      frames[i]:SetTextSize(px(first + (i - 1) * step))\n"
     "    end\n"
     "    show(frames[i], (i % 10) * 90, (i % 7) * 60)\n"
@@ -169,6 +170,9 @@ void BM_TextSizes(benchmark::State& state, const char* script, int frames,
 TEXT_BENCH(one_19px_text, kOneSmallText, 200);
 TEXT_BENCH(hundred_texts_512px, kHundredTexts, 5, {"FIRST_PX", "512"}, {"PX_STEP", "0"});
 TEXT_BENCH(hundred_texts_463_to_562px, kHundredTexts, 5, {"FIRST_PX", "463"}, {"PX_STEP", "1"});
+// About 30 distinct glyphs a text, the peer comparison's fox workload.
+TEXT_BENCH(hundred_fox_texts_463_to_562px, kHundredTexts, 20, {"FIRST_PX", "463"}, {"PX_STEP", "1"},
+           {"TEXT", "The quick brown fox jumps over 0123456789"});
 TEXT_BENCH(title_pulsing_at_0_65, kPulsingTitle, 600, {"CENTRE", "0.65"}, {"HOLD", "300"});
 TEXT_BENCH(title_pulsing_at_0_3, kPulsingTitle, 600, {"CENTRE", "0.3"}, {"HOLD", "300"});
 TEXT_BENCH(title_pulsing_at_0_65_10000_frames, kPulsingTitle, 10000, {"CENTRE", "0.65"},
