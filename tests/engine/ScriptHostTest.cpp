@@ -115,7 +115,9 @@ TEST_F(Dovrik, FilesTheEngineReadsWholeHaveABound) {
     Outcome run = Start({"--noreport"});
     EXPECT_EQ(run.status, c.status) << c.file << "\n" << run.err;
     EXPECT_THAT(run.err, HasSubstr(c.message)) << c.file;
-    if (c.status == 0) EXPECT_THAT(run.err, HasSubstr("gcstep of the last frame\n")) << c.file;
+    if (c.status == 0) {
+      EXPECT_THAT(run.err, HasSubstr("gcstep of the last frame\n")) << c.file;
+    }
     ExpectNoSanitizerReport(run);
     remove(game_.Path(c.file).c_str());
   }
