@@ -193,7 +193,7 @@ constexpr char kFfiFinaliserChain[] =
 
 TEST_F(Dovrik, GameEndUserdataMadeByAnFfiFinaliserUseTheEngine) {
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua", kGame + kFinaliserChain + kFfiFinaliserChain +
+  game_.File("data/wrap.lua", kGcGame + kFinaliserChain + kFfiFinaliserChain +
                                   "label = 'exit'\n"
                                   "function UI_Loop() TriggerExit() end\n");
   Outcome run = Start({"--noreport"});
@@ -339,7 +339,7 @@ TEST_F(Dovrik, GameEndAFinaliserFailingWhereTheEngineAllocatesTakesTheFailureRoa
 // must not fault the report.
 TEST_F(Dovrik, GameEndAFinaliserFailingInsideACompiledLoopEndsWithItsReport) {
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua", kGame +
+  game_.File("data/wrap.lua", kGcGame +
                                   "frames = 0\n"
                                   "function UI_Loop()\n"
                                   "  frames = frames + 1\n"
