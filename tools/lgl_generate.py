@@ -115,7 +115,7 @@ RESULT_WORDS = {
     "gen_ids": "{names}", "attached": "{names}", "log": "string",
     "active": "number, enum name, string",
 }
-NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0"}
+NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0", "mesa"}
 # The vertex calls whose vertex depends on state gl does not follow: an
 # array or an evaluator map may or may not be enabled.
 MAYBE_VERTEX = {"glArrayElement", "glEvalCoord1f", "glEvalCoord2f", "glEvalPoint1",
@@ -405,6 +405,8 @@ class Branch:
             self.emit("if (%s) NotAvailable(L, kFn);" % " || ".join("!" + e for e in loader))
         entry = f.entries[-1].name
         call = "%s(%s)" % (entry, ", ".join(self.args))
+        if "mesa" in f.notes:
+            call = "IntoMesa<&%s>(%s)" % (entry, ", ".join(self.args))
         if "list" in f.notes or "checked" in f.notes:
             # gl's own check wraps the entry point: it calls it itself.
             call = "%sChecked(%s)" % (f.name, ", ".join(["L", "kFn"] + self.args))
@@ -466,12 +468,14 @@ class Branch:
                 c_string(first.label), c_string(count.label), self.role("first"),
                 self.role("count")))
             self.emit("%s;" % call)
+            self.emit("AfterDraw(%s, %s);" % (self.args[0], self.role("count")))
         elif body == "draw_elements":
             typed, data = self.typed()
             self.emit("CheckDrawElements(L, kFn, %s, %s, %s.count());" % (
                 c_string(data.label), typed, typed))
             self.emit("%s(%s, %s.count(), %s.type, %s.data());" % (
                 entry, self.args[0], typed, typed, typed))
+            self.emit("AfterDraw(%s, int64_t(%s.count()));" % (self.args[0], typed))
         elif body == "draw_range_elements":
             typed, data = self.typed()
             count = [p for p in f.params if p.role == "count"][0]
@@ -479,6 +483,7 @@ class Branch:
                 c_string(count.label), c_string(data.label), typed, self.role("end"),
                 self.role("count")))
             self.emit("%s;" % call)
+            self.emit("AfterDraw(%s, %s);" % (self.args[0], self.role("count")))
         elif body == "keep":
             typed, data = self.typed()
             pointer = POINTER_NAMES[entry]

@@ -1,5 +1,6 @@
-// Where gl meets what the driver has or lacks: its texture units and the
-// render modes gl has buffers for.
+// Where gl meets what the driver has or lacks: its texture units, the
+// render modes gl has buffers for, and the calls into Mesa that the
+// sanitizer build's suppressions name.
 #pragma once
 
 #include <GL/glew.h>
@@ -8,6 +9,24 @@
 #include <lua.hpp>
 
 namespace lgl {
+
+// The call into Mesa itself, made for IntoMesa alone.
+template <auto Entry, class... Args>
+[[gnu::noinline]] void MesaEntry(Args... args) {
+  Entry(args...);
+  asm volatile("");  // no tail call: the frame stays on the stack
+}
+
+// A call into Mesa whose body is that call alone. Mesa's list store is seen
+// reading past its own blocks under a few calls; the suppressions name this
+// function, so nothing of ours runs beneath a report they hide. A stack
+// walked by frame pointers skips the frame that calls into code built
+// without them (Mesa): MesaEntry is that frame, so this one is seen.
+template <auto Entry, class... Args>
+[[gnu::noinline]] void IntoMesa(Args... args) {
+  MesaEntry<Entry>(args...);
+  asm volatile("");
+}
 
 // Asks the current context how many texture units it has; without one the
 // bounds stay as they were (at first OpenGL's own constants).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Orvane/lgl/lgl_arrays.h"
+#include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_frame.h"
 
 namespace lgl {
@@ -219,7 +220,7 @@ void NewListChecked(lua_State* L, const char* fn, GLuint name, GLenum mode) {
 void EndListChecked(lua_State*, const char*) {
   Lists& lists = State();
   const GLuint compiled = lists.compiling;
-  glEndList();
+  IntoMesa<&glEndList>();
   if (compiled == 0) return;
   // Mesa ends the list even where it records an error for a Begin left open.
   lists.compiling = 0;
@@ -242,7 +243,7 @@ void CallListChecked(lua_State* L, const char* fn, GLuint name) {
     const Reach reach = walk.From(name);
     if (reach != Reach::kFine) RefuseReach(L, fn, reach, name, walk.at());
   }
-  glCallList(name);
+  IntoMesa<&glCallList>(name);
   if (lists.compiling != 0) lists.recorded.push_back(name);
 }
 
@@ -284,7 +285,7 @@ void BeginChecked(lua_State*, const char*, GLenum mode) {
       (!lists.executes || SurelyOutsideBegin())) {
     // Any command outside Begin closes Mesa's vertex block; this one draws
     // nothing outside feedback mode.
-    glPassThrough(0);
+    IntoMesa<&glPassThrough>(0);
   }
   glBegin(mode);
   if (lists.compiling != 0 && mode <= GL_POLYGON) {
@@ -298,12 +299,19 @@ void BeginChecked(lua_State*, const char*, GLenum mode) {
 void EndChecked(lua_State*, const char*) {
   Lists& lists = State();
   const bool whole = !lists.begun || Whole(lists.mode, lists.vertices, lists.vertices_known);
-  glEnd();
+  IntoMesa<&glEnd>();
   lists.begun = false;
   // Mesa's list compiler turns the primitives of one vertex block into
   // indices together, and one short of vertices makes it write past its
   // index array: such a primitive ends its block.
-  if (!whole) glPassThrough(0);
+  if (!whole) IntoMesa<&glPassThrough>(0);
+}
+
+void AfterDraw(GLenum mode, int64_t vertices) {
+  const Lists& lists = State();
+  // Inside a compiled Begin OpenGL refuses the draw.
+  if (lists.compiling == 0 || lists.begun || mode > GL_POLYGON || vertices <= 0) return;
+  IntoMesa<&glPassThrough>(0);
 }
 
 void CheckVertex(lua_State* L, const char* fn, VertexMade made) {

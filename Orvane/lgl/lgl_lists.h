@@ -9,6 +9,7 @@
 
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <lua.hpp>
 
 namespace lgl {
@@ -31,6 +32,11 @@ GLuint GenListsChecked(lua_State* L, const char* fn, GLint range);
 // vertex block of its own.
 void BeginChecked(lua_State* L, const char* fn, GLenum mode);
 void EndChecked(lua_State* L, const char* fn);
+// After DrawArrays, DrawElements and DrawRangeElements of `vertices`: a
+// draw compiled into a list joins Mesa's vertex block, and a short
+// primitive after it (or it short, before others) makes Mesa free or write
+// what is not its own; each such draw ends its block.
+void AfterDraw(GLenum mode, int64_t vertices);
 
 // Before Vertex, EvalCoord, EvalPoint, ArrayElement and attribute 0:
 // refuses them outside Begin where they run now, where OpenGL leaves them

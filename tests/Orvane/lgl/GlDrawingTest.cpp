@@ -338,6 +338,20 @@ TEST_F(GlDrawing, ShortPrimitivesInACompiledListHarmNothing) {
       {"gl.Begin('QUAD_STRIP') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.Vertex(0, 8) gl.End()\n"
        "gl.Begin('TRIANGLES') for i = 1, 4 do gl.Vertex(i, 60) end gl.End()",
        false},
+      // Draws from arrays join the same vertex block.
+      {"gl.VertexPointer(3, 'FLOAT', {0, 4, 0, 64, 4, 0, 60, 0, 0, 60, 64, 0})\n"
+       "gl.DrawArrays('LINES', 2, 1) gl.DrawElements('POINTS', 'UNSIGNED_SHORT', {3})\n"
+       "gl.Begin('QUADS') gl.Vertex(1, 48) gl.End()",
+       true},
+      {"gl.VertexPointer(2, 'FLOAT', {0, 4, 64, 4, 60, 0, 60, 64})\n"
+       "gl.EnableClientState('VERTEX_ARRAY') gl.DrawElements('POINTS', 'UNSIGNED_SHORT', {2})\n"
+       "gl.DisableClientState('VERTEX_ARRAY') gl.Begin('QUADS') gl.Vertex(0, 64) gl.End()",
+       true},
+      {"gl.VertexPointer(2, 'FLOAT', {0, 4, 64, 4, 60, 0, 60, 64})\n"
+       "gl.EnableClientState('VERTEX_ARRAY') gl.DrawArrays('LINES', 0, 2)\n"
+       "gl.DrawRangeElements('TRIANGLES', 0, 3, 3, 'UNSIGNED_SHORT', {0, 1, 2})\n"
+       "gl.DisableClientState('VERTEX_ARRAY') gl.Begin('QUADS') gl.Vertex(0, 64) gl.End()",
+       true},
   };
   const std::pair<int, int> spots[] = {{32, 32}, {4, 2}, {40, 2}, {2, 5}, {60, 4}, {2, 60}};
   auto picture = [&spots] {
