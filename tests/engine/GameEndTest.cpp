@@ -355,6 +355,36 @@ TEST_F(Dovrik, GameEndAFinaliserFailingInsideACompiledLoopEndsWithItsReport) {
   EXPECT_THAT(run.err, Not(HasSubstr("Error in crash handling"))) << run.err;
 }
 
+// The making of a text frame runs no collector step inside the constructor:
+// a failing finaliser left for the collector (stopped here, so that only an
+// explicit step could run it) neither reaches the constructor nor loses its
+// message; collected afterwards, its error reaches the script whole.
+TEST_F(Dovrik, GameEndNoFinaliserRunsInsideATextFramesConstructor) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", kGcGame +
+                                  "function UI_Loop()\n"
+                                  "  collectgarbage('setstepmul', 1000000)\n"
+                                  "  for _, make in ipairs({TextFrame_Make, FancyTextFrame_Make}) do\n"
+                                  "    collectgarbage('stop')\n"
+                                  "    gc(function() error('finaliser fails', 0) end)\n"
+                                  "    print('made', pcall(make, 'a frame'))\n"
+                                  "    collectgarbage('restart')\n"
+                                  "    print('collected', pcall(collectgarbage))\n"
+                                  "  end\n"
+                                  "  collectgarbage('setstepmul', 200)\n"
+                                  "  TriggerExit()\n"
+                                  "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("made\ttrue\t[^\n]*\n(.|\n)*collected\tfalse\tfinaliser fails\n"
+                                     "(.|\n)*made\ttrue\t[^\n]*\n(.|\n)*"
+                                     "collected\tfalse\tfinaliser fails\n"))
+      << run.err;
+  for (const char* fault : {"Unknown C++ exception", "PANIC", "AddressSanitizer", "runtime error:"}) {
+    EXPECT_THAT(run.err, Not(HasSubstr(fault)));
+  }
+}
+
 TEST_F(Dovrik, GameEndCollectionsInsideFinalisersOfTheCloseKeepEveryRound) {
   REQUIRE_DISPLAY();
   for (const char* label : {"exit", "reload"}) {
