@@ -282,7 +282,7 @@ FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], c
                        const int right[], const int bottom[], const int advance[],
                        GlyphWriter write)
     : ref_count_(1), write_(std::move(write)), generation_(0), width_(0), height_(0),
-      whole_(false) {
+      whole_(false), used_rows_(0) {
   std::fill(x_, x_ + kFontBitmapChars, -1);
   std::fill(y_, y_ + kFontBitmapChars, -1);
   std::copy(left, left + kFontBitmapChars, left_);
@@ -290,16 +290,23 @@ FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], c
   std::copy(right, right + kFontBitmapChars, right_);
   std::copy(bottom, bottom + kFontBitmapChars, bottom_);
   std::copy(advance, advance + kFontBitmapChars, advance_);
+  // A glyph is had when an atlas can hold it by itself, whatever the others
+  // of its size need; one that no atlas holds takes no room in a text either.
   for (int c = 0; c < kFontBitmapChars; ++c) {
-    has_glyph_[c] = present[c] && CellWidth(c) >= 0 && CellHeight(c) >= 0;
+    has_glyph_[c] = present[c] && CellWidth(c) >= 0 && CellHeight(c) >= 0 &&
+                    CellWidth(c) <= kMaxAtlasSide && CellHeight(c) <= kMaxAtlasSide;
   }
-  // The glyphs there are, are those a build of all of them could place:
-  // whatever the texts ask for, the ones beyond the largest atlas stay out.
-  Pack(AllGlyphs(), &full_, true);
+  ComputeVerticalMetrics();
+}
+
+void FontBitmap::ComputeVerticalMetrics() {
   descent_ = ascent_ = 0;
   for (int c = 0; c < kFontBitmapChars; ++c) {
-    if (has_glyph_[c] && full_.x[c] < 0) has_glyph_[c] = false;
-    if (!has_glyph_[c]) continue;
+    if (!has_glyph_[c]) {
+      left_[c] = top_[c] = advance_[c] = 0;
+      right_[c] = bottom_[c] = -1;
+      continue;
+    }
     descent_ = std::max(descent_, bottom_[c]);
     ascent_ = std::max(ascent_, -top_[c]);
   }
@@ -316,7 +323,7 @@ FontBitmap::FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], cons
     PutRows([&](int y) { return glyphs[c] + size_t(y) * w; }, w, CellHeight(c), 0, cell, pitch);
   };
   whole_ = true;
-  Place({});
+  PlaceWhole();
   write_ = nullptr;  // the buffers are the caller's
 }
 
@@ -325,7 +332,14 @@ FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], c
                        GlyphWriter write, bool whole)
     : FontBitmap(present, left, top, right, bottom, advance, std::move(write)) {
   whole_ = whole;
-  Place({});
+  if (whole_) {
+    PlaceWhole();
+    return;
+  }
+  width_ = 64;
+  height_ = 4;  // the least an image stores
+  image_ = std::make_unique<Image>(width_, height_, 8);
+  texture_.reset(new WexelTexture(image_.get(), kAtlasFilter, kAtlasFilter, false));
 }
 
 FontBitmap::~FontBitmap() = default;
@@ -339,70 +353,168 @@ std::vector<int> FontBitmap::AllGlyphs() const {
 }
 
 void FontBitmap::AddGlyphs(const std::string& text) {
-  std::vector<int> codes;
+  if (whole_) return;
+  std::vector<int> codes, fresh;
   for (char ch : text) {
     int c = static_cast<unsigned char>(ch);
-    if (HasGlyph(c) && !IsPlaced(c) && std::find(codes.begin(), codes.end(), c) == codes.end()) {
+    if (HasGlyph(c) && std::find(codes.begin(), codes.end(), c) == codes.end()) {
       codes.push_back(c);
+      if (!IsPlaced(c)) fresh.push_back(c);
     }
   }
-  if (!codes.empty()) Place(codes);
+  // A text too large for one atlas was given all the room there is.
+  if (fresh.empty() || codes == cleared_for_) return;
+  PlaceGrowing(fresh, codes);
 }
 
-void FontBitmap::Place(const std::vector<int>& codes) {
-  std::vector<int> order;
-  Layout next;
-  if (whole_) {
-    // The places of a build of every glyph at once.
-    order = AllGlyphs();
-    next = full_;
-  } else {
-    order = placed_;
-    order.insert(order.end(), codes.begin(), codes.end());
-    next.width = layout_.width;
-    next.height = layout_.height;
-    if (!Pack(order, &next, false)) {
-      // These glyphs only fit the way a full build packs them.
-      whole_ = true;
-      Place({});
-      return;
-    }
-  }
-  int height = CutHeight(next);
-  bool moved = next.width != width_ || height != height_;
-  auto image = std::make_unique<Image>(next.width, height, 8);
-  const int pitch = image->GetInternalWidth();
-  std::vector<bool> was_placed(kFontBitmapChars, false);
-  for (int c : placed_) {
-    was_placed[c] = true;
-    moved = moved || next.x[c] != x_[c] || next.y[c] != y_[c];
-    if (!HasPixels(c)) continue;
-    for (int y = 0; y < CellHeight(c); ++y) {
-      memcpy(image->GetPixel(next.x[c], next.y[c] + y), image_->GetPixel(x_[c], y_[c] + y),
-             CellWidth(c));
-    }
-  }
+void FontBitmap::PlaceWhole() {
+  Layout full;
+  std::vector<int> order = AllGlyphs();
+  Pack(order, &full);
+  bool dropped = false;
   for (int c : order) {
-    if (!was_placed[c] && HasPixels(c) && next.x[c] >= 0 && write_) {
-      write_(c, image->GetPixel(next.x[c], next.y[c]), pitch);
-    }
+    if (full.x[c] >= 0) continue;
+    // Beyond the largest atlas beside the others: fonts that need every
+    // glyph in one build go without it.
+    has_glyph_[c] = false;
+    dropped = true;
   }
+  if (dropped) ComputeVerticalMetrics();
+  width_ = full.width;
+  height_ = CutHeight(full);
+  image_ = std::make_unique<Image>(width_, height_, 8);
+  const int pitch = image_->GetInternalWidth();
   for (int c : order) {
-    x_[c] = next.x[c];
-    y_[c] = next.y[c];
+    if (!has_glyph_[c]) continue;
+    x_[c] = full.x[c];
+    y_[c] = full.y[c];
+    placed_.push_back(c);
+    if (HasPixels(c) && write_) write_(c, image_->GetPixel(x_[c], y_[c]), pitch);
   }
-  if (moved) ++generation_;
-  placed_ = order;
-  layout_ = next;
-  width_ = next.width;
-  height_ = height;
-  image_ = std::move(image);
   // Alpha texture: glyphs take the current drawing colour. Nothing samples
   // below its first level.
   texture_.reset(new WexelTexture(image_.get(), kAtlasFilter, kAtlasFilter, false));
 }
 
-bool FontBitmap::Pack(const std::vector<int>& order, Layout* layout, bool may_drop) const {
+namespace {
+
+// One side of a width x height atlas doubles: the width when the cell is
+// wider than the atlas or the atlas is no wider than high, else the height.
+// False when both are as large as an atlas may be.
+bool GrowAtlas(int cell_width, int* width, int* height) {
+  bool wider = cell_width > *width || *width <= *height;
+  int* side = wider ? width : height;
+  if (*side >= kMaxAtlasSide) side = wider ? height : width;
+  if (*side >= kMaxAtlasSide) return false;
+  *side *= 2;
+  return true;
+}
+
+}  // namespace
+
+bool FontBitmap::FindPlace(int w, int h, int width, int height, std::vector<Shelf>* shelves,
+                           int* used_rows, int* x, int* y) {
+  Shelf* best = nullptr;
+  for (Shelf& shelf : *shelves) {
+    if (h <= shelf.height && shelf.x + w <= width && (!best || shelf.height < best->height)) {
+      best = &shelf;
+    }
+  }
+  if (!best) {
+    if (w > width || *used_rows + h > height) return false;
+    shelves->push_back({*used_rows, h, 0});
+    *used_rows += h;
+    best = &shelves->back();
+  }
+  *x = best->x;
+  *y = best->y;
+  best->x += w;
+  return true;
+}
+
+void FontBitmap::PlaceGrowing(std::vector<int> fresh, std::vector<int> all) {
+  // Tallest first: the shelves then waste little height.
+  auto taller = [this](int a, int b) { return CellHeight(a) > CellHeight(b); };
+  std::stable_sort(fresh.begin(), fresh.end(), taller);
+  std::vector<int> text_codes = all;
+  std::stable_sort(all.begin(), all.end(), taller);
+  struct Cell {
+    int c, x, y;
+  };
+  std::vector<Cell> cells;
+  std::vector<Shelf> shelves;
+  int width = 0, height = 0, used = 0;
+  bool clear = false;
+  for (bool done = false; !done;) {
+    shelves = clear ? std::vector<Shelf>() : shelves_;
+    used = clear ? 0 : used_rows_;
+    width = width_;
+    height = height_;
+    cells.clear();
+    done = true;
+    // Cleared, the atlas takes every glyph of the text, those it held too.
+    for (int c : clear ? all : fresh) {
+      int x = 0, y = 0;
+      bool found = true;
+      while (found && !FindPlace(CellWidth(c), CellHeight(c), width, height, &shelves, &used,
+                                 &x, &y)) {
+        found = GrowAtlas(CellWidth(c), &width, &height);
+      }
+      if (found) {
+        cells.push_back({c, x, y});
+      } else if (!clear) {
+        // The largest atlas is full: it starts again with these glyphs.
+        clear = true;
+        done = false;
+        break;
+      }
+    }
+  }
+
+  bool resized = width != width_ || height != height_;
+  if (resized || clear) ++generation_;
+  if (clear) {
+    for (int c : placed_) x_[c] = y_[c] = -1;
+    placed_.clear();
+  }
+  cleared_for_ = clear && cells.size() < all.size() ? text_codes : std::vector<int>();
+  std::unique_ptr<Image> old_image;
+  if (resized) {
+    // The one copy growth costs: the rows in use, at the same places.
+    auto image = std::make_unique<Image>(width, height, 8);
+    for (int y = 0; y < (clear ? 0 : used_rows_); ++y) {
+      memcpy(image->GetPixel(0, y), image_->GetPixel(0, y), size_t(width_));
+    }
+    old_image = std::move(image_);
+    image_ = std::move(image);
+  } else if (clear) {
+    memset(image_->GetPixels(), 0, size_t(image_->GetInternalWidth()) * image_->GetInternalHeight());
+  }
+  const int pitch = image_->GetInternalWidth();
+  for (const Cell& cell : cells) {
+    x_[cell.c] = cell.x;
+    y_[cell.c] = cell.y;
+    placed_.push_back(cell.c);
+    if (HasPixels(cell.c) && write_) write_(cell.c, image_->GetPixel(cell.x, cell.y), pitch);
+  }
+  shelves_ = std::move(shelves);
+  used_rows_ = used;
+  width_ = width;
+  height_ = height;
+  if (resized) {
+    // Alpha texture: glyphs take the current drawing colour. Nothing samples
+    // below its first level.
+    texture_.reset(new WexelTexture(image_.get(), kAtlasFilter, kAtlasFilter, false));
+  } else if (clear) {
+    texture_->UpdateRect(0, 0, width_, height_);
+  } else {
+    for (const Cell& cell : cells) {
+      if (HasPixels(cell.c)) texture_->UpdateRect(cell.x, cell.y, CellWidth(cell.c), CellHeight(cell.c));
+    }
+  }
+}
+
+void FontBitmap::Pack(const std::vector<int>& order, Layout* layout) const {
   // Shelves in the given order; on overflow both sides double and packing
   // restarts.
   int x = 0, y = 0, r = 0;
@@ -419,11 +531,8 @@ bool FontBitmap::Pack(const std::vector<int>& order, Layout* layout, bool may_dr
         r = 0;
       }
       if (y + h > layout->height || x + w > layout->width) {
-        if (layout->width * 2 > kMaxAtlasSide) {
-          // Already as large as a texture may be: this glyph is left out.
-          if (!may_drop) return false;
-          continue;
-        }
+        // Already as large as a texture may be: this glyph is left out.
+        if (layout->width * 2 > kMaxAtlasSide) continue;
         layout->width *= 2;
         layout->height *= 2;
         fits = false;
@@ -436,7 +545,6 @@ bool FontBitmap::Pack(const std::vector<int>& order, Layout* layout, bool may_dr
     }
   }
   layout->used_rows = y + r;
-  return true;
 }
 
 int FontBitmap::CutHeight(const Layout& layout) {

@@ -1,7 +1,9 @@
 // Scalable font faces held in memory, and the glyph atlases rasterised from
 // them: the metrics of every code 0-127 at one pixel size and bold/italic
 // combination, and the glyphs its texts draw packed into one 8-bit alpha
-// texture. An atlas grows as texts bring new glyphs.
+// texture. An atlas grows as texts bring new glyphs: a new glyph is rendered
+// and sent to its cell alone, and an atlas that must grow doubles one side
+// and copies what it holds once.
 #pragma once
 
 #include <functional>
@@ -98,7 +100,10 @@ class FontBitmap {
   FontBitmap& operator=(const FontBitmap&) = delete;
 
   // Brings the glyphs of text's codes into the atlas. Places and texture
-  // coordinates of earlier glyphs change only with the generation.
+  // coordinates of earlier glyphs change only with the generation. When
+  // even the largest atlas cannot take them beside the glyphs it holds,
+  // those make way (texts that need them bring them back); a glyph that
+  // still finds no room is not drawn.
   void AddGlyphs(const std::string& text);
   // Changes whenever glyphs move or the atlas changes its size: what was
   // built from the texture coordinates of an older one is stale.
@@ -108,8 +113,9 @@ class FontBitmap {
   // Of a glyph in the atlas (see IsPlaced).
   void GetTexCoords(int c, float* tu1, float* tv1, float* tu2, float* tv2) const;
 
-  // Codes outside 0-127 read as an empty glyph without advance. A glyph may
-  // be had before it is placed in the atlas.
+  // Codes outside 0-127, and glyphs too large for any atlas, read as an
+  // empty glyph without advance. A glyph may be had before it is placed in
+  // the atlas.
   bool HasGlyph(int c) const { return InRange(c) && has_glyph_[c]; }
   bool IsPlaced(int c) const { return InRange(c) && x_[c] >= 0; }
   int GetX(int c) const { return InRange(c) ? x_[c] : -1; }
@@ -143,18 +149,29 @@ class FontBitmap {
     int used_rows = 0;
   };
   // Shelves in the given order; on overflow both sides double and packing
-  // restarts. Codes that cannot fit the largest atlas get no place; with
-  // may_drop false that fails the packing instead.
-  bool Pack(const std::vector<int>& order, Layout* layout, bool may_drop) const;
+  // restarts. Codes that cannot fit the largest atlas get no place.
+  void Pack(const std::vector<int>& order, Layout* layout) const;
+  // A row of cells; x is where its next cell goes.
+  struct Shelf {
+    int y, height, x;
+  };
+  // A place for a w x h cell in a width x height atlas: on the lowest shelf
+  // it fits, or on a new one below the used rows. False when there is none.
+  static bool FindPlace(int w, int h, int width, int height, std::vector<Shelf>* shelves,
+                        int* used_rows, int* x, int* y);
   // The smallest power of two that holds the used rows; 4 is the least an
   // image stores, so the coordinates match the stored pixels.
   static int CutHeight(const Layout& layout);
 
   FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
              const int right[], const int bottom[], const int advance[], GlyphWriter write);
-  // Places these codes after those already placed (a whole atlas places
-  // every glyph), renders the new ones and makes the new image and texture.
-  void Place(const std::vector<int>& codes);
+  // A whole atlas: every glyph in the places of a build of all at once.
+  void PlaceWhole();
+  // Finds cells for these codes beside those already placed, growing or
+  // clearing the atlas when they do not fit, and renders them into it.
+  // fresh: the text's codes not yet placed; all: every code of the text.
+  void PlaceGrowing(std::vector<int> fresh, std::vector<int> all);
+  void ComputeVerticalMetrics();
   // Every code that has a glyph, in code order.
   std::vector<int> AllGlyphs() const;
 
@@ -164,12 +181,14 @@ class FontBitmap {
   std::unique_ptr<Image> image_;
   unsigned generation_;
   int width_, height_;
-  // Every glyph in the places of a build of all at once: asked for, or when
-  // the glyphs asked for do not pack by themselves.
+  // Every glyph in the places of a build of all at once.
   bool whole_;
-  Layout full_;  // the places of a build of every glyph at once
-  Layout layout_;
+  std::vector<Shelf> shelves_;
+  int used_rows_;
   std::vector<int> placed_;  // in the order they came
+  // The codes of the text the atlas was last cleared for, while they did
+  // not all fit: it holds what of them it can, and no more will.
+  std::vector<int> cleared_for_;
   bool has_glyph_[kFontBitmapChars];
   int x_[kFontBitmapChars], y_[kFontBitmapChars];
   int left_[kFontBitmapChars], top_[kFontBitmapChars];

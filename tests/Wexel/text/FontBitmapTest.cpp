@@ -56,8 +56,9 @@ TEST(FontBitmapTest, PacksShelvesInCodeOrder) {
       {"empty cells take no room", {{' ', 0, 0, 0, 0}, {'a', 10, 10, 0, 0}}, 64, 16},
       {"no rows at all stops at height 4", {{' ', 0, 0, 0, 0}, {'!', 5, 0, 0, 0}}, 64, 4},
       {"two rows stop at height 4", {{'a', 10, 2, 0, 0}}, 64, 4},
-      // No texture is wider than 8192: such a glyph is left out.
-      {"wider than any atlas", {{'a', 9000, 1, -1, -1}, {'b', 10, 10, 0, 0}}, 8192, 16},
+      // No texture is wider than 8192: such a glyph is left out, and the
+      // atlas does not grow for it.
+      {"wider than any atlas", {{'a', 9000, 1, -1, -1}, {'b', 10, 10, 0, 0}}, 64, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,6 +95,71 @@ TEST(FontBitmapTest, TexCoordsCoverTheCell) {
   bitmap.GetTexCoords(' ', &tu1, &tv1, &tu2, &tv2);
   EXPECT_EQ(tu1, tu2);
   EXPECT_EQ(tv1, tv2);
+}
+
+// Cells never move while the atlas grows; it grows by doubling one side,
+// and only when a glyph does not fit beside those it holds.
+TEST(FontBitmapTest, GrowingAtlasKeepsItsCellsAndDoublesOneSide) {
+  GlyphSet set;
+  const std::string codes = "abcdefghijklmnop";
+  for (char c : codes) set.Add(c, 20 + (c % 5) * 7, 16 + (c % 3) * 9, -16);
+  std::unique_ptr<FontBitmap> atlas = set.BuildGrowing();
+  EXPECT_EQ(atlas->GetNumPlaced(), 0);
+  EXPECT_EQ(atlas->GetWidth(), 64);
+  std::string added;
+  for (char c : codes) {
+    SCOPED_TRACE(c);
+    std::vector<std::pair<int, int>> before;
+    for (char p : added) before.emplace_back(atlas->GetX(p), atlas->GetY(p));
+    int64_t area = int64_t(atlas->GetWidth()) * atlas->GetHeight();
+    unsigned generation = atlas->GetGeneration();
+    atlas->AddGlyphs(std::string(1, c) + added);  // glyphs it holds cost nothing
+    added += c;
+    ASSERT_TRUE(atlas->IsPlaced(c));
+    for (size_t i = 0; i + 1 < added.size(); ++i) {
+      EXPECT_EQ(atlas->GetX(added[i]), before[i].first);
+      EXPECT_EQ(atlas->GetY(added[i]), before[i].second);
+    }
+    int64_t grown = int64_t(atlas->GetWidth()) * atlas->GetHeight();
+    EXPECT_EQ(grown == area, atlas->GetGeneration() == generation);
+    ASSERT_EQ(grown % area, 0);
+    EXPECT_EQ((grown / area) & (grown / area - 1), 0) << area << " -> " << grown;
+    EXPECT_EQ(set.CountMismatchedPixels(*atlas), 0);
+  }
+  EXPECT_EQ(atlas->GetNumPlaced(), int(codes.size()));
+}
+
+// A glyph that fits the largest atlas by itself draws whatever the other
+// glyphs need: those the atlas holds make way for it. One that fits no atlas
+// takes no room in a text.
+TEST(FontBitmapTest, GlyphsThatFitAloneAlwaysFindRoom) {
+  GlyphSet set;
+  set.Add('a', 5000, 3000, -3000);  // one a row, two rows an atlas
+  set.Add('b', 5000, 3000, -3000);
+  set.Add('c', 5000, 3000, -3000);
+  set.Add('d', 10, 10, -10);
+  set.Add('w', 9000, 10, -10);
+  std::unique_ptr<FontBitmap> atlas = set.BuildGrowing();
+  EXPECT_FALSE(atlas->HasGlyph('w'));
+  EXPECT_EQ(atlas->GetAdvance('w'), 0);
+  EXPECT_EQ(atlas->GetRight('w') - atlas->GetLeft('w') + 1, 0);
+  EXPECT_EQ(atlas->GetAscent(), 3000);
+
+  atlas->AddGlyphs("ab");
+  EXPECT_TRUE(atlas->IsPlaced('a') && atlas->IsPlaced('b'));
+  unsigned generation = atlas->GetGeneration();
+  atlas->AddGlyphs("cw");
+  EXPECT_TRUE(atlas->IsPlaced('c'));
+  EXPECT_FALSE(atlas->IsPlaced('w'));
+  EXPECT_NE(atlas->GetGeneration(), generation);
+  EXPECT_EQ(atlas->GetWidth(), 8192);
+  EXPECT_EQ(atlas->GetHeight(), 8192);
+  EXPECT_EQ(set.CountMismatchedPixels(*atlas), 0);
+  // Only what fits one atlas of a single text draws; the rest keeps its width.
+  atlas->AddGlyphs("abcd");
+  EXPECT_EQ(atlas->IsPlaced('a') + atlas->IsPlaced('b') + atlas->IsPlaced('c'), 2);
+  EXPECT_TRUE(atlas->IsPlaced('d'));
+  EXPECT_EQ(atlas->GetAdvance('c'), 5002);
 }
 
 TEST(FontBitmapTest, BoldSmearsRowsToTheRight) {
@@ -271,7 +337,9 @@ TEST_F(FontOutlineTest, AtlasHoldsTheGlyphsOfItsTexts) {
       ASSERT_NE(grown, whole);
       EXPECT_EQ(grown->GetNumPlaced(), 0);
       for (int c = 0; c < kFontBitmapChars; ++c) {
-        ASSERT_EQ(grown->HasGlyph(c), whole->HasGlyph(c)) << c;
+        // A whole atlas goes without what does not fit beside the others.
+        ASSERT_TRUE(grown->HasGlyph(c) || !whole->HasGlyph(c)) << c;
+        if (!whole->HasGlyph(c)) continue;
         EXPECT_EQ(grown->GetLeft(c), whole->GetLeft(c)) << c;
         EXPECT_EQ(grown->GetTop(c), whole->GetTop(c)) << c;
         EXPECT_EQ(grown->GetRight(c), whole->GetRight(c)) << c;
@@ -279,8 +347,10 @@ TEST_F(FontOutlineTest, AtlasHoldsTheGlyphsOfItsTexts) {
         EXPECT_EQ(grown->GetAdvance(c), whole->GetAdvance(c)) << c;
         EXPECT_EQ(whole->IsPlaced(c), whole->HasGlyph(c)) << c;
       }
-      EXPECT_EQ(grown->GetAscent(), whole->GetAscent());
-      EXPECT_EQ(grown->GetDescent(), whole->GetDescent());
+      if (size < kMaxFontPixelSize) {
+        EXPECT_EQ(grown->GetAscent(), whole->GetAscent());
+        EXPECT_EQ(grown->GetDescent(), whole->GetDescent());
+      }
 
       grown->AddGlyphs("Hi");
       unsigned generation = grown->GetGeneration();
@@ -307,6 +377,27 @@ TEST_F(FontOutlineTest, AtlasHoldsTheGlyphsOfItsTexts) {
     }
   }
   EXPECT_EQ(outline_->GetNumBitmaps(), 0);
+}
+
+// Large text draws the glyphs small text does: a glyph is had whenever it
+// fits an atlas by itself, and a text's glyphs find room together.
+TEST_F(FontOutlineTest, LargeTextKeepsEveryGlyph) {
+  FontBitmap* small = outline_->AddRefBitmap(800, 0);
+  for (int size : {1000, 1500, kMaxFontPixelSize}) {
+    SCOPED_TRACE(size);
+    FontBitmap* large = outline_->AddRefBitmap(size, 0);
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      ASSERT_EQ(large->HasGlyph(c), small->HasGlyph(c)) << c;
+      EXPECT_GT(large->GetAdvance(c), small->GetAdvance(c) * (size / 800) - 2) << c;
+    }
+    for (const char* text : {"AgW", "abcdefghijklmnopqrstuvwxyz", "wxyz{|}~"}) {
+      if (size == kMaxFontPixelSize) break;  // a text of them outgrows one atlas there
+      large->AddGlyphs(text);
+      for (const char* p = text; *p; ++p) EXPECT_TRUE(large->IsPlaced(*p)) << text << " " << *p;
+    }
+    outline_->ReleaseBitmap(size, 0);
+  }
+  outline_->ReleaseBitmap(800, 0);
 }
 
 TEST_F(FontOutlineTest, OversizedRequestsShareTheLargestAtlas) {

@@ -78,14 +78,27 @@ class GlyphSet {
     return FontBitmap(glyphs, left_, top_, right_, bottom_, advance_);
   }
 
+  // An atlas that takes the glyphs as texts bring them. The set must
+  // outlive it.
+  std::unique_ptr<FontBitmap> BuildGrowing() const {
+    auto write = [this](int c, unsigned char* cell, int pitch) {
+      int w = right_[c] - left_[c] + 1;
+      for (size_t y = 0; y < pixels_[c].size() / w; ++y) {
+        memcpy(cell + y * pitch, pixels_[c].data() + y * w, w);
+      }
+    };
+    return std::make_unique<FontBitmap>(present_, left_, top_, right_, bottom_, advance_, write,
+                                        false);
+  }
+
   // Pixels of the atlas that differ from the glyphs placed in it, counting
-  // non-zero pixels outside every cell. Glyphs left out are not counted.
+  // non-zero pixels outside every cell. Glyphs not placed are not counted.
   int CountMismatchedPixels(const FontBitmap& bitmap) const {
     const Image* image = bitmap.GetImage();
     std::vector<bool> covered(size_t(bitmap.GetWidth()) * bitmap.GetHeight(), false);
     int wrong = 0;
     for (int c = 0; c < kFontBitmapChars; ++c) {
-      if (!present_[c] || !bitmap.HasGlyph(c)) continue;
+      if (!present_[c] || !bitmap.IsPlaced(c)) continue;
       if (AtlasCell(bitmap, c) != pixels_[c]) ++wrong;
       int w = right_[c] - left_[c] + 1, h = bottom_[c] - top_[c] + 1;
       for (int y = 0; y < h; ++y) {
