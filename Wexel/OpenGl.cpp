@@ -331,6 +331,14 @@ void GlBindTexture(const WexelTexture* texture) {
   glBindTexture(GL_TEXTURE_2D, texture->gl_id_);
 }
 
+void GlSetBoundTextureFilter(int filter) {
+  GLint current = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &current);
+  if (current == filter) return;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
 // ---- DisplayList ----
 
 DisplayList::DisplayList() : list_id_(0), registry_id_(gDisplayListRegistry.push_back(this)) {}

@@ -63,6 +63,9 @@ class WexelTexture {
 // Between Begin and End, where OpenGL binds nothing, a texture still waiting
 // for its upload is left alone.
 void GlBindTexture(const WexelTexture* texture);
+// The bound texture's minification and magnification filter, set only when
+// it changes: every change costs the driver a new sampler state.
+void GlSetBoundTextureFilter(int filter);
 
 // Whether OpenGL takes uploads now: outside Begin and End, with no display
 // list compiled. By default OpenGL is asked; a gate given here answers

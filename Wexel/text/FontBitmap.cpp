@@ -31,6 +31,14 @@ constexpr size_t kMaxMeasuredSizes = 512;
 // Both sides of an atlas stay within what an Image may hold.
 constexpr int kMaxAtlasSide = 8192;
 
+// The narrowest page: small text still shares one page among many sizes'
+// worth of glyphs.
+constexpr int kMinPageSide = 256;
+
+// The pages of one atlas together, one byte a pixel: as much as one atlas of
+// the largest side. Beyond it the least recently used pages make way.
+constexpr size_t kMaxAtlasBytes = size_t(kMaxAtlasSide) * kMaxAtlasSide;
+
 // x += 0.2999878 * y: the outline leans right above the baseline.
 constexpr FT_Matrix kItalicShear = {0x10000, 0x4ccc, 0, 0x10000};
 
@@ -78,10 +86,12 @@ const unsigned char* CoverageRow(const FT_Bitmap& bitmap, int y,
 }
 
 // One row of a bold glyph: output x sums inputs x - extra through x, capped.
+// A running sum: large bold glyphs smear by a hundred columns and more.
 void SmearRow(const unsigned char* src, int width, int extra, unsigned char* dst) {
+  int sum = 0;
   for (int x = 0; x < width + extra; ++x) {
-    int sum = 0;
-    for (int k = std::max(0, x - extra); k <= std::min(x, width - 1); ++k) sum += src[k];
+    if (x < width) sum += src[x];
+    if (x - extra - 1 >= 0 && x - extra - 1 < width) sum -= src[x - extra - 1];
     dst[x] = static_cast<unsigned char>(std::min(sum, 255));
   }
 }
@@ -281,8 +291,9 @@ std::array<bool, kFontBitmapChars> Presence(const unsigned char* const glyphs[])
 FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
                        const int right[], const int bottom[], const int advance[],
                        GlyphWriter write)
-    : ref_count_(1), write_(std::move(write)), generation_(0), width_(0), height_(0),
-      whole_(false), used_rows_(0) {
+    : ref_count_(1), write_(std::move(write)), generation_(0), use_count_(0), page_side_(0),
+      whole_(false) {
+  std::fill(page_, page_ + kFontBitmapChars, -1);
   std::fill(x_, x_ + kFontBitmapChars, -1);
   std::fill(y_, y_ + kFontBitmapChars, -1);
   std::copy(left, left + kFontBitmapChars, left_);
@@ -292,10 +303,14 @@ FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], c
   std::copy(advance, advance + kFontBitmapChars, advance_);
   // A glyph is had when an atlas can hold it by itself, whatever the others
   // of its size need; one that no atlas holds takes no room in a text either.
+  int largest = 1;
   for (int c = 0; c < kFontBitmapChars; ++c) {
     has_glyph_[c] = present[c] && CellWidth(c) >= 0 && CellHeight(c) >= 0 &&
                     CellWidth(c) <= kMaxAtlasSide && CellHeight(c) <= kMaxAtlasSide;
+    if (has_glyph_[c]) largest = std::max({largest, CellWidth(c), CellHeight(c)});
   }
+  page_side_ = kMinPageSide;
+  while (page_side_ < kMaxAtlasSide && page_side_ < 2 * largest) page_side_ *= 2;
   ComputeVerticalMetrics();
 }
 
@@ -332,14 +347,7 @@ FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], c
                        GlyphWriter write, bool whole)
     : FontBitmap(present, left, top, right, bottom, advance, std::move(write)) {
   whole_ = whole;
-  if (whole_) {
-    PlaceWhole();
-    return;
-  }
-  width_ = 64;
-  height_ = 4;  // the least an image stores
-  image_ = std::make_unique<Image>(width_, height_, 8);
-  texture_.reset(new WexelTexture(image_.get(), kAtlasFilter, kAtlasFilter, false));
+  if (whole_) PlaceWhole();
 }
 
 FontBitmap::~FontBitmap() = default;
@@ -352,19 +360,48 @@ std::vector<int> FontBitmap::AllGlyphs() const {
   return all;
 }
 
+const WexelTexture* FontBitmap::GetPageTexture(int page) const {
+  return page >= 0 && page < GetNumPages() ? pages_[page].texture.get() : nullptr;
+}
+
+const Image* FontBitmap::GetPageImage(int page) const {
+  return page >= 0 && page < GetNumPages() ? pages_[page].image.get() : nullptr;
+}
+
+int FontBitmap::GetPageWidth(int page) const {
+  const Image* image = GetPageImage(page);
+  return image ? image->GetInternalWidth() : 0;
+}
+
+int FontBitmap::GetPageHeight(int page) const {
+  const Image* image = GetPageImage(page);
+  return image ? image->GetInternalHeight() : 0;
+}
+
+size_t FontBitmap::GetBytes() const {
+  size_t bytes = 0;
+  for (int p = 0; p < GetNumPages(); ++p) bytes += size_t(GetPageWidth(p)) * GetPageHeight(p);
+  return bytes;
+}
+
+const WexelTexture* FontBitmap::GetGlyphTexture(int c) const { return GetPageTexture(GetPage(c)); }
+
 void FontBitmap::AddGlyphs(const std::string& text) {
   if (whole_) return;
-  std::vector<int> codes, fresh;
+  ++use_count_;
+  std::vector<int> fresh;
+  bool seen[kFontBitmapChars] = {};
   for (char ch : text) {
     int c = static_cast<unsigned char>(ch);
-    if (HasGlyph(c) && std::find(codes.begin(), codes.end(), c) == codes.end()) {
-      codes.push_back(c);
-      if (!IsPlaced(c)) fresh.push_back(c);
+    if (!HasGlyph(c) || seen[c]) continue;
+    seen[c] = true;
+    if (IsPlaced(c)) {
+      pages_[page_[c]].last_use = use_count_;
+    } else {
+      fresh.push_back(c);
     }
   }
-  // A text too large for one atlas was given all the room there is.
-  if (fresh.empty() || codes == cleared_for_) return;
-  PlaceGrowing(fresh, codes);
+  if (!fresh.empty()) PlaceFresh(std::move(fresh));
 }
 
 void FontBitmap::PlaceWhole() {
@@ -380,37 +417,22 @@ void FontBitmap::PlaceWhole() {
     dropped = true;
   }
   if (dropped) ComputeVerticalMetrics();
-  width_ = full.width;
-  height_ = CutHeight(full);
-  image_ = std::make_unique<Image>(width_, height_, 8);
-  const int pitch = image_->GetInternalWidth();
+  Page page;
+  page.image = std::make_unique<Image>(full.width, CutHeight(full), 8);
+  const int pitch = page.image->GetInternalWidth();
   for (int c : order) {
     if (!has_glyph_[c]) continue;
+    page_[c] = 0;
     x_[c] = full.x[c];
     y_[c] = full.y[c];
     placed_.push_back(c);
-    if (HasPixels(c) && write_) write_(c, image_->GetPixel(x_[c], y_[c]), pitch);
+    if (HasPixels(c) && write_) write_(c, page.image->GetPixel(x_[c], y_[c]), pitch);
   }
   // Alpha texture: glyphs take the current drawing colour. Nothing samples
   // below its first level.
-  texture_.reset(new WexelTexture(image_.get(), kAtlasFilter, kAtlasFilter, false));
+  page.texture.reset(new WexelTexture(page.image.get(), kAtlasFilter, kAtlasFilter, false));
+  pages_.push_back(std::move(page));
 }
-
-namespace {
-
-// One side of a width x height atlas doubles: the width when the cell is
-// wider than the atlas or the atlas is no wider than high, else the height.
-// False when both are as large as an atlas may be.
-bool GrowAtlas(int cell_width, int* width, int* height) {
-  bool wider = cell_width > *width || *width <= *height;
-  int* side = wider ? width : height;
-  if (*side >= kMaxAtlasSide) side = wider ? height : width;
-  if (*side >= kMaxAtlasSide) return false;
-  *side *= 2;
-  return true;
-}
-
-}  // namespace
 
 bool FontBitmap::FindPlace(int w, int h, int width, int height, std::vector<Shelf>* shelves,
                            int* used_rows, int* x, int* y) {
@@ -432,86 +454,112 @@ bool FontBitmap::FindPlace(int w, int h, int width, int height, std::vector<Shel
   return true;
 }
 
-void FontBitmap::PlaceGrowing(std::vector<int> fresh, std::vector<int> all) {
-  // Tallest first: the shelves then waste little height.
-  auto taller = [this](int a, int b) { return CellHeight(a) > CellHeight(b); };
-  std::stable_sort(fresh.begin(), fresh.end(), taller);
-  std::vector<int> text_codes = all;
-  std::stable_sort(all.begin(), all.end(), taller);
-  struct Cell {
-    int c, x, y;
-  };
-  std::vector<Cell> cells;
-  std::vector<Shelf> shelves;
-  int width = 0, height = 0, used = 0;
-  bool clear = false;
-  for (bool done = false; !done;) {
-    shelves = clear ? std::vector<Shelf>() : shelves_;
-    used = clear ? 0 : used_rows_;
-    width = width_;
-    height = height_;
-    cells.clear();
-    done = true;
-    // Cleared, the atlas takes every glyph of the text, those it held too.
-    for (int c : clear ? all : fresh) {
-      int x = 0, y = 0;
-      bool found = true;
-      while (found && !FindPlace(CellWidth(c), CellHeight(c), width, height, &shelves, &used,
-                                 &x, &y)) {
-        found = GrowAtlas(CellWidth(c), &width, &height);
-      }
-      if (found) {
-        cells.push_back({c, x, y});
-      } else if (!clear) {
-        // The largest atlas is full: it starts again with these glyphs.
-        clear = true;
-        done = false;
-        break;
+void FontBitmap::PlaceFresh(std::vector<int> fresh) {
+  // Tallest first, so the shelves waste little height; but where the budget
+  // may not hold them all, in the text's order, so its first glyphs draw.
+  size_t area = 0;
+  for (int c : fresh) area += size_t(CellWidth(c)) * CellHeight(c);
+  if (GetBytes() + 2 * area <= kMaxAtlasBytes) {
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [this](int a, int b) { return CellHeight(a) > CellHeight(b); });
+  }
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    const int c = fresh[i];
+    int x = 0, y = 0, page = -1;
+    for (int p = 0; p < GetNumPages() && page < 0; ++p) {
+      Page& room = pages_[p];
+      if (room.image && FindPlace(CellWidth(c), CellHeight(c), GetPageWidth(p),
+                                  GetPageHeight(p), &room.shelves, &room.used_rows, &x, &y)) {
+        page = p;
       }
     }
+    if (page < 0) {
+      page = MakePage(fresh, i);
+      if (page < 0) continue;  // not drawn
+      Page& room = pages_[page];
+      FindPlace(CellWidth(c), CellHeight(c), GetPageWidth(page), GetPageHeight(page),
+                &room.shelves, &room.used_rows, &x, &y);
+    }
+    page_[c] = page;
+    x_[c] = x;
+    y_[c] = y;
+    placed_.push_back(c);
+    pages_[page].last_use = use_count_;
+    WriteGlyph(page, c, x, y);
+  }
+}
+
+void FontBitmap::WriteGlyph(int page, int c, int x, int y) {
+  if (!HasPixels(c) || !write_) return;
+  Image* image = pages_[page].image.get();
+  write_(c, image->GetPixel(x, y), image->GetInternalWidth());
+  pages_[page].texture->UpdateRect(x, y, CellWidth(c), CellHeight(c));
+}
+
+int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
+  // As high as the codes still to come need on shelves of the page's width,
+  // and at least as high as every page so far, so pages grow geometrically
+  // while a text brings its glyphs one at a time.
+  std::vector<Shelf> shelves;
+  int rows = 0, x = 0, y = 0, held = 0;
+  for (size_t i = first; i < codes.size(); ++i) {
+    FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_side_, kMaxAtlasSide, &shelves,
+              &rows, &x, &y);
+  }
+  for (int p = 0; p < GetNumPages(); ++p) held += GetPageHeight(p);
+  int height = 4;
+  while (height < page_side_ && (height < rows || height < held)) height *= 2;
+  const int needed = CellHeight(codes[first]);
+  const size_t bytes = size_t(page_side_) * height;
+
+  // Over the budget, pages this text does not draw from make way.
+  while (GetBytes() + bytes > kMaxAtlasBytes) {
+    int victim = -1;
+    for (int p = 0; p < GetNumPages(); ++p) {
+      const Page& page = pages_[p];
+      if (page.image && page.last_use != use_count_ &&
+          (victim < 0 || page.last_use < pages_[victim].last_use)) {
+        victim = p;
+      }
+    }
+    if (victim < 0) return -1;
+    EmptyPage(victim);
+    // Its memory serves again when it is high enough: no new allocation.
+    if (GetPageHeight(victim) >= needed) return victim;
+    pages_[victim].texture.reset();
+    pages_[victim].image.reset();
   }
 
-  bool resized = width != width_ || height != height_;
-  if (resized || clear) ++generation_;
-  if (clear) {
-    for (int c : placed_) x_[c] = y_[c] = -1;
-    placed_.clear();
-  }
-  cleared_for_ = clear && cells.size() < all.size() ? text_codes : std::vector<int>();
-  std::unique_ptr<Image> old_image;
-  if (resized) {
-    // The one copy growth costs: the rows in use, at the same places.
-    auto image = std::make_unique<Image>(width, height, 8);
-    for (int y = 0; y < (clear ? 0 : used_rows_); ++y) {
-      memcpy(image->GetPixel(0, y), image_->GetPixel(0, y), size_t(width_));
-    }
-    old_image = std::move(image_);
-    image_ = std::move(image);
-  } else if (clear) {
-    memset(image_->GetPixels(), 0, size_t(image_->GetInternalWidth()) * image_->GetInternalHeight());
-  }
-  const int pitch = image_->GetInternalWidth();
-  for (const Cell& cell : cells) {
-    x_[cell.c] = cell.x;
-    y_[cell.c] = cell.y;
-    placed_.push_back(cell.c);
-    if (HasPixels(cell.c) && write_) write_(cell.c, image_->GetPixel(cell.x, cell.y), pitch);
-  }
-  shelves_ = std::move(shelves);
-  used_rows_ = used;
-  width_ = width;
-  height_ = height;
-  if (resized) {
-    // Alpha texture: glyphs take the current drawing colour. Nothing samples
-    // below its first level.
-    texture_.reset(new WexelTexture(image_.get(), kAtlasFilter, kAtlasFilter, false));
-  } else if (clear) {
-    texture_->UpdateRect(0, 0, width_, height_);
-  } else {
-    for (const Cell& cell : cells) {
-      if (HasPixels(cell.c)) texture_->UpdateRect(cell.x, cell.y, CellWidth(cell.c), CellHeight(cell.c));
+  int slot = 0;
+  while (slot < GetNumPages() && pages_[slot].image) ++slot;
+  if (slot == GetNumPages()) pages_.emplace_back();
+  Page& page = pages_[slot];
+  page.image = std::make_unique<Image>(page_side_, height, 8);
+  // Alpha texture: glyphs take the current drawing colour. Nothing samples
+  // below its first level.
+  page.texture.reset(new WexelTexture(page.image.get(), kAtlasFilter, kAtlasFilter, false));
+  page.shelves.clear();
+  page.used_rows = 0;
+  return slot;
+}
+
+void FontBitmap::EmptyPage(int page) {
+  ++generation_;
+  std::vector<int> kept;
+  for (int c : placed_) {
+    if (page_[c] == page) {
+      page_[c] = x_[c] = y_[c] = -1;
+    } else {
+      kept.push_back(c);
     }
   }
+  placed_ = std::move(kept);
+  Page& emptied = pages_[page];
+  Image* image = emptied.image.get();
+  memset(image->GetPixels(), 0, size_t(image->GetInternalWidth()) * image->GetInternalHeight());
+  emptied.texture->UpdateRect(0, 0, image->GetInternalWidth(), image->GetInternalHeight());
+  emptied.shelves.clear();
+  emptied.used_rows = 0;
 }
 
 void FontBitmap::Pack(const std::vector<int>& order, Layout* layout) const {
@@ -556,8 +604,10 @@ int FontBitmap::CutHeight(const Layout& layout) {
 void FontBitmap::GetTexCoords(int c, float* tu1, float* tv1, float* tu2, float* tv2) const {
   int x = GetX(c), y = GetY(c);
   int w = GetRight(c) - GetLeft(c) + 1, h = GetBottom(c) - GetTop(c) + 1;
-  *tu1 = float(x) / width_;
-  *tv1 = float(y) / height_;
-  *tu2 = float(x + w) / width_;
-  *tv2 = float(y + h) / height_;
+  float width = float(std::max(GetPageWidth(GetPage(c)), 1));
+  float height = float(std::max(GetPageHeight(GetPage(c)), 1));
+  *tu1 = float(x) / width;
+  *tv1 = float(y) / height;
+  *tu2 = float(x + w) / width;
+  *tv2 = float(y + h) / height;
 }

@@ -97,36 +97,48 @@ TEST(FontBitmapTest, TexCoordsCoverTheCell) {
   EXPECT_EQ(tv1, tv2);
 }
 
-// Cells never move while the atlas grows; it grows by doubling one side,
-// and only when a glyph does not fit beside those it holds.
-TEST(FontBitmapTest, GrowingAtlasKeepsItsCellsAndDoublesOneSide) {
+// Cells never move while the atlas grows: a glyph with no room beside those
+// it holds goes to a new page, and pages grow geometrically, each as high as
+// all before it, up to the page's side.
+TEST(FontBitmapTest, GrowingAtlasKeepsItsCellsAndAddsPages) {
   GlyphSet set;
-  const std::string codes = "abcdefghijklmnop";
+  const std::string codes = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (char c : codes) set.Add(c, 20 + (c % 5) * 7, 16 + (c % 3) * 9, -16);
   std::unique_ptr<FontBitmap> atlas = set.BuildGrowing();
   EXPECT_EQ(atlas->GetNumPlaced(), 0);
-  EXPECT_EQ(atlas->GetWidth(), 64);
+  EXPECT_EQ(atlas->GetBytes(), 0u);
   std::string added;
   for (char c : codes) {
     SCOPED_TRACE(c);
-    std::vector<std::pair<int, int>> before;
-    for (char p : added) before.emplace_back(atlas->GetX(p), atlas->GetY(p));
-    int64_t area = int64_t(atlas->GetWidth()) * atlas->GetHeight();
-    unsigned generation = atlas->GetGeneration();
+    struct Cell {
+      int page, x, y;
+    };
+    std::vector<Cell> before;
+    for (char p : added) before.push_back({atlas->GetPage(p), atlas->GetX(p), atlas->GetY(p)});
+    const int pages = atlas->GetNumPages();
+    int held = 0;
+    for (int p = 0; p < pages; ++p) held += atlas->GetPageHeight(p);
+    const unsigned generation = atlas->GetGeneration();
     atlas->AddGlyphs(std::string(1, c) + added);  // glyphs it holds cost nothing
     added += c;
     ASSERT_TRUE(atlas->IsPlaced(c));
     for (size_t i = 0; i + 1 < added.size(); ++i) {
-      EXPECT_EQ(atlas->GetX(added[i]), before[i].first);
-      EXPECT_EQ(atlas->GetY(added[i]), before[i].second);
+      EXPECT_EQ(atlas->GetPage(added[i]), before[i].page);
+      EXPECT_EQ(atlas->GetX(added[i]), before[i].x);
+      EXPECT_EQ(atlas->GetY(added[i]), before[i].y);
     }
-    int64_t grown = int64_t(atlas->GetWidth()) * atlas->GetHeight();
-    EXPECT_EQ(grown == area, atlas->GetGeneration() == generation);
-    ASSERT_EQ(grown % area, 0);
-    EXPECT_EQ((grown / area) & (grown / area - 1), 0) << area << " -> " << grown;
+    EXPECT_EQ(atlas->GetGeneration(), generation);
+    ASSERT_LE(atlas->GetNumPages(), pages + 1);
+    if (atlas->GetNumPages() > pages) {
+      const int side = atlas->GetPageWidth(pages), height = atlas->GetPageHeight(pages);
+      EXPECT_EQ(side, 256);
+      EXPECT_TRUE(height >= held || height == side) << held << " then " << height;
+      EXPECT_EQ(height & (height - 1), 0);
+    }
     EXPECT_EQ(set.CountMismatchedPixels(*atlas), 0);
   }
   EXPECT_EQ(atlas->GetNumPlaced(), int(codes.size()));
+  EXPECT_GT(atlas->GetNumPages(), 2);
 }
 
 // A glyph that fits the largest atlas by itself draws whatever the other
@@ -266,26 +278,30 @@ TEST_F(FontOutlineTest, MetricsAndPixelsAreFreeTypesOwn) {
 }
 
 TEST_F(FontOutlineTest, CellsStayInsideTheAtlasWithoutOverlap) {
-  for (int size : {8, 20, 64}) {
+  for (int size : {8, 20, 64, 300}) {
     SCOPED_TRACE(size);
     FontBitmap* bitmap = outline_->AddRefBitmap(size, kFontBold | kFontItalic);
     bitmap->AddGlyphs("The first glyphs");
     bitmap->AddGlyphs(AllCodes());
-    int w = bitmap->GetWidth(), h = bitmap->GetHeight();
-    EXPECT_GE(w, 64);
-    EXPECT_EQ(w & (w - 1), 0);
-    EXPECT_EQ(h & (h - 1), 0);
-    std::vector<int> owner(size_t(w) * h, -1);
+    std::vector<std::vector<int>> owners(bitmap->GetNumPages());
+    for (int p = 0; p < bitmap->GetNumPages(); ++p) {
+      int w = bitmap->GetPageWidth(p), h = bitmap->GetPageHeight(p);
+      EXPECT_GE(w, 256);
+      EXPECT_EQ(w & (w - 1), 0);
+      EXPECT_EQ(h & (h - 1), 0);
+      owners[p].assign(size_t(w) * h, -1);
+    }
     for (int c = 0; c < kFontBitmapChars; ++c) {
-      ASSERT_TRUE(bitmap->HasGlyph(c));
+      ASSERT_TRUE(bitmap->IsPlaced(c));
+      int p = bitmap->GetPage(c), w = bitmap->GetPageWidth(p), h = bitmap->GetPageHeight(p);
       int x = bitmap->GetX(c), y = bitmap->GetY(c);
       int cw = bitmap->GetRight(c) - bitmap->GetLeft(c) + 1;
       int ch = bitmap->GetBottom(c) - bitmap->GetTop(c) + 1;
       ASSERT_TRUE(x >= 0 && y >= 0 && x + cw <= w && y + ch <= h) << c;
       for (int yy = y; yy < y + ch; ++yy) {
         for (int xx = x; xx < x + cw; ++xx) {
-          ASSERT_EQ(owner[size_t(yy) * w + xx], -1) << c << " overlaps";
-          owner[size_t(yy) * w + xx] = c;
+          ASSERT_EQ(owners[p][size_t(yy) * w + xx], -1) << c << " overlaps";
+          owners[p][size_t(yy) * w + xx] = c;
         }
       }
     }
@@ -354,14 +370,13 @@ TEST_F(FontOutlineTest, AtlasHoldsTheGlyphsOfItsTexts) {
 
       grown->AddGlyphs("Hi");
       unsigned generation = grown->GetGeneration();
-      int width = grown->GetWidth(), height = grown->GetHeight();
+      const size_t bytes = grown->GetBytes();
       grown->AddGlyphs("iHiH\xe9");
       EXPECT_EQ(grown->GetGeneration(), generation);
-      EXPECT_EQ(grown->GetWidth(), width);
-      EXPECT_EQ(grown->GetHeight(), height);
-      EXPECT_LE(int64_t(width) * height, int64_t(whole->GetWidth()) * whole->GetHeight());
+      EXPECT_EQ(grown->GetBytes(), bytes);
+      EXPECT_LE(bytes, whole->GetBytes());
       if (size == 300) {
-        EXPECT_LT(width * height * 4, whole->GetWidth() * whole->GetHeight());
+        EXPECT_LT(bytes * 4, whole->GetBytes());
       }
 
       const std::string later = "Hello, World! {jumps} 0123456789";
@@ -409,8 +424,10 @@ TEST_F(FontOutlineTest, OversizedRequestsShareTheLargestAtlas) {
   EXPECT_EQ(largest->GetRefCount(), 2);
   outline_->ReleaseBitmap(1 << 30, 0);
   outline_->ReleaseBitmap(kMaxFontPixelSize, 0);
+  // An atlas takes no memory before a text draws from it.
   FontBitmap* zero = outline_->AddRefBitmap(0, 0);
-  EXPECT_GE(zero->GetWidth(), 64);
+  EXPECT_EQ(zero->GetBytes(), 0u);
+  EXPECT_EQ(zero->GetNumPages(), 0);
   outline_->ReleaseBitmap(0, 0);
   EXPECT_EQ(outline_->GetNumBitmaps(), 0);
 }

@@ -33,13 +33,14 @@ inline InputStream MemoryStream(const void* data, int length) {
   return InputStream(new MemoryInputStreamController(copy, length, true));
 }
 
-// The rows of code c's cell, copied out of the atlas.
+// The rows of code c's cell, copied out of its page.
 inline std::vector<unsigned char> AtlasCell(const FontBitmap& bitmap, int c) {
   int w = bitmap.GetRight(c) - bitmap.GetLeft(c) + 1;
   int h = bitmap.GetBottom(c) - bitmap.GetTop(c) + 1;
   std::vector<unsigned char> cell;
+  const Image* page = bitmap.GetPageImage(bitmap.GetPage(c));
   for (int y = 0; y < h; ++y) {
-    const unsigned char* row = bitmap.GetImage()->GetPixel(bitmap.GetX(c), bitmap.GetY(c) + y);
+    const unsigned char* row = page->GetPixel(bitmap.GetX(c), bitmap.GetY(c) + y);
     cell.insert(cell.end(), row, row + w);
   }
   return cell;
@@ -92,24 +93,29 @@ class GlyphSet {
   }
 
   // Pixels of the atlas that differ from the glyphs placed in it, counting
-  // non-zero pixels outside every cell. Glyphs not placed are not counted.
+  // non-zero pixels outside every cell of each page. Glyphs not placed are
+  // not counted.
   int CountMismatchedPixels(const FontBitmap& bitmap) const {
-    const Image* image = bitmap.GetImage();
-    std::vector<bool> covered(size_t(bitmap.GetWidth()) * bitmap.GetHeight(), false);
     int wrong = 0;
-    for (int c = 0; c < kFontBitmapChars; ++c) {
-      if (!present_[c] || !bitmap.IsPlaced(c)) continue;
-      if (AtlasCell(bitmap, c) != pixels_[c]) ++wrong;
-      int w = right_[c] - left_[c] + 1, h = bottom_[c] - top_[c] + 1;
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          covered[size_t(bitmap.GetY(c) + y) * bitmap.GetWidth() + bitmap.GetX(c) + x] = true;
+    for (int p = 0; p < bitmap.GetNumPages(); ++p) {
+      const Image* image = bitmap.GetPageImage(p);
+      if (!image) continue;
+      const int width = bitmap.GetPageWidth(p), height = bitmap.GetPageHeight(p);
+      std::vector<bool> covered(size_t(width) * height, false);
+      for (int c = 0; c < kFontBitmapChars; ++c) {
+        if (!present_[c] || bitmap.GetPage(c) != p) continue;
+        if (AtlasCell(bitmap, c) != pixels_[c]) ++wrong;
+        int w = right_[c] - left_[c] + 1, h = bottom_[c] - top_[c] + 1;
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            covered[size_t(bitmap.GetY(c) + y) * width + bitmap.GetX(c) + x] = true;
+          }
         }
       }
-    }
-    for (int y = 0; y < bitmap.GetHeight(); ++y) {
-      for (int x = 0; x < bitmap.GetWidth(); ++x) {
-        if (!covered[size_t(y) * bitmap.GetWidth() + x] && *image->GetPixel(x, y) != 0) ++wrong;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          if (!covered[size_t(y) * width + x] && *image->GetPixel(x, y) != 0) ++wrong;
+        }
       }
     }
     return wrong;
