@@ -35,6 +35,11 @@ constexpr int kMaxAtlasSide = 8192;
 // worth of glyphs.
 constexpr int kMinPageSide = 256;
 
+// A full page, unless one glyph needs more: the memory a new page costs, and
+// so the frame that makes it, stays small.
+constexpr size_t kPageBytes = size_t(1) << 20;
+constexpr int kSquarePageWidth = 4096;
+
 // The pages of one atlas together, one byte a pixel: as much as one atlas of
 // the largest side. Beyond it the least recently used pages make way.
 constexpr size_t kMaxAtlasBytes = size_t(kMaxAtlasSide) * kMaxAtlasSide;
@@ -291,7 +296,8 @@ std::array<bool, kFontBitmapChars> Presence(const unsigned char* const glyphs[])
 FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
                        const int right[], const int bottom[], const int advance[],
                        GlyphWriter write)
-    : ref_count_(1), write_(std::move(write)), generation_(0), use_count_(0), page_side_(0),
+    : ref_count_(1), write_(std::move(write)), generation_(0), use_count_(0), page_width_(0),
+      page_height_(0),
       whole_(false) {
   std::fill(page_, page_ + kFontBitmapChars, -1);
   std::fill(x_, x_ + kFontBitmapChars, -1);
@@ -303,14 +309,24 @@ FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], c
   std::copy(advance, advance + kFontBitmapChars, advance_);
   // A glyph is had when an atlas can hold it by itself, whatever the others
   // of its size need; one that no atlas holds takes no room in a text either.
-  int largest = 1;
+  int widest = 1, tallest = 1;
   for (int c = 0; c < kFontBitmapChars; ++c) {
     has_glyph_[c] = present[c] && CellWidth(c) >= 0 && CellHeight(c) >= 0 &&
                     CellWidth(c) <= kMaxAtlasSide && CellHeight(c) <= kMaxAtlasSide;
-    if (has_glyph_[c]) largest = std::max({largest, CellWidth(c), CellHeight(c)});
+    if (!has_glyph_[c]) continue;
+    widest = std::max(widest, CellWidth(c));
+    tallest = std::max(tallest, CellHeight(c));
   }
-  page_side_ = kMinPageSide;
-  while (page_side_ < kMaxAtlasSide && page_side_ < 2 * largest) page_side_ *= 2;
+  page_width_ = kMinPageSide;
+  while (page_width_ < kMaxAtlasSide && page_width_ < 2 * widest) page_width_ *= 2;
+  page_height_ = 4;
+  while (page_height_ < tallest || size_t(page_width_) * page_height_ < kPageBytes) {
+    page_height_ *= 2;
+  }
+  // Glyphs of a thousand pixels and more fill a square page in more rows than
+  // a low one; rendering one of them costs more than making a page anyway.
+  if (page_width_ >= kSquarePageWidth) page_height_ = page_width_;
+  page_height_ = std::min(page_height_, kMaxAtlasSide);
   ComputeVerticalMetrics();
 }
 
@@ -499,18 +515,18 @@ void FontBitmap::WriteGlyph(int page, int c, int x, int y) {
 int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
   // As high as the codes still to come need on shelves of the page's width,
   // and at least as high as every page so far, so pages grow geometrically
-  // while a text brings its glyphs one at a time.
+  // while a text brings its glyphs one at a time, up to a full page.
   std::vector<Shelf> shelves;
   int rows = 0, x = 0, y = 0, held = 0;
   for (size_t i = first; i < codes.size(); ++i) {
-    FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_side_, kMaxAtlasSide, &shelves,
+    FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_width_, kMaxAtlasSide, &shelves,
               &rows, &x, &y);
   }
   for (int p = 0; p < GetNumPages(); ++p) held += GetPageHeight(p);
   int height = 4;
-  while (height < page_side_ && (height < rows || height < held)) height *= 2;
+  while (height < page_height_ && (height < rows || height < held)) height *= 2;
   const int needed = CellHeight(codes[first]);
-  const size_t bytes = size_t(page_side_) * height;
+  const size_t bytes = size_t(page_width_) * height;
 
   // Over the budget, pages this text does not draw from make way.
   while (GetBytes() + bytes > kMaxAtlasBytes) {
@@ -534,7 +550,7 @@ int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
   while (slot < GetNumPages() && pages_[slot].image) ++slot;
   if (slot == GetNumPages()) pages_.emplace_back();
   Page& page = pages_[slot];
-  page.image = std::make_unique<Image>(page_side_, height, 8);
+  page.image = std::make_unique<Image>(page_width_, height, 8);
   // Alpha texture: glyphs take the current drawing colour. Nothing samples
   // below its first level.
   page.texture.reset(new WexelTexture(page.image.get(), kAtlasFilter, kAtlasFilter, false));

@@ -205,8 +205,9 @@ class FontBitmap {
   std::vector<Page> pages_;
   unsigned generation_;
   unsigned use_count_;
-  // The width of every page: room for a few of the size's largest glyphs.
-  int page_side_;
+  // Every page is as wide as two of the size's widest glyphs, and at most as
+  // high as its tallest glyph needs or a full page takes.
+  int page_width_, page_height_;
   // Every glyph in the places of a build of all at once, on one page.
   bool whole_;
   std::vector<int> placed_;  // in the order they came
