@@ -514,18 +514,22 @@ void FontBitmap::WriteGlyph(int page, int c, int x, int y) {
 
 int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
   // As high as the codes still to come need on shelves of the page's width,
-  // and at least as high as every page so far, so pages grow geometrically
-  // while a text brings its glyphs one at a time, up to a full page.
+  // up to a full page; a page a quarter empty is halved, the rest going to
+  // the next. A text that brings its glyphs one at a time gets pages at
+  // least as high as all before, so they grow geometrically.
   std::vector<Shelf> shelves;
   int rows = 0, x = 0, y = 0, held = 0;
   for (size_t i = first; i < codes.size(); ++i) {
     FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_width_, kMaxAtlasSide, &shelves,
               &rows, &x, &y);
   }
-  for (int p = 0; p < GetNumPages(); ++p) held += GetPageHeight(p);
+  if (codes.size() - first == 1) {
+    for (int p = 0; p < GetNumPages(); ++p) held += GetPageHeight(p);
+  }
+  const int needed = CellHeight(codes[first]);
   int height = 4;
   while (height < page_height_ && (height < rows || height < held)) height *= 2;
-  const int needed = CellHeight(codes[first]);
+  if (4 * rows < 3 * height && height / 2 >= std::max(needed, held)) height /= 2;
   const size_t bytes = size_t(page_width_) * height;
 
   // Over the budget, pages this text does not draw from make way.

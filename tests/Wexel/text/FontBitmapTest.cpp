@@ -164,8 +164,7 @@ TEST(FontBitmapTest, GlyphsThatFitAloneAlwaysFindRoom) {
   EXPECT_TRUE(atlas->IsPlaced('c'));
   EXPECT_FALSE(atlas->IsPlaced('w'));
   EXPECT_NE(atlas->GetGeneration(), generation);
-  EXPECT_EQ(atlas->GetWidth(), 8192);
-  EXPECT_EQ(atlas->GetHeight(), 8192);
+  EXPECT_EQ(atlas->GetBytes(), size_t(8192) * 8192);  // all the room there is
   EXPECT_EQ(set.CountMismatchedPixels(*atlas), 0);
   // Only what fits one atlas of a single text draws; the rest keeps its width.
   atlas->AddGlyphs("abcd");
