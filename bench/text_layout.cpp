@@ -65,17 +65,24 @@ void BM_FancyTextLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_FancyTextLayout)->Unit(benchmark::kMillisecond);
 
-void BM_RenderTextFrames(benchmark::State& state) {
+// The system with a 1024x768 window; false (the benchmark skipped) without
+// an X display or a window.
+bool StartWithWindow(benchmark::State& state) {
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
     state.SkipWithError("needs an X display");
-    return;
+    return false;
   }
   InitSystem();
   if (!window()->Create(1024, 768, false, WindowSettings())) {
     state.SkipWithError("no window");
     ShutDownSystem();
-    return;
+    return false;
   }
+  return true;
+}
+
+void BM_RenderTextFrames(benchmark::State& state) {
+  if (!StartWithWindow(state)) return;
   std::unique_ptr<Font> font(Font::Load(InputStream(kFontPath)));
   std::vector<std::unique_ptr<TextFrame>> frames;
   GuiTextStyle style(kWhite, 0.025f, font.get());
@@ -111,16 +118,7 @@ BENCHMARK(BM_RenderTextFrames)->Unit(benchmark::kMillisecond);
 // glyph, so other processes on the machine show as single outliers, not as
 // a longer run.
 void BM_NewGlyph(benchmark::State& state) {
-  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
-    state.SkipWithError("needs an X display");
-    return;
-  }
-  InitSystem();
-  if (!window()->Create(1024, 768, false, WindowSettings())) {
-    state.SkipWithError("no window");
-    ShutDownSystem();
-    return;
-  }
+  if (!StartWithWindow(state)) return;
   std::unique_ptr<Font> font(Font::Load(InputStream(kFontPath)));
   const int px = int(state.range(0));
   using Clock = std::chrono::steady_clock;
