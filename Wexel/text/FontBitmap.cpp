@@ -574,10 +574,11 @@ void FontBitmap::EmptyPage(int page) {
     }
   }
   placed_ = std::move(kept);
+  // The rows its shelves used hold every cell it had.
   Page& emptied = pages_[page];
   Image* image = emptied.image.get();
-  memset(image->GetPixels(), 0, size_t(image->GetInternalWidth()) * image->GetInternalHeight());
-  emptied.texture->UpdateRect(0, 0, image->GetInternalWidth(), image->GetInternalHeight());
+  memset(image->GetPixels(), 0, size_t(image->GetInternalWidth()) * emptied.used_rows);
+  emptied.texture->UpdateRect(0, 0, image->GetInternalWidth(), emptied.used_rows);
   emptied.shelves.clear();
   emptied.used_rows = 0;
 }
