@@ -187,8 +187,41 @@ void WexelTexture::GlInit() {
   Upload();
 }
 
+namespace {
+
+// Packed rows of the given length (0: as wide as the upload) for the uploads
+// of one scope, the application's settings put back after. Kept by hand: the
+// application may have filled the client attribute stack.
+class UnpackRows {
+ public:
+  explicit UnpackRows(GLint row_length) {
+    const GLint packed[] = {1, row_length, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+      glGetIntegerv(kUnpack[i], &saved_[i]);
+      glPixelStorei(kUnpack[i], packed[i]);
+    }
+  }
+  ~UnpackRows() {
+    for (int i = 0; i < 4; ++i) glPixelStorei(kUnpack[i], saved_[i]);
+  }
+  UnpackRows(const UnpackRows&) = delete;
+  UnpackRows& operator=(const UnpackRows&) = delete;
+
+ private:
+  static constexpr GLenum kUnpack[] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH,
+                                       GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS};
+  GLint saved_[4];
+};
+
+}  // namespace
+
 void WexelTexture::UploadWaiting() {
-  if (!waiting_ || !GlTakesUploads()) return;
+  if (!GlTakesUploads()) return;
+  if (!waiting_) {
+    // Cells that changed while the list was compiled, for the list's draws.
+    if (pending_x2_ > pending_x1_) UploadPending();
+    return;
+  }
   // The application's binding and enable stay as they were.
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -210,15 +243,7 @@ void WexelTexture::Upload() {
   // for a texture made without mipmaps, its one level only. Rows
   // are packed: at 1 to 3 bytes a pixel the smaller levels' rows end
   // anywhere, so the default 4-byte alignment would read past them.
-  // Kept by hand: the application may have filled the client attribute stack.
-  const GLenum kUnpack[] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,
-                            GL_UNPACK_SKIP_PIXELS};
-  const GLint kPacked[] = {1, 0, 0, 0};
-  GLint unpack[4];
-  for (int i = 0; i < 4; ++i) {
-    glGetIntegerv(kUnpack[i], &unpack[i]);
-    glPixelStorei(kUnpack[i], kPacked[i]);
-  }
+  const UnpackRows packed(0);
   if (mipmapped_) {
     gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
                       image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
@@ -227,8 +252,8 @@ void WexelTexture::Upload() {
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image_->GetInternalWidth(),
                  image_->GetInternalHeight(), 0, format, GL_UNSIGNED_BYTE, image_->GetPixels());
   }
-  for (int i = 0; i < 4; ++i) glPixelStorei(kUnpack[i], unpack[i]);
   glDisable(GL_TEXTURE_2D);
+  pending_x2_ = pending_x1_;
 }
 
 void WexelTexture::GlShutDown() {
@@ -238,6 +263,42 @@ void WexelTexture::GlShutDown() {
   }
   gl_id_ = 0;
   waiting_ = false;
+  pending_x2_ = pending_x1_;  // the next upload sends the whole image
+}
+
+void WexelTexture::UpdateRect(int x, int y, int width, int height) {
+  WX_ASSERT(kUnit, !mipmapped_);
+  // A texture not uploaded yet gets the whole image with its first upload.
+  if (gl_id_ == 0 || waiting_ || width <= 0 || height <= 0) return;
+  if (pending_x2_ > pending_x1_) {
+    pending_x1_ = std::min(pending_x1_, x);
+    pending_y1_ = std::min(pending_y1_, y);
+    pending_x2_ = std::max(pending_x2_, x + width);
+    pending_y2_ = std::max(pending_y2_, y + height);
+  } else {
+    pending_x1_ = x;
+    pending_y1_ = y;
+    pending_x2_ = x + width;
+    pending_y2_ = y + height;
+  }
+  if (GlTakesUploads()) UploadPending();
+}
+
+void WexelTexture::UploadPending() {
+  // Level 0 only, straight from the image's rows; the binding the caller
+  // had stays.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, gl_id_);
+  {
+    const UnpackRows rows(image_->GetInternalWidth());
+    GLenum format = FormatForBpp(image_->GetBpp());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, pending_x1_, pending_y1_, pending_x2_ - pending_x1_,
+                    pending_y2_ - pending_y1_, format, GL_UNSIGNED_BYTE,
+                    image_->GetPixel(pending_x1_, pending_y1_));
+  }
+  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+  pending_x2_ = pending_x1_;
 }
 
 void GlBindTexture(const WexelTexture* texture) {
@@ -262,9 +323,20 @@ void GlBindTexture(const WexelTexture* texture) {
       t->waiting_ = id != 0;
     }
   }
+  if (texture->pending_x2_ > texture->pending_x1_ && GlTakesUploads()) {
+    const_cast<WexelTexture*>(texture)->UploadPending();
+  }
   WX_ASSERT_AT(kHeaderUnit, 126, texture->gl_id_);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture->gl_id_);
+}
+
+void GlSetBoundTextureFilter(int filter) {
+  GLint current = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &current);
+  if (current == filter) return;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
 
 // ---- DisplayList ----

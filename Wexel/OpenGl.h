@@ -29,9 +29,14 @@ class WexelTexture {
 
   void GlInit();
   void GlShutDown();
-  // Uploads the picture of a texture whose name a compiled list took, when
-  // OpenGL takes uploads again.
+  // Uploads the picture of a texture whose name a compiled list took, or the
+  // cells that changed meanwhile, when OpenGL takes uploads again.
   void UploadWaiting();
+  // Sends a rectangle of the image again after its pixels there changed;
+  // for textures made without mipmaps. Where OpenGL takes no upload now it
+  // waits for the next bind outside; a texture not yet uploaded gets the
+  // whole image then anyway.
+  void UpdateRect(int x, int y, int width, int height);
 
   Image* GetImage() { return image_; }
   const Image* GetImage() const { return image_; }
@@ -40,6 +45,7 @@ class WexelTexture {
  private:
   friend void GlBindTexture(const WexelTexture* texture);
   void Upload();
+  void UploadPending();
 
   unsigned gl_id_;
   Image* image_;
@@ -49,12 +55,17 @@ class WexelTexture {
   bool mipmapped_;
   bool waiting_;  // named for a list being compiled, picture not yet uploaded
   ListId registry_id_;
+  // Changed pixels not yet sent: columns x1..x2-1, rows y1..y2-1.
+  int pending_x1_ = 0, pending_y1_ = 0, pending_x2_ = 0, pending_y2_ = 0;
 };
 
 // Enables 2D texturing and binds the texture; the caller disables it.
 // Between Begin and End, where OpenGL binds nothing, a texture still waiting
 // for its upload is left alone.
 void GlBindTexture(const WexelTexture* texture);
+// The bound texture's minification and magnification filter, set only when
+// it changes: every change costs the driver a new sampler state.
+void GlSetBoundTextureFilter(int filter);
 
 // Whether OpenGL takes uploads now: outside Begin and End, with no display
 // list compiled. By default OpenGL is asked; a gate given here answers

@@ -1,11 +1,14 @@
 // Text costs: laying out a long tagged text (a full rebuild, as every size
-// computation does), drawing many text frames in one frame, and the memory
-// that the largest text size takes while its glyph atlas is made.
+// computation does), drawing many text frames in one frame, what one new
+// glyph costs the frame that first draws it, and the memory that the largest
+// text size takes while its glyph atlas is made.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -62,17 +65,24 @@ void BM_FancyTextLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_FancyTextLayout)->Unit(benchmark::kMillisecond);
 
-void BM_RenderTextFrames(benchmark::State& state) {
+// The system with a 1024x768 window; false (the benchmark skipped) without
+// an X display or a window.
+bool StartWithWindow(benchmark::State& state) {
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
     state.SkipWithError("needs an X display");
-    return;
+    return false;
   }
   InitSystem();
   if (!window()->Create(1024, 768, false, WindowSettings())) {
     state.SkipWithError("no window");
     ShutDownSystem();
-    return;
+    return false;
   }
+  return true;
+}
+
+void BM_RenderTextFrames(benchmark::State& state) {
+  if (!StartWithWindow(state)) return;
   std::unique_ptr<Font> font(Font::Load(InputStream(kFontPath)));
   std::vector<std::unique_ptr<TextFrame>> frames;
   GuiTextStyle style(kWhite, 0.025f, font.get());
@@ -101,6 +111,49 @@ void BM_RenderTextFrames(benchmark::State& state) {
   ShutDownSystem();
 }
 BENCHMARK(BM_RenderTextFrames)->Unit(benchmark::kMillisecond);
+
+// The 94 printable glyphs at one pixel size, each drawn first on its own and
+// finished (glFinish): the wall-clock cost of a new glyph, the atlas page it
+// may need included, against drawing one the atlas already holds. Timed per
+// glyph, so other processes on the machine show as single outliers, not as
+// a longer run.
+void BM_NewGlyph(benchmark::State& state) {
+  if (!StartWithWindow(state)) return;
+  std::unique_ptr<Font> font(Font::Load(InputStream(kFontPath)));
+  const int px = int(state.range(0));
+  using Clock = std::chrono::steady_clock;
+  auto draw_ms = [](TextRenderer* r, const std::string& text) {
+    Clock::time_point start = Clock::now();
+    r->Render(0, 0, text, kWhite);
+    glFinish();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  std::vector<double> fresh, held;
+  int pages = 0;
+  for (auto _ : state) {
+    // The driver builds its pipelines for the first draw: outside the timing.
+    TextRenderer* warm = font->AddRefRenderer(19, 0);
+    draw_ms(warm, "A");
+    warm->Release();
+    TextRenderer* r = font->AddRefRenderer(px, 0);
+    for (int c = 33; c < 127; ++c) {
+      fresh.push_back(draw_ms(r, std::string(1, char(c))));
+      held.push_back(draw_ms(r, std::string(1, char(c))));
+    }
+    pages = r->GetBitmap()->GetNumPages();
+    r->Release();
+  }
+  std::sort(fresh.begin(), fresh.end());
+  std::sort(held.begin(), held.end());
+  state.counters["new_glyph_max_ms"] = fresh.back();
+  state.counters["new_glyph_p90_ms"] = fresh[fresh.size() * 9 / 10];
+  state.counters["new_glyph_median_ms"] = fresh[fresh.size() / 2];
+  state.counters["held_glyph_median_ms"] = held[held.size() / 2];
+  state.counters["pages"] = pages;
+  font.reset();
+  ShutDownSystem();
+}
+BENCHMARK(BM_NewGlyph)->Arg(300)->Arg(511)->Arg(800)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
 double StatusMegabytes(const std::string& field) {

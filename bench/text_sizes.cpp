@@ -1,7 +1,8 @@
 // What text costs by its pixel size: peak resident set and CPU time of
 // dovrik on games that show one small text, a hundred large ones at one size
-// or at a hundred sizes, a title whose size pulses every frame, and a new
-// text frame made every frame. Run by hand under an X server, for instance
+// or at a hundred sizes, a title whose size pulses every frame, a new text
+// frame made every frame, and an atlas growing by 94 glyphs at once or by
+// one a frame (with the longest frame a new glyph took). Run by hand under an X server, for instance
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/text_sizes
 // Each game reports from inside: the resident set at frame 1,000 and at its
 // last frame, and for the title the CPU time a frame takes held still and
@@ -39,8 +40,9 @@ constexpr char kCommon[] =
     "  f:Render()\n"
     "end\n"
     "local quit_after, n = tonumber(os.getenv('QUIT_AFTER')), 0\n"
-    "function UI_Loop()\n"
+    "function UI_Loop(dt)\n"
     "  n = n + 1\n"
+    "  if frame_hook then frame_hook(n, dt) end\n"
     "  if n == 1000 or n == quit_after then\n"
     "    io.stderr:write(string.format('rss_at_%d %.1f\\n', n, rss()))\n"
     "  end\n"
@@ -99,6 +101,32 @@ constexpr char kPulsingTitle[] =
     "  end\n"
     "end\n";
 
+// 94 texts of one glyph each (codes 33-126) at GLYPH_PX pixels, made in
+// the first frame or, with ONE_A_FRAME=1, one more each frame; writes the
+// longest wall-clock frame among those that brought a glyph after the
+// first two, and the median of the frames after the last.
+constexpr char kGlyphGrowth[] =
+    "local size, one_a_frame = tonumber(os.getenv('GLYPH_PX')), os.getenv('ONE_A_FRAME') == '1'\n"
+    "local frames, growing, still = {}, 0, {}\n"
+    "function render()\n"
+    "  local want = one_a_frame and math.min(#frames + 1, 94) or 94\n"
+    "  while #frames < want do\n"
+    "    local f = TextFrame_Make(string.char(32 + #frames + 1))\n"
+    "    f:SetTextSize(px(size))\n"
+    "    frames[#frames + 1] = f\n"
+    "  end\n"
+    "  for i, f in ipairs(frames) do show(f, (i % 10) * 100, math.floor(i / 10) * 70) end\n"
+    "end\n"
+    "function frame_hook(n, dt)\n"
+    "  if n > 3 and n <= 95 then growing = math.max(growing, dt) end\n"
+    "  if n > 100 then still[#still + 1] = dt end\n"
+    "  if n == tonumber(os.getenv('QUIT_AFTER')) then\n"
+    "    table.sort(still)\n"
+    "    io.stderr:write(string.format('stall_new_glyph_max_ms %d\\n', growing))\n"
+    "    io.stderr:write(string.format('stall_still_median_ms %d\\n', still[math.ceil(#still / 2)]))\n"
+    "  end\n"
+    "end\n";
+
 constexpr char kNewTextEveryFrame[] =
     "local made = 0\n"
     "function render()\n"
@@ -126,7 +154,8 @@ void BM_TextSizes(benchmark::State& state, const char* script, int frames,
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
     state.counters["frame_cpu_ms"] = cpu / frames * 1e3;
     // What the game wrote: "name value" lines among dovrik's own.
-    for (const auto& [name, value] : GameFigures(game, {"rss_at_", "still_", "pulse_"})) {
+    for (const auto& [name, value] :
+         GameFigures(game, {"rss_at_", "still_", "pulse_", "stall_"})) {
       state.counters[name] = value;
     }
   }
@@ -149,5 +178,10 @@ TEXT_BENCH(title_pulsing_at_0_3, kPulsingTitle, 600, {"CENTRE", "0.3"}, {"HOLD",
 TEXT_BENCH(title_pulsing_at_0_65_10000_frames, kPulsingTitle, 10000, {"CENTRE", "0.65"},
            {"HOLD", "600"});
 TEXT_BENCH(new_19px_text_every_frame, kNewTextEveryFrame, 10000);
+TEXT_BENCH(glyphs_300px_at_once, kGlyphGrowth, 200, {"GLYPH_PX", "300"}, {"ONE_A_FRAME", "0"});
+TEXT_BENCH(glyphs_300px_one_a_frame, kGlyphGrowth, 200, {"GLYPH_PX", "300"}, {"ONE_A_FRAME", "1"});
+TEXT_BENCH(glyphs_511px_one_a_frame, kGlyphGrowth, 200, {"GLYPH_PX", "511"}, {"ONE_A_FRAME", "1"});
+TEXT_BENCH(glyphs_800px_at_once, kGlyphGrowth, 200, {"GLYPH_PX", "800"}, {"ONE_A_FRAME", "0"});
+TEXT_BENCH(glyphs_800px_one_a_frame, kGlyphGrowth, 200, {"GLYPH_PX", "800"}, {"ONE_A_FRAME", "1"});
 
 }  // namespace

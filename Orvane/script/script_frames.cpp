@@ -7,6 +7,7 @@
 
 #include "Orvane/core.h"
 #include "Wexel/OpenGl.h"
+#include "Wexel/WexelWindow.h"
 #include "Wexel/frames/FrameStyle.h"
 
 std::vector<DontKillMeBro_KillerBase*> gKillList;
@@ -22,6 +23,18 @@ namespace {
 // What a frame keeps per character of its text besides the text: the
 // vertices of its glyphs (and a fancy frame's runs), about this many bytes.
 constexpr size_t kFrameBytesPerChar = 100;
+
+// Text sizes are fractions of the window height, and a script's frames lie
+// outside the window's tree, which no resize reaches: a frame whose window
+// height changed since it was sized is sized again, as if its size were set
+// anew.
+void FollowWindowHeight(WexelFrame* frame, int* sized_at_height) {
+  const WexelWindow* w = window();
+  int height = w ? w->GetHeight() : -1;
+  if (height == *sized_at_height) return;
+  frame->MarkSizeDirty();
+  *sized_at_height = height;
+}
 
 }  // namespace
 
@@ -41,6 +54,16 @@ size_t ScriptHeldBytes(const char* class_name, lua_State* state, int first) {
     return held.bytes + length * kFrameBytesPerChar;
   }
   return 0;
+}
+
+void ScriptTextFrame::UpdateScriptSize(int rec_width, int rec_height) {
+  FollowWindowHeight(this, &sized_at_height_);
+  UpdateSize(rec_width, rec_height);
+}
+
+void ScriptFancyTextFrame::UpdateScriptSize(int rec_width, int rec_height) {
+  FollowWindowHeight(this, &sized_at_height_);
+  UpdateSize(rec_width, rec_height);
 }
 
 ScriptTextFrame::ScriptTextFrame(const std::string& text) : TextFrame(text, gDefaultTextStyle) {}

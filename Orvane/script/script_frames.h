@@ -73,12 +73,21 @@ class ScriptTextFrame : public TextFrame {
  public:
   explicit ScriptTextFrame(const std::string& text);
   void Render() const override;
+  // Lua's UpdateSize: sized again when the window height changed.
+  void UpdateScriptSize(int rec_width, int rec_height);
+
+ private:
+  int sized_at_height_ = -1;
 };
 
 class ScriptFancyTextFrame : public FancyTextFrame {
  public:
   explicit ScriptFancyTextFrame(const std::string& text);
   void Render() const override;
+  void UpdateScriptSize(int rec_width, int rec_height);
+
+ private:
+  int sized_at_height_ = -1;
 };
 
 // Lua's collector counts a script object as its small userdata; what the

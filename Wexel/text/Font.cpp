@@ -52,16 +52,6 @@ void UnderlineQuad(const FontBitmap* bitmap, float x, float y, int width, float 
   sink->Vertex(x, bottom, z);
 }
 
-// The bound atlas's filter, set only when it changes: every change costs the
-// driver a new sampler state.
-void SetBoundAtlasFilter(GLint filter) {
-  GLint current = 0;
-  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &current);
-  if (current == filter) return;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-}
-
 // v + 1 or v - 1, truncated toward zero: never a zero offset.
 int ShadowOffset(double v) { return static_cast<int>(v >= 0 ? v + 1 : v - 1); }
 
@@ -154,7 +144,8 @@ void Font::RenderChar(const FontBitmap* bitmap, const WexelTexture*, int c) cons
 }
 
 void Font::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const {
-  if (!bitmap->HasGlyph(c)) return;
+  if (!bitmap->IsPlaced(c)) return;
+  sink->SetTexture(bitmap->GetGlyphTexture(c));
   sink->Begin(GL_QUADS);
   GlyphQuad(bitmap, c, 0, 0, 0, sink);
   sink->End();
@@ -211,7 +202,8 @@ int ShadowFont::GetDescent(const FontBitmap* bitmap) const {
 }
 
 void ShadowFont::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const {
-  if (!bitmap->HasGlyph(c)) return;
+  if (!bitmap->IsPlaced(c)) return;
+  sink->SetTexture(bitmap->GetGlyphTexture(c));
   sink->Begin(GL_QUADS);
   GlyphQuad(bitmap, c, float(GetOffsetX(bitmap)), float(GetOffsetY(bitmap)),
             1 - shadow_brightness_, sink);
@@ -319,7 +311,8 @@ void GradientFont::ComputeBands(const FontBitmap* bitmap, int y1, int y2, std::v
 }
 
 void GradientFont::EmitChar(const FontBitmap* bitmap, int c, GlyphSink* sink) const {
-  if (!bitmap->HasGlyph(c)) return;
+  if (!bitmap->IsPlaced(c)) return;
+  sink->SetTexture(bitmap->GetGlyphTexture(c));
   int top = bitmap->GetTop(c), bottom = bitmap->GetBottom(c);
   std::vector<int> rows;
   std::vector<float> bright;
@@ -458,7 +451,7 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
   if (underline_width > 0) {
     glDisable(GL_TEXTURE_2D);
     if (glyphs) {
-      underline_.Draw();
+      underline_.Draw(0);
     } else {
       font_->RenderUnderline(bitmap_, x, y, underline_width);
     }
@@ -469,21 +462,25 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
-  GlBindTexture(bitmap_->GetTexture());
   // Glyphs that map texel for texel onto pixels are sampled at texel centres,
   // where the atlas's linear filter gives each texel as it is: nearest gives
-  // the same pixels at less cost.
-  SetBoundAtlasFilter(glyphs && font_->MapsTexelsToPixels() ? GL_NEAREST : kAtlasFilter);
+  // the same pixels at less cost. Each page is bound as its glyphs come.
   if (glyphs) {
     // The pen moves inside the mesh; the text's origin stays in the matrix,
     // so every vertex lands where the per-glyph lists put it.
     if (!glyphs->IsEmpty()) {
       glPushMatrix();
       glTranslatef(float(x), float(y), 0);
-      glyphs->Draw();
+      glyphs->Draw(font_->MapsTexelsToPixels() ? GL_NEAREST : kAtlasFilter);
       glPopMatrix();
     }
   } else {
+    // A whole atlas's one page takes the linear filter here; the lists bind
+    // the pages of the others, where both filters give the same pixels.
+    if (const WexelTexture* page = bitmap_->GetTexture()) {
+      GlBindTexture(page);
+      GlSetBoundTextureFilter(kAtlasFilter);
+    }
     // Codes 128-255 have no glyph: they are left out of the list calls.
     std::string codes;
     for (char c : text) {

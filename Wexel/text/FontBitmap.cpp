@@ -31,6 +31,19 @@ constexpr size_t kMaxMeasuredSizes = 512;
 // Both sides of an atlas stay within what an Image may hold.
 constexpr int kMaxAtlasSide = 8192;
 
+// The narrowest page: small text still shares one page among many sizes'
+// worth of glyphs.
+constexpr int kMinPageSide = 256;
+
+// A full page, unless one glyph needs more: the memory a new page costs, and
+// so the frame that makes it, stays small.
+constexpr size_t kPageBytes = size_t(1) << 20;
+constexpr int kSquarePageWidth = 4096;
+
+// The pages of one atlas together, one byte a pixel: as much as one atlas of
+// the largest side. Beyond it the least recently used pages make way.
+constexpr size_t kMaxAtlasBytes = size_t(kMaxAtlasSide) * kMaxAtlasSide;
+
 // x += 0.2999878 * y: the outline leans right above the baseline.
 constexpr FT_Matrix kItalicShear = {0x10000, 0x4ccc, 0, 0x10000};
 
@@ -78,10 +91,12 @@ const unsigned char* CoverageRow(const FT_Bitmap& bitmap, int y,
 }
 
 // One row of a bold glyph: output x sums inputs x - extra through x, capped.
+// A running sum: large bold glyphs smear by a hundred columns and more.
 void SmearRow(const unsigned char* src, int width, int extra, unsigned char* dst) {
+  int sum = 0;
   for (int x = 0; x < width + extra; ++x) {
-    int sum = 0;
-    for (int k = std::max(0, x - extra); k <= std::min(x, width - 1); ++k) sum += src[k];
+    if (x < width) sum += src[x];
+    if (x - extra - 1 >= 0 && x - extra - 1 < width) sum -= src[x - extra - 1];
     dst[x] = static_cast<unsigned char>(std::min(sum, 255));
   }
 }
@@ -281,8 +296,10 @@ std::array<bool, kFontBitmapChars> Presence(const unsigned char* const glyphs[])
 FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
                        const int right[], const int bottom[], const int advance[],
                        GlyphWriter write)
-    : ref_count_(1), write_(std::move(write)), generation_(0), width_(0), height_(0),
+    : ref_count_(1), write_(std::move(write)), generation_(0), use_count_(0), page_width_(0),
+      page_height_(0),
       whole_(false) {
+  std::fill(page_, page_ + kFontBitmapChars, -1);
   std::fill(x_, x_ + kFontBitmapChars, -1);
   std::fill(y_, y_ + kFontBitmapChars, -1);
   std::copy(left, left + kFontBitmapChars, left_);
@@ -290,16 +307,37 @@ FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], c
   std::copy(right, right + kFontBitmapChars, right_);
   std::copy(bottom, bottom + kFontBitmapChars, bottom_);
   std::copy(advance, advance + kFontBitmapChars, advance_);
+  // A glyph is had when an atlas can hold it by itself, whatever the others
+  // of its size need; one that no atlas holds takes no room in a text either.
+  int widest = 1, tallest = 1;
   for (int c = 0; c < kFontBitmapChars; ++c) {
-    has_glyph_[c] = present[c] && CellWidth(c) >= 0 && CellHeight(c) >= 0;
+    has_glyph_[c] = present[c] && CellWidth(c) >= 0 && CellHeight(c) >= 0 &&
+                    CellWidth(c) <= kMaxAtlasSide && CellHeight(c) <= kMaxAtlasSide;
+    if (!has_glyph_[c]) continue;
+    widest = std::max(widest, CellWidth(c));
+    tallest = std::max(tallest, CellHeight(c));
   }
-  // The glyphs there are, are those a build of all of them could place:
-  // whatever the texts ask for, the ones beyond the largest atlas stay out.
-  Pack(AllGlyphs(), &full_, true);
+  page_width_ = kMinPageSide;
+  while (page_width_ < kMaxAtlasSide && page_width_ < 2 * widest) page_width_ *= 2;
+  page_height_ = 4;
+  while (page_height_ < tallest || size_t(page_width_) * page_height_ < kPageBytes) {
+    page_height_ *= 2;
+  }
+  // Glyphs of a thousand pixels and more fill a square page in more rows than
+  // a low one; rendering one of them costs more than making a page anyway.
+  if (page_width_ >= kSquarePageWidth) page_height_ = page_width_;
+  page_height_ = std::min(page_height_, kMaxAtlasSide);
+  ComputeVerticalMetrics();
+}
+
+void FontBitmap::ComputeVerticalMetrics() {
   descent_ = ascent_ = 0;
   for (int c = 0; c < kFontBitmapChars; ++c) {
-    if (has_glyph_[c] && full_.x[c] < 0) has_glyph_[c] = false;
-    if (!has_glyph_[c]) continue;
+    if (!has_glyph_[c]) {
+      left_[c] = top_[c] = advance_[c] = 0;
+      right_[c] = bottom_[c] = -1;
+      continue;
+    }
     descent_ = std::max(descent_, bottom_[c]);
     ascent_ = std::max(ascent_, -top_[c]);
   }
@@ -316,7 +354,7 @@ FontBitmap::FontBitmap(const unsigned char* const glyphs[kFontBitmapChars], cons
     PutRows([&](int y) { return glyphs[c] + size_t(y) * w; }, w, CellHeight(c), 0, cell, pitch);
   };
   whole_ = true;
-  Place({});
+  PlaceWhole();
   write_ = nullptr;  // the buffers are the caller's
 }
 
@@ -325,7 +363,7 @@ FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], c
                        GlyphWriter write, bool whole)
     : FontBitmap(present, left, top, right, bottom, advance, std::move(write)) {
   whole_ = whole;
-  Place({});
+  if (whole_) PlaceWhole();
 }
 
 FontBitmap::~FontBitmap() = default;
@@ -338,71 +376,214 @@ std::vector<int> FontBitmap::AllGlyphs() const {
   return all;
 }
 
+const WexelTexture* FontBitmap::GetPageTexture(int page) const {
+  return page >= 0 && page < GetNumPages() ? pages_[page].texture.get() : nullptr;
+}
+
+const Image* FontBitmap::GetPageImage(int page) const {
+  return page >= 0 && page < GetNumPages() ? pages_[page].image.get() : nullptr;
+}
+
+int FontBitmap::GetPageWidth(int page) const {
+  const Image* image = GetPageImage(page);
+  return image ? image->GetInternalWidth() : 0;
+}
+
+int FontBitmap::GetPageHeight(int page) const {
+  const Image* image = GetPageImage(page);
+  return image ? image->GetInternalHeight() : 0;
+}
+
+size_t FontBitmap::GetBytes() const {
+  size_t bytes = 0;
+  for (int p = 0; p < GetNumPages(); ++p) bytes += size_t(GetPageWidth(p)) * GetPageHeight(p);
+  return bytes;
+}
+
+const WexelTexture* FontBitmap::GetGlyphTexture(int c) const { return GetPageTexture(GetPage(c)); }
+
 void FontBitmap::AddGlyphs(const std::string& text) {
-  std::vector<int> codes;
+  if (whole_) return;
+  ++use_count_;
+  std::vector<int> fresh;
+  bool seen[kFontBitmapChars] = {};
   for (char ch : text) {
     int c = static_cast<unsigned char>(ch);
-    if (HasGlyph(c) && !IsPlaced(c) && std::find(codes.begin(), codes.end(), c) == codes.end()) {
-      codes.push_back(c);
+    if (!HasGlyph(c) || seen[c]) continue;
+    seen[c] = true;
+    if (IsPlaced(c)) {
+      pages_[page_[c]].last_use = use_count_;
+    } else {
+      fresh.push_back(c);
     }
   }
-  if (!codes.empty()) Place(codes);
+  if (!fresh.empty()) PlaceFresh(std::move(fresh));
 }
 
-void FontBitmap::Place(const std::vector<int>& codes) {
-  std::vector<int> order;
-  Layout next;
-  if (whole_) {
-    // The places of a build of every glyph at once.
-    order = AllGlyphs();
-    next = full_;
-  } else {
-    order = placed_;
-    order.insert(order.end(), codes.begin(), codes.end());
-    next.width = layout_.width;
-    next.height = layout_.height;
-    if (!Pack(order, &next, false)) {
-      // These glyphs only fit the way a full build packs them.
-      whole_ = true;
-      Place({});
-      return;
-    }
-  }
-  int height = CutHeight(next);
-  bool moved = next.width != width_ || height != height_;
-  auto image = std::make_unique<Image>(next.width, height, 8);
-  const int pitch = image->GetInternalWidth();
-  std::vector<bool> was_placed(kFontBitmapChars, false);
-  for (int c : placed_) {
-    was_placed[c] = true;
-    moved = moved || next.x[c] != x_[c] || next.y[c] != y_[c];
-    if (!HasPixels(c)) continue;
-    for (int y = 0; y < CellHeight(c); ++y) {
-      memcpy(image->GetPixel(next.x[c], next.y[c] + y), image_->GetPixel(x_[c], y_[c] + y),
-             CellWidth(c));
-    }
-  }
+void FontBitmap::PlaceWhole() {
+  Layout full;
+  std::vector<int> order = AllGlyphs();
+  Pack(order, &full);
+  bool dropped = false;
   for (int c : order) {
-    if (!was_placed[c] && HasPixels(c) && next.x[c] >= 0 && write_) {
-      write_(c, image->GetPixel(next.x[c], next.y[c]), pitch);
-    }
+    if (full.x[c] >= 0) continue;
+    // Beyond the largest atlas beside the others: fonts that need every
+    // glyph in one build go without it.
+    has_glyph_[c] = false;
+    dropped = true;
   }
+  if (dropped) ComputeVerticalMetrics();
+  Page page;
+  page.image = std::make_unique<Image>(full.width, CutHeight(full), 8);
+  const int pitch = page.image->GetInternalWidth();
   for (int c : order) {
-    x_[c] = next.x[c];
-    y_[c] = next.y[c];
+    if (!has_glyph_[c]) continue;
+    page_[c] = 0;
+    x_[c] = full.x[c];
+    y_[c] = full.y[c];
+    placed_.push_back(c);
+    if (HasPixels(c) && write_) write_(c, page.image->GetPixel(x_[c], y_[c]), pitch);
   }
-  if (moved) ++generation_;
-  placed_ = order;
-  layout_ = next;
-  width_ = next.width;
-  height_ = height;
-  image_ = std::move(image);
   // Alpha texture: glyphs take the current drawing colour. Nothing samples
   // below its first level.
-  texture_.reset(new WexelTexture(image_.get(), kAtlasFilter, kAtlasFilter, false));
+  page.texture.reset(new WexelTexture(page.image.get(), kAtlasFilter, kAtlasFilter, false));
+  pages_.push_back(std::move(page));
 }
 
-bool FontBitmap::Pack(const std::vector<int>& order, Layout* layout, bool may_drop) const {
+bool FontBitmap::FindPlace(int w, int h, int width, int height, std::vector<Shelf>* shelves,
+                           int* used_rows, int* x, int* y) {
+  Shelf* best = nullptr;
+  for (Shelf& shelf : *shelves) {
+    if (h <= shelf.height && shelf.x + w <= width && (!best || shelf.height < best->height)) {
+      best = &shelf;
+    }
+  }
+  if (!best) {
+    if (w > width || *used_rows + h > height) return false;
+    shelves->push_back({*used_rows, h, 0});
+    *used_rows += h;
+    best = &shelves->back();
+  }
+  *x = best->x;
+  *y = best->y;
+  best->x += w;
+  return true;
+}
+
+void FontBitmap::PlaceFresh(std::vector<int> fresh) {
+  // Tallest first, so the shelves waste little height; but where the budget
+  // may not hold them all, in the text's order, so its first glyphs draw.
+  size_t area = 0;
+  for (int c : fresh) area += size_t(CellWidth(c)) * CellHeight(c);
+  if (GetBytes() + 2 * area <= kMaxAtlasBytes) {
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [this](int a, int b) { return CellHeight(a) > CellHeight(b); });
+  }
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    const int c = fresh[i];
+    int x = 0, y = 0, page = -1;
+    for (int p = 0; p < GetNumPages() && page < 0; ++p) {
+      Page& room = pages_[p];
+      if (room.image && FindPlace(CellWidth(c), CellHeight(c), GetPageWidth(p),
+                                  GetPageHeight(p), &room.shelves, &room.used_rows, &x, &y)) {
+        page = p;
+      }
+    }
+    if (page < 0) {
+      page = MakePage(fresh, i);
+      if (page < 0) continue;  // not drawn
+      Page& room = pages_[page];
+      FindPlace(CellWidth(c), CellHeight(c), GetPageWidth(page), GetPageHeight(page),
+                &room.shelves, &room.used_rows, &x, &y);
+    }
+    page_[c] = page;
+    x_[c] = x;
+    y_[c] = y;
+    placed_.push_back(c);
+    pages_[page].last_use = use_count_;
+    WriteGlyph(page, c, x, y);
+  }
+}
+
+void FontBitmap::WriteGlyph(int page, int c, int x, int y) {
+  if (!HasPixels(c) || !write_) return;
+  Image* image = pages_[page].image.get();
+  write_(c, image->GetPixel(x, y), image->GetInternalWidth());
+  pages_[page].texture->UpdateRect(x, y, CellWidth(c), CellHeight(c));
+}
+
+int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
+  // As high as the codes still to come need on shelves of the page's width,
+  // up to a full page; a page a quarter empty is halved, the rest going to
+  // the next. A text that brings its glyphs one at a time gets pages at
+  // least as high as all before, so they grow geometrically.
+  std::vector<Shelf> shelves;
+  int rows = 0, x = 0, y = 0, held = 0;
+  for (size_t i = first; i < codes.size(); ++i) {
+    FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_width_, kMaxAtlasSide, &shelves,
+              &rows, &x, &y);
+  }
+  if (codes.size() - first == 1) {
+    for (int p = 0; p < GetNumPages(); ++p) held += GetPageHeight(p);
+  }
+  const int needed = CellHeight(codes[first]);
+  int height = 4;
+  while (height < page_height_ && (height < rows || height < held)) height *= 2;
+  if (4 * rows < 3 * height && height / 2 >= std::max(needed, held)) height /= 2;
+  const size_t bytes = size_t(page_width_) * height;
+
+  // Over the budget, pages this text does not draw from make way.
+  while (GetBytes() + bytes > kMaxAtlasBytes) {
+    int victim = -1;
+    for (int p = 0; p < GetNumPages(); ++p) {
+      const Page& page = pages_[p];
+      if (page.image && page.last_use != use_count_ &&
+          (victim < 0 || page.last_use < pages_[victim].last_use)) {
+        victim = p;
+      }
+    }
+    if (victim < 0) return -1;
+    EmptyPage(victim);
+    // Its memory serves again when it is high enough: no new allocation.
+    if (GetPageHeight(victim) >= needed) return victim;
+    pages_[victim].texture.reset();
+    pages_[victim].image.reset();
+  }
+
+  int slot = 0;
+  while (slot < GetNumPages() && pages_[slot].image) ++slot;
+  if (slot == GetNumPages()) pages_.emplace_back();
+  Page& page = pages_[slot];
+  page.image = std::make_unique<Image>(page_width_, height, 8);
+  // Alpha texture: glyphs take the current drawing colour. Nothing samples
+  // below its first level.
+  page.texture.reset(new WexelTexture(page.image.get(), kAtlasFilter, kAtlasFilter, false));
+  page.shelves.clear();
+  page.used_rows = 0;
+  return slot;
+}
+
+void FontBitmap::EmptyPage(int page) {
+  ++generation_;
+  std::vector<int> kept;
+  for (int c : placed_) {
+    if (page_[c] == page) {
+      page_[c] = x_[c] = y_[c] = -1;
+    } else {
+      kept.push_back(c);
+    }
+  }
+  placed_ = std::move(kept);
+  // The rows its shelves used hold every cell it had.
+  Page& emptied = pages_[page];
+  Image* image = emptied.image.get();
+  memset(image->GetPixels(), 0, size_t(image->GetInternalWidth()) * emptied.used_rows);
+  emptied.texture->UpdateRect(0, 0, image->GetInternalWidth(), emptied.used_rows);
+  emptied.shelves.clear();
+  emptied.used_rows = 0;
+}
+
+void FontBitmap::Pack(const std::vector<int>& order, Layout* layout) const {
   // Shelves in the given order; on overflow both sides double and packing
   // restarts.
   int x = 0, y = 0, r = 0;
@@ -419,11 +600,8 @@ bool FontBitmap::Pack(const std::vector<int>& order, Layout* layout, bool may_dr
         r = 0;
       }
       if (y + h > layout->height || x + w > layout->width) {
-        if (layout->width * 2 > kMaxAtlasSide) {
-          // Already as large as a texture may be: this glyph is left out.
-          if (!may_drop) return false;
-          continue;
-        }
+        // Already as large as a texture may be: this glyph is left out.
+        if (layout->width * 2 > kMaxAtlasSide) continue;
         layout->width *= 2;
         layout->height *= 2;
         fits = false;
@@ -436,7 +614,6 @@ bool FontBitmap::Pack(const std::vector<int>& order, Layout* layout, bool may_dr
     }
   }
   layout->used_rows = y + r;
-  return true;
 }
 
 int FontBitmap::CutHeight(const Layout& layout) {
@@ -448,8 +625,10 @@ int FontBitmap::CutHeight(const Layout& layout) {
 void FontBitmap::GetTexCoords(int c, float* tu1, float* tv1, float* tu2, float* tv2) const {
   int x = GetX(c), y = GetY(c);
   int w = GetRight(c) - GetLeft(c) + 1, h = GetBottom(c) - GetTop(c) + 1;
-  *tu1 = float(x) / width_;
-  *tv1 = float(y) / height_;
-  *tu2 = float(x + w) / width_;
-  *tv2 = float(y + h) / height_;
+  float width = float(std::max(GetPageWidth(GetPage(c)), 1));
+  float height = float(std::max(GetPageHeight(GetPage(c)), 1));
+  *tu1 = float(x) / width;
+  *tv1 = float(y) / height;
+  *tu2 = float(x + w) / width;
+  *tv2 = float(y + h) / height;
 }

@@ -1,7 +1,9 @@
 // Scalable font faces held in memory, and the glyph atlases rasterised from
 // them: the metrics of every code 0-127 at one pixel size and bold/italic
-// combination, and the glyphs its texts draw packed into one 8-bit alpha
-// texture. An atlas grows as texts bring new glyphs.
+// combination, and the glyphs its texts draw packed into pages of 8-bit alpha
+// textures. An atlas grows as texts bring new glyphs: a new glyph is rendered
+// and sent to its cell alone, and a full atlas adds a page instead of moving
+// what it holds.
 #pragma once
 
 #include <functional>
@@ -98,20 +100,27 @@ class FontBitmap {
   FontBitmap& operator=(const FontBitmap&) = delete;
 
   // Brings the glyphs of text's codes into the atlas. Places and texture
-  // coordinates of earlier glyphs change only with the generation.
+  // coordinates of earlier glyphs change only with the generation. When the
+  // atlas has reached its memory budget, pages holding none of this text's
+  // glyphs make way, least recently used first (texts that need them bring
+  // them back); a glyph that still finds no room is not drawn.
   void AddGlyphs(const std::string& text);
-  // Changes whenever glyphs move or the atlas changes its size: what was
-  // built from the texture coordinates of an older one is stale.
+  // Changes whenever glyphs leave the atlas: what was built from the pages
+  // and texture coordinates of an older one is stale.
   unsigned GetGeneration() const { return generation_; }
   int GetNumPlaced() const { return static_cast<int>(placed_.size()); }
 
-  // Of a glyph in the atlas (see IsPlaced).
+  // Of a glyph in the atlas (see IsPlaced), within its page.
   void GetTexCoords(int c, float* tu1, float* tv1, float* tu2, float* tv2) const;
+  // The page that holds a placed glyph; null for one not placed.
+  const WexelTexture* GetGlyphTexture(int c) const;
 
-  // Codes outside 0-127 read as an empty glyph without advance. A glyph may
-  // be had before it is placed in the atlas.
+  // Codes outside 0-127, and glyphs too large for any atlas, read as an
+  // empty glyph without advance. A glyph may be had before it is placed in
+  // the atlas.
   bool HasGlyph(int c) const { return InRange(c) && has_glyph_[c]; }
-  bool IsPlaced(int c) const { return InRange(c) && x_[c] >= 0; }
+  bool IsPlaced(int c) const { return InRange(c) && page_[c] >= 0; }
+  int GetPage(int c) const { return InRange(c) ? page_[c] : -1; }
   int GetX(int c) const { return InRange(c) ? x_[c] : -1; }
   int GetY(int c) const { return InRange(c) ? y_[c] : -1; }
   int GetLeft(int c) const { return InRange(c) ? left_[c] : 0; }
@@ -121,10 +130,20 @@ class FontBitmap {
   int GetAdvance(int c) const { return InRange(c) ? advance_[c] : 0; }
 
   int GetRefCount() const { return ref_count_; }
-  const WexelTexture* GetTexture() const { return texture_.get(); }
-  const Image* GetImage() const { return image_.get(); }
-  int GetWidth() const { return width_; }
-  int GetHeight() const { return height_; }
+  // Pages are numbered from 0; one given up to the budget reads as empty
+  // (no texture, no image, no size) until it is used again.
+  int GetNumPages() const { return static_cast<int>(pages_.size()); }
+  const WexelTexture* GetPageTexture(int page) const;
+  const Image* GetPageImage(int page) const;
+  int GetPageWidth(int page) const;
+  int GetPageHeight(int page) const;
+  // Bytes of the pages held now, one byte a pixel.
+  size_t GetBytes() const;
+  // A whole atlas's one page (see FontOutline::AddRefBitmap).
+  const WexelTexture* GetTexture() const { return GetPageTexture(0); }
+  const Image* GetImage() const { return GetPageImage(0); }
+  int GetWidth() const { return GetPageWidth(0); }
+  int GetHeight() const { return GetPageHeight(0); }
   int GetAscent() const { return ascent_; }
   int GetDescent() const { return descent_; }
   int GetUnderlinePos() const { return underline_pos_; }
@@ -143,35 +162,57 @@ class FontBitmap {
     int used_rows = 0;
   };
   // Shelves in the given order; on overflow both sides double and packing
-  // restarts. Codes that cannot fit the largest atlas get no place; with
-  // may_drop false that fails the packing instead.
-  bool Pack(const std::vector<int>& order, Layout* layout, bool may_drop) const;
+  // restarts. Codes that cannot fit the largest atlas get no place.
+  void Pack(const std::vector<int>& order, Layout* layout) const;
+  // A row of cells; x is where its next cell goes.
+  struct Shelf {
+    int y, height, x;
+  };
+  // A place for a w x h cell in a width x height page: on the lowest shelf
+  // it fits, or on a new one below the used rows. False when there is none.
+  static bool FindPlace(int w, int h, int width, int height, std::vector<Shelf>* shelves,
+                        int* used_rows, int* x, int* y);
   // The smallest power of two that holds the used rows; 4 is the least an
   // image stores, so the coordinates match the stored pixels.
   static int CutHeight(const Layout& layout);
 
+  struct Page {
+    std::unique_ptr<Image> image;  // null: given up
+    std::unique_ptr<WexelTexture> texture;
+    std::vector<Shelf> shelves;
+    int used_rows = 0;
+    unsigned last_use = 0;  // the AddGlyphs call that last drew from it
+  };
+
   FontBitmap(const bool present[kFontBitmapChars], const int left[], const int top[],
              const int right[], const int bottom[], const int advance[], GlyphWriter write);
-  // Places these codes after those already placed (a whole atlas places
-  // every glyph), renders the new ones and makes the new image and texture.
-  void Place(const std::vector<int>& codes);
+  // A whole atlas: every glyph in the places of a build of all at once.
+  void PlaceWhole();
+  // Finds cells for the text's codes not yet placed and renders them there.
+  void PlaceFresh(std::vector<int> fresh);
+  // A page with room for the first of these codes, made or taken back from
+  // the least recently used pages; -1 when the budget leaves none.
+  int MakePage(const std::vector<int>& codes, size_t first);
+  // Takes a page's glyphs out of the atlas and clears its cells.
+  void EmptyPage(int page);
+  void WriteGlyph(int page, int c, int x, int y);
+  void ComputeVerticalMetrics();
   // Every code that has a glyph, in code order.
   std::vector<int> AllGlyphs() const;
 
   int ref_count_;
   GlyphWriter write_;
-  std::unique_ptr<WexelTexture> texture_;
-  std::unique_ptr<Image> image_;
+  std::vector<Page> pages_;
   unsigned generation_;
-  int width_, height_;
-  // Every glyph in the places of a build of all at once: asked for, or when
-  // the glyphs asked for do not pack by themselves.
+  unsigned use_count_;
+  // Every page is as wide as two of the size's widest glyphs, and at most as
+  // high as its tallest glyph needs or a full page takes.
+  int page_width_, page_height_;
+  // Every glyph in the places of a build of all at once, on one page.
   bool whole_;
-  Layout full_;  // the places of a build of every glyph at once
-  Layout layout_;
   std::vector<int> placed_;  // in the order they came
   bool has_glyph_[kFontBitmapChars];
-  int x_[kFontBitmapChars], y_[kFontBitmapChars];
+  int page_[kFontBitmapChars], x_[kFontBitmapChars], y_[kFontBitmapChars];
   int left_[kFontBitmapChars], top_[kFontBitmapChars];
   int right_[kFontBitmapChars], bottom_[kFontBitmapChars];
   int advance_[kFontBitmapChars];

@@ -17,6 +17,10 @@ bool IsSeparable(unsigned mode) {
 
 // ---- ImmediateGlyphSink ----
 
+void ImmediateGlyphSink::SetTexture(const WexelTexture* texture) {
+  if (texture) GlBindTexture(texture);
+}
+
 void ImmediateGlyphSink::Begin(unsigned mode) { glBegin(mode); }
 
 void ImmediateGlyphSink::Vertex(float x, float y, float z) { glVertex3f(x, y, z); }
@@ -33,6 +37,7 @@ void ImmediateGlyphSink::End() { glEnd(); }
 void TextMesh::Clear() {
   vertices_.clear();
   runs_.clear();
+  texture_ = nullptr;
   pen_x_ = 0;
   begun_at_ = 0;
   has_depth_ = false;
@@ -40,7 +45,9 @@ void TextMesh::Clear() {
 
 void TextMesh::Begin(unsigned mode) {
   begun_at_ = static_cast<int>(vertices_.size() / kFloatsPerVertex);
-  if (runs_.empty() || runs_.back().mode != mode) runs_.push_back(Run{mode, {}, {}});
+  if (runs_.empty() || runs_.back().mode != mode || runs_.back().texture != texture_) {
+    runs_.push_back(Run{texture_, mode, {}, {}});
+  }
 }
 
 void TextMesh::Vertex(float x, float y, float z) { TexVertex(0, 0, x, y, z); }
@@ -64,7 +71,14 @@ void TextMesh::End() {
   }
 }
 
-void TextMesh::Draw() const {
+void TextMesh::BindPage(const WexelTexture* texture, int filter, const WexelTexture** bound) {
+  if (!texture || texture == *bound) return;
+  GlBindTexture(texture);
+  if (filter != 0) GlSetBoundTextureFilter(filter);
+  *bound = texture;
+}
+
+void TextMesh::Draw(int filter) const {
   if (vertices_.empty()) return;
   // Scripts keep their own client arrays across frames: everything set here
   // goes back as it was. Where the client attribute stack is full nothing
@@ -77,7 +91,7 @@ void TextMesh::Draw() const {
   GLint depth = 0;
   glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
   if (depth >= max_depth) {
-    DrawImmediate();
+    DrawImmediate(filter);
     return;
   }
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
@@ -85,7 +99,9 @@ void TextMesh::Draw() const {
   // compiled, whatever table (or none) stands behind it.
   GlDisableClientArrays();
   glInterleavedArrays(GL_T2F_V3F, 0, vertices_.data());
+  const WexelTexture* bound = nullptr;
   for (const Run& run : runs_) {
+    BindPage(run.texture, filter, &bound);
     if (run.first.size() > 1 && glMultiDrawArrays) {
       glMultiDrawArrays(run.mode, run.first.data(), run.count.data(),
                         static_cast<GLsizei>(run.first.size()));
@@ -96,8 +112,10 @@ void TextMesh::Draw() const {
   glPopClientAttrib();
 }
 
-void TextMesh::DrawImmediate() const {
+void TextMesh::DrawImmediate(int filter) const {
+  const WexelTexture* bound = nullptr;
   for (const Run& run : runs_) {
+    BindPage(run.texture, filter, &bound);
     for (size_t i = 0; i < run.first.size(); ++i) {
       glBegin(run.mode);
       const float* v = &vertices_[size_t(run.first[i]) * kFloatsPerVertex];

@@ -4,10 +4,15 @@
 
 #include <vector>
 
+class WexelTexture;
+
 // Where a font puts the primitives of a glyph or of an underline: straight
 // into GL, or into a TextMesh.
 class GlyphSink {
  public:
+  // The atlas page the textured primitives that follow sample; never called
+  // between Begin and End.
+  virtual void SetTexture(const WexelTexture* texture) = 0;
   // mode is a GL primitive type (GL_QUADS, GL_QUAD_STRIP, ...).
   virtual void Begin(unsigned mode) = 0;
   virtual void Vertex(float x, float y, float z) = 0;
@@ -21,6 +26,7 @@ class GlyphSink {
 // glBegin, glVertex and glEnd as they come.
 class ImmediateGlyphSink final : public GlyphSink {
  public:
+  void SetTexture(const WexelTexture* texture) override;
   void Begin(unsigned mode) override;
   void Vertex(float x, float y, float z) override;
   void TexVertex(float tu, float tv, float x, float y, float z) override;
@@ -38,21 +44,26 @@ class TextMesh final : public GlyphSink {
   // The primitives that follow are moved right by pen_x.
   void SetPenX(float pen_x) { pen_x_ = pen_x; }
 
+  void SetTexture(const WexelTexture* texture) override { texture_ = texture; }
   void Begin(unsigned mode) override;
   void Vertex(float x, float y, float z) override;
   void TexVertex(float tu, float tv, float x, float y, float z) override;
   void End() override;
 
-  // One draw per run of primitives of one kind, reading no array but its
-  // own. The client vertex-array state (pointers, enabled arrays, the array
+  // One draw per run of primitives of one kind and page, reading no array
+  // but its own; each page is bound with the given filter as its runs come.
+  // The client vertex-array state (pointers, enabled arrays, the array
   // buffer) is left as found.
-  void Draw() const;
+  void Draw(int filter) const;
 
  private:
-  void DrawImmediate() const;
+  void DrawImmediate(int filter) const;
+  // Binds a run's page when it differs from the last one bound.
+  static void BindPage(const WexelTexture* texture, int filter, const WexelTexture** bound);
 
   // Consecutive primitives of one mode, drawn with one multi-draw.
   struct Run {
+    const WexelTexture* texture;  // null: untextured
     unsigned mode;
     std::vector<int> first;
     std::vector<int> count;
@@ -60,6 +71,7 @@ class TextMesh final : public GlyphSink {
 
   std::vector<float> vertices_;  // tu, tv, x, y, z per vertex
   std::vector<Run> runs_;
+  const WexelTexture* texture_ = nullptr;
   float pen_x_ = 0;
   int begun_at_ = 0;
   bool has_depth_ = false;

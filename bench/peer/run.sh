@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Orvane next to its peer, LÖVE 11.4 (Debian's `love`), on the same X server
-# and the same Mesa rasteriser: four workloads as small games for both, run
+# and the same Mesa rasteriser: workloads as small games for both, run
 # interleaved, several repetitions, medians with min–max. Run by hand (as
 # root, to install what is missing), after building:
 #   bench/peer/run.sh [build folder, default ./build]
@@ -36,7 +36,7 @@ trap 'rm -rf "$WORK"' EXIT
 export ALSOFT_DRIVERS=null  # no sound card: both start OpenAL on its null device
 
 # A game folder per engine and workload: Orvane's under data/, LÖVE's at the top.
-for game in empty text; do
+for game in empty text glyphs fox; do
   mkdir -p "$WORK/orvane-$game/data" "$WORK/love-$game"
   cat "$HERE/orvane/$game.lua" "$HERE/orvane/tail.lua" > "$WORK/orvane-$game/data/wrap.lua"
   cp "$FONT" "$WORK/orvane-$game/data/Zuror.ttf"
@@ -45,16 +45,18 @@ for game in empty text; do
   cp "$FONT" "$WORK/love-$game/font.ttf"
 done
 
-# run ENGINE GAME FRAMES: one run; prints "cpu_seconds peak_kib".
+# run ENGINE GAME FRAMES [NAME=VALUE...]: one run, the game's own settings in
+# its environment; prints "cpu_seconds peak_kib".
 run() {
   local engine=$1 game=$2 frames=$3 dir="$WORK/$1-$2"
+  local settings=("${@:4}")
   local cmd=(love "$dir")
   if [[ $engine == orvane ]]; then
     cd "$dir"
     cmd=("$DOVRIK" --noreport)
   fi
   local TIMEFORMAT='%3U %3S'
-  if ! { time QUIT_AFTER=$frames /usr/bin/time -o "$WORK/peak" -f "%M" "${cmd[@]}" \
+  if ! { time env "${settings[@]}" QUIT_AFTER=$frames /usr/bin/time -o "$WORK/peak" -f "%M" "${cmd[@]}" \
            >"$WORK/log" 2>&1; } 2>"$WORK/cpu"; then
     echo "$engine $game failed:" >&2
     tail -n 20 "$WORK/log" >&2
@@ -81,6 +83,18 @@ for ((rep = 1; rep <= REPS; ++rep)); do
     record text "$engine" "$(per_frame "$engine" text 10 60)"
     record memory "$engine" "$(run "$engine" text 200 | awk '{ printf "%.1f\n", $2 / 1024 }')"
     record startup "$engine" "$(run "$engine" empty 1 | awk '{ printf "%.3f\n", $1 }')"
+    # Glyph growth: 94 one-glyph texts at two sizes, first drawn in one frame
+    # or one more a frame, 100 frames in all; whole runs, start-up included.
+    for px in 300 800; do
+      for mode in 0 1; do
+        read -r cpu peak < <(run "$engine" glyphs 100 GLYPH_PX=$px ONE_A_FRAME=$mode)
+        record "glyphs_cpu_${px}_$mode" "$engine" "$cpu"
+        record "glyphs_mem_${px}_$mode" "$engine" "$(awk -v k="$peak" 'BEGIN { printf "%.1f\n", k / 1024 }')"
+      done
+    done
+    read -r cpu peak < <(run "$engine" fox 20)
+    record fox_cpu "$engine" "$cpu"
+    record fox_mem "$engine" "$(awk -v k="$peak" 'BEGIN { printf "%.1f\n", k / 1024 }')"
   done
 done
 
@@ -124,5 +138,13 @@ row empty "empty frame, CPU" ms 2
 row text "1,000 text frames per frame, CPU" ms 1
 row memory "peak memory with 1,000 text frames, 200 frames" MiB 0
 row startup "start to first frame and exit, CPU" s 3
+for px in 300 800; do
+  row "glyphs_cpu_${px}_0" "94 one-glyph texts at $px px in one frame, 100 frames, CPU" s 2
+  row "glyphs_mem_${px}_0" "the same, peak memory" MiB 0
+  row "glyphs_cpu_${px}_1" "94 one-glyph texts at $px px one a frame, 100 frames, CPU" s 2
+  row "glyphs_mem_${px}_1" "the same, peak memory" MiB 0
+done
+row fox_cpu "100 texts of 30 glyphs at 463–562 px, 20 frames, CPU" s 2
+row fox_mem "the same, peak memory" MiB 0
 echo
 echo "Resident size with 1,000 text frames: Orvane $orvane_flat; LÖVE $love_flat."

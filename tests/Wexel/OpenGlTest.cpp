@@ -238,6 +238,41 @@ TEST_F(OpenGlTest, TextureMadeBetweenBeginAndEndIsUploadedAtItsFirstBindAfterThe
   glDisable(GL_TEXTURE_2D);
 }
 
+// A changed rectangle goes to GL alone, at once where GL takes uploads and
+// at the next bind outside Begin and End otherwise; the caller's binding
+// stays.
+TEST_F(OpenGlTest, UpdatedRectanglesReachTheTextureNowOrAtTheNextBind) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  std::unique_ptr<Image> image(MakeImage(16, 8, 8));
+  WexelTexture texture(image.get(), GL_NEAREST, GL_NEAREST, false);
+  ASSERT_NE(texture.GetGlId(), 0u);
+  GLuint other = 0;
+  glGenTextures(1, &other);
+  glBindTexture(GL_TEXTURE_2D, other);
+
+  for (int y = 2; y < 5; ++y)
+    for (int x = 3; x < 9; ++x) *image->GetPixel(x, y) = 200;
+  texture.UpdateRect(3, 2, 6, 3);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(GLuint(bound), other);
+  EXPECT_EQ(TextureLevel0(texture, GL_ALPHA, 1), ImageBlock(*image));
+
+  glBegin(GL_QUADS);
+  *image->GetPixel(0, 0) = 7;
+  *image->GetPixel(15, 7) = 9;
+  texture.UpdateRect(0, 0, 1, 1);
+  texture.UpdateRect(15, 7, 1, 1);
+  GlBindTexture(&texture);
+  glEnd();
+  EXPECT_NE(TextureLevel0(texture, GL_ALPHA, 1), ImageBlock(*image));
+  GlBindTexture(&texture);
+  EXPECT_EQ(TextureLevel0(texture, GL_ALPHA, 1), ImageBlock(*image));
+  glDisable(GL_TEXTURE_2D);
+  glDeleteTextures(1, &other);
+}
+
 TEST_F(OpenGlTest, DeletingATextureFreesItsNameAndOwnedImage) {
   REQUIRE_DISPLAY();
   ASSERT_TRUE(OpenWindow());

@@ -392,6 +392,55 @@ TEST_F(Dovrik, KeyQueriesFollowThePressesUIKeyGets) {
   EXPECT_THAT(run.err, testing::Not(HasSubstr("a letter is down")));
 }
 
+// A text's size is a fraction of the window's height: when the window is
+// resized from outside, a frame whose size was set once follows it as one
+// set every frame does, and a fancy frame follows at its own size. The game
+// resizes its own window (found by its process id) and waits until the frame
+// sized every frame shows the new height.
+TEST_F(Dovrik, TextSizedOnceFollowsTheWindowHeight) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kQuietGame) +
+             "local once, every = TextFrame_Make('Hj'), TextFrame_Make('Hj')\n"
+             "local fancy = FancyTextFrame_Make('Hj')\n"
+             "once:SetTextSize(0.3)\n"
+             "local frames, first = 0, nil\n"
+             "function render()\n"
+             "  frames = frames + 1\n"
+             "  every:SetTextSize(0.3)\n"
+             "  for _, f in ipairs({once, every, fancy}) do\n"
+             "    f:UpdateSize(GetScreenX(), GetScreenY())\n"
+             "    f:Render()\n"
+             "  end\n"
+             "  local heights = once:GetHeight() .. ' ' .. every:GetHeight() .. ' ' .. "
+             "fancy:GetHeight()\n"
+             "  if frames == 3 then\n"
+             "    first = every:GetHeight()\n"
+             "    print('before ' .. heights)\n"
+             "    local pid = io.open('/proc/self/stat'):read('*n')\n"
+             "    os.execute('(w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) "
+             "&& xdotool windowsize $w 800 600) >/dev/null 2>&1 &')\n"
+             "  elseif first and every:GetHeight() ~= first then\n"
+             "    print('after ' .. heights)\n"
+             "    TriggerExit()\n"
+             "  elseif frames > 3000 then\n"
+             "    print('the window kept its height')\n"
+             "    TriggerExit()\n"
+             "  end\n"
+             "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::smatch before, after;
+  ASSERT_TRUE(std::regex_search(run.err, before, std::regex("before (\\d+) (\\d+) (\\d+)\n")))
+      << run.err;
+  ASSERT_TRUE(std::regex_search(run.err, after, std::regex("after (\\d+) (\\d+) (\\d+)\n")))
+      << run.err;
+  EXPECT_EQ(before[1], before[2]);
+  EXPECT_EQ(after[1], after[2]) << "a size set once kept the old window's pixels";
+  EXPECT_LT(std::stoi(after[2]), std::stoi(before[2]));
+  EXPECT_LT(std::stoi(after[3]), std::stoi(before[3])) << "the fancy frame kept its pixels";
+}
+
 // Text frames placed at the ends of the int range draw without overflowing
 // (the sanitizer build ends the game on an overflow).
 TEST_F(Dovrik, TextFramesAtTheEndsOfTheIntRangeDraw) {

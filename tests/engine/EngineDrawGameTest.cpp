@@ -312,4 +312,16 @@ TEST_F(Dovrik, EngineDrawsUnderRandomLegalStateWithoutFault) {
   }
 }
 
+// Text frames made, dropped, resized and drawn at random: atlas pages that
+// make way and come back never leave a frame drawing from a freed page.
+TEST_F(Dovrik, TextFramesUsedAtRandomNeverFault) {
+  REQUIRE_DISPLAY();
+  const std::string storm = SourceFile("tests/engine/text_storm.lua");
+  ASSERT_FALSE(storm.empty());
+  game_.File("data/wrap.lua", "TEXT_STORM_SEED = 1\n" + storm);
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("text storm: 8 frames, 0 unexpected\n")) << run.err;
+}
+
 }  // namespace

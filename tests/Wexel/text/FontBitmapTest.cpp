@@ -56,8 +56,9 @@ TEST(FontBitmapTest, PacksShelvesInCodeOrder) {
       {"empty cells take no room", {{' ', 0, 0, 0, 0}, {'a', 10, 10, 0, 0}}, 64, 16},
       {"no rows at all stops at height 4", {{' ', 0, 0, 0, 0}, {'!', 5, 0, 0, 0}}, 64, 4},
       {"two rows stop at height 4", {{'a', 10, 2, 0, 0}}, 64, 4},
-      // No texture is wider than 8192: such a glyph is left out.
-      {"wider than any atlas", {{'a', 9000, 1, -1, -1}, {'b', 10, 10, 0, 0}}, 8192, 16},
+      // No texture is wider than 8192: such a glyph is left out, and the
+      // atlas does not grow for it.
+      {"wider than any atlas", {{'a', 9000, 1, -1, -1}, {'b', 10, 10, 0, 0}}, 64, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,6 +95,82 @@ TEST(FontBitmapTest, TexCoordsCoverTheCell) {
   bitmap.GetTexCoords(' ', &tu1, &tv1, &tu2, &tv2);
   EXPECT_EQ(tu1, tu2);
   EXPECT_EQ(tv1, tv2);
+}
+
+// Cells never move while the atlas grows: a glyph with no room beside those
+// it holds goes to a new page, and pages grow geometrically, each as high as
+// all before it, up to the page's side.
+TEST(FontBitmapTest, GrowingAtlasKeepsItsCellsAndAddsPages) {
+  GlyphSet set;
+  const std::string codes = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (char c : codes) set.Add(c, 20 + (c % 5) * 7, 16 + (c % 3) * 9, -16);
+  std::unique_ptr<FontBitmap> atlas = set.BuildGrowing();
+  EXPECT_EQ(atlas->GetNumPlaced(), 0);
+  EXPECT_EQ(atlas->GetBytes(), 0u);
+  std::string added;
+  for (char c : codes) {
+    SCOPED_TRACE(c);
+    struct Cell {
+      int page, x, y;
+    };
+    std::vector<Cell> before;
+    for (char p : added) before.push_back({atlas->GetPage(p), atlas->GetX(p), atlas->GetY(p)});
+    const int pages = atlas->GetNumPages();
+    int held = 0;
+    for (int p = 0; p < pages; ++p) held += atlas->GetPageHeight(p);
+    const unsigned generation = atlas->GetGeneration();
+    atlas->AddGlyphs(std::string(1, c) + added);  // glyphs it holds cost nothing
+    added += c;
+    ASSERT_TRUE(atlas->IsPlaced(c));
+    for (size_t i = 0; i + 1 < added.size(); ++i) {
+      EXPECT_EQ(atlas->GetPage(added[i]), before[i].page);
+      EXPECT_EQ(atlas->GetX(added[i]), before[i].x);
+      EXPECT_EQ(atlas->GetY(added[i]), before[i].y);
+    }
+    EXPECT_EQ(atlas->GetGeneration(), generation);
+    ASSERT_LE(atlas->GetNumPages(), pages + 1);
+    if (atlas->GetNumPages() > pages) {
+      const int side = atlas->GetPageWidth(pages), height = atlas->GetPageHeight(pages);
+      EXPECT_EQ(side, 256);
+      EXPECT_TRUE(height >= held || height == side) << held << " then " << height;
+      EXPECT_EQ(height & (height - 1), 0);
+    }
+    EXPECT_EQ(set.CountMismatchedPixels(*atlas), 0);
+  }
+  EXPECT_EQ(atlas->GetNumPlaced(), int(codes.size()));
+  EXPECT_GT(atlas->GetNumPages(), 2);
+}
+
+// A glyph that fits the largest atlas by itself draws whatever the other
+// glyphs need: those the atlas holds make way for it. One that fits no atlas
+// takes no room in a text.
+TEST(FontBitmapTest, GlyphsThatFitAloneAlwaysFindRoom) {
+  GlyphSet set;
+  set.Add('a', 5000, 3000, -3000);  // one a row, two rows an atlas
+  set.Add('b', 5000, 3000, -3000);
+  set.Add('c', 5000, 3000, -3000);
+  set.Add('d', 10, 10, -10);
+  set.Add('w', 9000, 10, -10);
+  std::unique_ptr<FontBitmap> atlas = set.BuildGrowing();
+  EXPECT_FALSE(atlas->HasGlyph('w'));
+  EXPECT_EQ(atlas->GetAdvance('w'), 0);
+  EXPECT_EQ(atlas->GetRight('w') - atlas->GetLeft('w') + 1, 0);
+  EXPECT_EQ(atlas->GetAscent(), 3000);
+
+  atlas->AddGlyphs("ab");
+  EXPECT_TRUE(atlas->IsPlaced('a') && atlas->IsPlaced('b'));
+  unsigned generation = atlas->GetGeneration();
+  atlas->AddGlyphs("cw");
+  EXPECT_TRUE(atlas->IsPlaced('c'));
+  EXPECT_FALSE(atlas->IsPlaced('w'));
+  EXPECT_NE(atlas->GetGeneration(), generation);
+  EXPECT_EQ(atlas->GetBytes(), size_t(8192) * 8192);  // all the room there is
+  EXPECT_EQ(set.CountMismatchedPixels(*atlas), 0);
+  // Only what fits one atlas of a single text draws; the rest keeps its width.
+  atlas->AddGlyphs("abcd");
+  EXPECT_EQ(atlas->IsPlaced('a') + atlas->IsPlaced('b') + atlas->IsPlaced('c'), 2);
+  EXPECT_TRUE(atlas->IsPlaced('d'));
+  EXPECT_EQ(atlas->GetAdvance('c'), 5002);
 }
 
 TEST(FontBitmapTest, BoldSmearsRowsToTheRight) {
@@ -200,26 +277,30 @@ TEST_F(FontOutlineTest, MetricsAndPixelsAreFreeTypesOwn) {
 }
 
 TEST_F(FontOutlineTest, CellsStayInsideTheAtlasWithoutOverlap) {
-  for (int size : {8, 20, 64}) {
+  for (int size : {8, 20, 64, 300}) {
     SCOPED_TRACE(size);
     FontBitmap* bitmap = outline_->AddRefBitmap(size, kFontBold | kFontItalic);
     bitmap->AddGlyphs("The first glyphs");
     bitmap->AddGlyphs(AllCodes());
-    int w = bitmap->GetWidth(), h = bitmap->GetHeight();
-    EXPECT_GE(w, 64);
-    EXPECT_EQ(w & (w - 1), 0);
-    EXPECT_EQ(h & (h - 1), 0);
-    std::vector<int> owner(size_t(w) * h, -1);
+    std::vector<std::vector<int>> owners(bitmap->GetNumPages());
+    for (int p = 0; p < bitmap->GetNumPages(); ++p) {
+      int w = bitmap->GetPageWidth(p), h = bitmap->GetPageHeight(p);
+      EXPECT_GE(w, 256);
+      EXPECT_EQ(w & (w - 1), 0);
+      EXPECT_EQ(h & (h - 1), 0);
+      owners[p].assign(size_t(w) * h, -1);
+    }
     for (int c = 0; c < kFontBitmapChars; ++c) {
-      ASSERT_TRUE(bitmap->HasGlyph(c));
+      ASSERT_TRUE(bitmap->IsPlaced(c));
+      int p = bitmap->GetPage(c), w = bitmap->GetPageWidth(p), h = bitmap->GetPageHeight(p);
       int x = bitmap->GetX(c), y = bitmap->GetY(c);
       int cw = bitmap->GetRight(c) - bitmap->GetLeft(c) + 1;
       int ch = bitmap->GetBottom(c) - bitmap->GetTop(c) + 1;
       ASSERT_TRUE(x >= 0 && y >= 0 && x + cw <= w && y + ch <= h) << c;
       for (int yy = y; yy < y + ch; ++yy) {
         for (int xx = x; xx < x + cw; ++xx) {
-          ASSERT_EQ(owner[size_t(yy) * w + xx], -1) << c << " overlaps";
-          owner[size_t(yy) * w + xx] = c;
+          ASSERT_EQ(owners[p][size_t(yy) * w + xx], -1) << c << " overlaps";
+          owners[p][size_t(yy) * w + xx] = c;
         }
       }
     }
@@ -271,7 +352,9 @@ TEST_F(FontOutlineTest, AtlasHoldsTheGlyphsOfItsTexts) {
       ASSERT_NE(grown, whole);
       EXPECT_EQ(grown->GetNumPlaced(), 0);
       for (int c = 0; c < kFontBitmapChars; ++c) {
-        ASSERT_EQ(grown->HasGlyph(c), whole->HasGlyph(c)) << c;
+        // A whole atlas goes without what does not fit beside the others.
+        ASSERT_TRUE(grown->HasGlyph(c) || !whole->HasGlyph(c)) << c;
+        if (!whole->HasGlyph(c)) continue;
         EXPECT_EQ(grown->GetLeft(c), whole->GetLeft(c)) << c;
         EXPECT_EQ(grown->GetTop(c), whole->GetTop(c)) << c;
         EXPECT_EQ(grown->GetRight(c), whole->GetRight(c)) << c;
@@ -279,19 +362,20 @@ TEST_F(FontOutlineTest, AtlasHoldsTheGlyphsOfItsTexts) {
         EXPECT_EQ(grown->GetAdvance(c), whole->GetAdvance(c)) << c;
         EXPECT_EQ(whole->IsPlaced(c), whole->HasGlyph(c)) << c;
       }
-      EXPECT_EQ(grown->GetAscent(), whole->GetAscent());
-      EXPECT_EQ(grown->GetDescent(), whole->GetDescent());
+      if (size < kMaxFontPixelSize) {
+        EXPECT_EQ(grown->GetAscent(), whole->GetAscent());
+        EXPECT_EQ(grown->GetDescent(), whole->GetDescent());
+      }
 
       grown->AddGlyphs("Hi");
       unsigned generation = grown->GetGeneration();
-      int width = grown->GetWidth(), height = grown->GetHeight();
+      const size_t bytes = grown->GetBytes();
       grown->AddGlyphs("iHiH\xe9");
       EXPECT_EQ(grown->GetGeneration(), generation);
-      EXPECT_EQ(grown->GetWidth(), width);
-      EXPECT_EQ(grown->GetHeight(), height);
-      EXPECT_LE(int64_t(width) * height, int64_t(whole->GetWidth()) * whole->GetHeight());
+      EXPECT_EQ(grown->GetBytes(), bytes);
+      EXPECT_LE(bytes, whole->GetBytes());
       if (size == 300) {
-        EXPECT_LT(width * height * 4, whole->GetWidth() * whole->GetHeight());
+        EXPECT_LT(bytes * 4, whole->GetBytes());
       }
 
       const std::string later = "Hello, World! {jumps} 0123456789";
@@ -309,6 +393,27 @@ TEST_F(FontOutlineTest, AtlasHoldsTheGlyphsOfItsTexts) {
   EXPECT_EQ(outline_->GetNumBitmaps(), 0);
 }
 
+// Large text draws the glyphs small text does: a glyph is had whenever it
+// fits an atlas by itself, and a text's glyphs find room together.
+TEST_F(FontOutlineTest, LargeTextKeepsEveryGlyph) {
+  FontBitmap* small = outline_->AddRefBitmap(800, 0);
+  for (int size : {1000, 1500, kMaxFontPixelSize}) {
+    SCOPED_TRACE(size);
+    FontBitmap* large = outline_->AddRefBitmap(size, 0);
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      ASSERT_EQ(large->HasGlyph(c), small->HasGlyph(c)) << c;
+      EXPECT_GT(large->GetAdvance(c), small->GetAdvance(c) * (size / 800) - 2) << c;
+    }
+    for (const char* text : {"AgW", "abcdefghijklmnopqrstuvwxyz", "wxyz{|}~"}) {
+      if (size == kMaxFontPixelSize) break;  // a text of them outgrows one atlas there
+      large->AddGlyphs(text);
+      for (const char* p = text; *p; ++p) EXPECT_TRUE(large->IsPlaced(*p)) << text << " " << *p;
+    }
+    outline_->ReleaseBitmap(size, 0);
+  }
+  outline_->ReleaseBitmap(800, 0);
+}
+
 TEST_F(FontOutlineTest, OversizedRequestsShareTheLargestAtlas) {
   EXPECT_EQ(ClampFontPixelSize(-5), 0);
   EXPECT_EQ(ClampFontPixelSize(40), 40);
@@ -318,8 +423,10 @@ TEST_F(FontOutlineTest, OversizedRequestsShareTheLargestAtlas) {
   EXPECT_EQ(largest->GetRefCount(), 2);
   outline_->ReleaseBitmap(1 << 30, 0);
   outline_->ReleaseBitmap(kMaxFontPixelSize, 0);
+  // An atlas takes no memory before a text draws from it.
   FontBitmap* zero = outline_->AddRefBitmap(0, 0);
-  EXPECT_GE(zero->GetWidth(), 64);
+  EXPECT_EQ(zero->GetBytes(), 0u);
+  EXPECT_EQ(zero->GetNumPages(), 0);
   outline_->ReleaseBitmap(0, 0);
   EXPECT_EQ(outline_->GetNumBitmaps(), 0);
 }

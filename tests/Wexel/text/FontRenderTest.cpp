@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Wexel/GlTestSupport.h"
+#include "Wexel/OpenGl.h"
 #include "Wexel/text/FancyTextFrame.h"
 #include "Wexel/text/Font.h"
 #include "Wexel/text/FontTestSupport.h"
@@ -213,6 +214,54 @@ TEST_F(FontRenderTest, FramesDrawTheirTextInTheirBox) {
     EXPECT_GT(lit, 50);
     EXPECT_EQ(outside, 0);
   }
+}
+
+// New glyphs reach the atlas texture cell by cell, growth by one upload of
+// the larger atlas; what a script's list compile keeps back arrives at the
+// next draw outside it.
+TEST_F(FontRenderTest, AtlasTextureHoldsWhatItsImageHolds) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  TextRenderer* r = font_->AddRefRenderer(30, 0);
+  const FontBitmap* atlas = r->GetBitmap();
+  auto texture_matches = [&] {
+    const Image* image = atlas->GetImage();
+    std::vector<unsigned char> pixels(size_t(image->GetInternalWidth()) * image->GetInternalHeight());
+    glBindTexture(GL_TEXTURE_2D, atlas->GetTexture()->GetGlId());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return pixels == std::vector<unsigned char>(image->GetPixels(), image->GetPixels() + pixels.size());
+  };
+  BeginDrawing();
+  std::string printable;
+  for (int c = 32; c < 127; ++c) printable += char(c);
+  for (const std::string& text : {std::string("H"), std::string("HI"), std::string("Hello, World!"), printable}) {
+    SCOPED_TRACE(text);
+    unsigned generation = atlas->GetGeneration();
+    r->Render(10, 20, text, kWhite);
+    EXPECT_TRUE(texture_matches());
+    if (text == "HI") {
+      EXPECT_EQ(atlas->GetGeneration(), generation);  // room beside the H
+    }
+  }
+
+  TextRenderer* big = font_->AddRefRenderer(60, 0);
+  atlas = big->GetBitmap();
+  big->Render(0, 0, "Hi", kWhite);
+  GLuint list = glGenLists(1);
+  unsigned generation = atlas->GetGeneration();
+  glNewList(list, GL_COMPILE);
+  big->Render(0, 0, "HiI", kWhite);  // room for the I: its cell waits
+  glEndList();
+  ASSERT_EQ(atlas->GetGeneration(), generation);
+  ASSERT_TRUE(atlas->IsPlaced('I'));
+  EXPECT_FALSE(texture_matches());
+  big->Render(0, 0, "H", kWhite);
+  EXPECT_TRUE(texture_matches());
+  glDeleteLists(list, 1);
+  big->Release();
+  r->Release();
 }
 
 }  // namespace

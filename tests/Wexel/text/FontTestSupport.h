@@ -33,13 +33,14 @@ inline InputStream MemoryStream(const void* data, int length) {
   return InputStream(new MemoryInputStreamController(copy, length, true));
 }
 
-// The rows of code c's cell, copied out of the atlas.
+// The rows of code c's cell, copied out of its page.
 inline std::vector<unsigned char> AtlasCell(const FontBitmap& bitmap, int c) {
   int w = bitmap.GetRight(c) - bitmap.GetLeft(c) + 1;
   int h = bitmap.GetBottom(c) - bitmap.GetTop(c) + 1;
   std::vector<unsigned char> cell;
+  const Image* page = bitmap.GetPageImage(bitmap.GetPage(c));
   for (int y = 0; y < h; ++y) {
-    const unsigned char* row = bitmap.GetImage()->GetPixel(bitmap.GetX(c), bitmap.GetY(c) + y);
+    const unsigned char* row = page->GetPixel(bitmap.GetX(c), bitmap.GetY(c) + y);
     cell.insert(cell.end(), row, row + w);
   }
   return cell;
@@ -78,25 +79,43 @@ class GlyphSet {
     return FontBitmap(glyphs, left_, top_, right_, bottom_, advance_);
   }
 
+  // An atlas that takes the glyphs as texts bring them. The set must
+  // outlive it.
+  std::unique_ptr<FontBitmap> BuildGrowing() const {
+    auto write = [this](int c, unsigned char* cell, int pitch) {
+      int w = right_[c] - left_[c] + 1;
+      for (size_t y = 0; y < pixels_[c].size() / w; ++y) {
+        memcpy(cell + y * pitch, pixels_[c].data() + y * w, w);
+      }
+    };
+    return std::make_unique<FontBitmap>(present_, left_, top_, right_, bottom_, advance_, write,
+                                        false);
+  }
+
   // Pixels of the atlas that differ from the glyphs placed in it, counting
-  // non-zero pixels outside every cell. Glyphs left out are not counted.
+  // non-zero pixels outside every cell of each page. Glyphs not placed are
+  // not counted.
   int CountMismatchedPixels(const FontBitmap& bitmap) const {
-    const Image* image = bitmap.GetImage();
-    std::vector<bool> covered(size_t(bitmap.GetWidth()) * bitmap.GetHeight(), false);
     int wrong = 0;
-    for (int c = 0; c < kFontBitmapChars; ++c) {
-      if (!present_[c] || !bitmap.HasGlyph(c)) continue;
-      if (AtlasCell(bitmap, c) != pixels_[c]) ++wrong;
-      int w = right_[c] - left_[c] + 1, h = bottom_[c] - top_[c] + 1;
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          covered[size_t(bitmap.GetY(c) + y) * bitmap.GetWidth() + bitmap.GetX(c) + x] = true;
+    for (int p = 0; p < bitmap.GetNumPages(); ++p) {
+      const Image* image = bitmap.GetPageImage(p);
+      if (!image) continue;
+      const int width = bitmap.GetPageWidth(p), height = bitmap.GetPageHeight(p);
+      std::vector<bool> covered(size_t(width) * height, false);
+      for (int c = 0; c < kFontBitmapChars; ++c) {
+        if (!present_[c] || bitmap.GetPage(c) != p) continue;
+        if (AtlasCell(bitmap, c) != pixels_[c]) ++wrong;
+        int w = right_[c] - left_[c] + 1, h = bottom_[c] - top_[c] + 1;
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            covered[size_t(bitmap.GetY(c) + y) * width + bitmap.GetX(c) + x] = true;
+          }
         }
       }
-    }
-    for (int y = 0; y < bitmap.GetHeight(); ++y) {
-      for (int x = 0; x < bitmap.GetWidth(); ++x) {
-        if (!covered[size_t(y) * bitmap.GetWidth() + x] && *image->GetPixel(x, y) != 0) ++wrong;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          if (!covered[size_t(y) * width + x] && *image->GetPixel(x, y) != 0) ++wrong;
+        }
       }
     }
     return wrong;

@@ -206,9 +206,9 @@ TEST_F(TextPixelsTest, FramesWithEveryTagMatchThePerGlyphPath) {
   EXPECT_EQ(FirstDifference(ReadPixels(), reference), "none");
 }
 
-// Frames of one size share an atlas that grows as they are drawn: a frame
-// whose glyphs were gathered before the atlas grew, and the per-glyph lists
-// made then, draw from the glyphs' new places.
+// Frames of one size share an atlas that grows by pages as they are drawn: a
+// frame whose glyphs were gathered before the atlas grew, and the per-glyph
+// lists made then, still draw what the others draw.
 TEST_F(TextPixelsTest, KeptGlyphsFollowTheGrowingAtlas) {
   REQUIRE_DISPLAY();
   ASSERT_TRUE(OpenWindow());
@@ -227,10 +227,10 @@ TEST_F(TextPixelsTest, KeptGlyphsFollowTheGrowingAtlas) {
   BeginPixelDrawing(kWidth, kHeight);
   DrawFrame(first, true);
   DrawFrame(first, false);
-  unsigned generation = atlas->GetGeneration();
+  int pages = atlas->GetNumPages();
   DrawFrame(second, true);
   DrawFrame(third, true);
-  EXPECT_NE(atlas->GetGeneration(), generation);
+  EXPECT_GT(atlas->GetNumPages(), pages);
 
   auto scene = [&](bool fast) {
     BeginPixelDrawing(kWidth, kHeight);

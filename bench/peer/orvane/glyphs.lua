@@ -1,0 +1,22 @@
+-- Orvane: 94 texts of one glyph each (codes 33-126) at GLYPH_PX pixels, all
+-- made in the first frame, or with ONE_A_FRAME=1 one more each frame; every
+-- text made so far is drawn every frame.
+function generic_wrap(f, ...) return f(...) end
+function wrap_init() end
+local px, one_a_frame = tonumber(os.getenv('GLYPH_PX')), os.getenv('ONE_A_FRAME') == '1'
+local frames = {}
+function render()
+  local w, h = GetScreenX(), GetScreenY()
+  local want = one_a_frame and math.min(#frames + 1, 94) or 94
+  while #frames < want do
+    local f = TextFrame_Make(string.char(32 + #frames + 1))
+    f:SetTextSize((px + 0.5) / h)
+    frames[#frames + 1] = f
+  end
+  for i, f in ipairs(frames) do
+    f:UpdateSize(w, h)
+    f:SetPosition((i % 10) * 100, math.floor(i / 10) * 70, 0, 0, w - 1, h - 1)
+    f:Render()
+  end
+end
+function gcstep() collectgarbage('step') end
