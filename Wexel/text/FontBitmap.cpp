@@ -318,7 +318,7 @@ FontBitmap::FontBitmap(const bool present[kFontBitmapChars], const int left[], c
     tallest = std::max(tallest, CellHeight(c));
   }
   page_width_ = kMinPageSide;
-  while (page_width_ < kMaxAtlasSide && page_width_ < 2 * widest) page_width_ *= 2;
+  while (page_width_ < kMaxAtlasSide && 2 * page_width_ < 3 * widest) page_width_ *= 2;
   page_height_ = 4;
   while (page_height_ < tallest || size_t(page_width_) * page_height_ < kPageBytes) {
     page_height_ *= 2;

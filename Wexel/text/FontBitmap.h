@@ -205,8 +205,8 @@ class FontBitmap {
   std::vector<Page> pages_;
   unsigned generation_;
   unsigned use_count_;
-  // Every page is as wide as two of the size's widest glyphs, and at most as
-  // high as its tallest glyph needs or a full page takes.
+  // Every page is as wide as one and a half of the size's widest glyphs,
+  // and at most as high as its tallest glyph needs or a full page takes.
   int page_width_, page_height_;
   // Every glyph in the places of a build of all at once, on one page.
   bool whole_;
