@@ -53,6 +53,9 @@ target_compile_options(luabind PRIVATE -w)
 # them, directly or through a header of ours, share them precompiled; the
 # others would only pay for loading them.
 function(luabind_precompiled_headers target)
+  if(NOT ORVANE_PRECOMPILED_HEADERS)
+    return()
+  endif()
   get_target_property(sources ${target} SOURCES)
   file(GLOB_RECURSE our_headers "${PROJECT_SOURCE_DIR}/Orvane/*.h")
   # Our headers that reach luabind, found until a round adds none.
