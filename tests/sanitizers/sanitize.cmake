@@ -13,7 +13,11 @@
 set(ORVANE_SANITIZERS -fsanitize=address,undefined -fno-sanitize=alignment
     -fno-sanitize-recover=undefined)
 # -O1, the sanitizers' usual level: full traces, and far quicker to build.
-add_compile_options(${ORVANE_SANITIZERS} -fno-omit-frame-pointer -O1)
+# -g1 keeps what reports and suppressions read (function names, inlined
+# frames included, and line tables) and drops the types and variables only a
+# debugger wants, which cost a quarter of the build; the sanitizers describe
+# stack and global objects from their own instrumentation, not from DWARF.
+add_compile_options(${ORVANE_SANITIZERS} -fno-omit-frame-pointer -O1 -g1)
 add_link_options(${ORVANE_SANITIZERS})
 
 # The status a sanitizer report ends a process with: neither success nor

@@ -1,0 +1,1 @@
+// The unit whose build makes the test programs' precompiled headers.
