@@ -475,8 +475,9 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
       glPopMatrix();
     }
   } else {
-    // A whole atlas's one page takes the linear filter here; the lists bind
-    // the pages of the others, where both filters give the same pixels.
+    // The first page takes the linear filter, which a whole atlas's one page
+    // needs; the lists bind each page of the others, where both filters give
+    // the same pixels.
     if (const WexelTexture* page = bitmap_->GetTexture()) {
       GlBindTexture(page);
       GlSetBoundTextureFilter(kAtlasFilter);
