@@ -539,9 +539,10 @@ void FontBitmap::RefillPage(int page) {
 
 int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
   // As high as the codes still to come need on shelves of the page's width,
-  // up to a full page; a page a quarter empty is halved, the rest going to
-  // the next. A text that brings its glyphs one at a time gets pages at
-  // least as high as all before, so they grow geometrically.
+  // up to a full page, which ends with the last shelf it fills; a page a
+  // quarter empty is halved, the rest going to the next. A text that brings
+  // its glyphs one at a time gets pages at least as high as all before, so
+  // they grow geometrically.
   std::vector<Shelf> shelves;
   int rows = 0, x = 0, y = 0, held = 0;
   for (size_t i = first; i < codes.size(); ++i) {
@@ -555,6 +556,17 @@ int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
   int height = 4;
   while (height < page_height_ && (height < rows || height < held)) height *= 2;
   if (4 * rows < 3 * height && height / 2 >= std::max(needed, held)) height /= 2;
+  if (rows > height) {
+    // The rest goes to later pages: this one ends with the last shelf it
+    // fills (textures need no power-of-two side).
+    shelves.clear();
+    int filled = 0;
+    for (size_t i = first; i < codes.size(); ++i) {
+      FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_width_, height, &shelves,
+                &filled, &x, &y);
+    }
+    height = std::max((filled + 3) & ~3, std::min(held, height));
+  }
   const size_t bytes = size_t(page_width_) * height;
 
   // Over the budget, pages this text does not draw from make way.

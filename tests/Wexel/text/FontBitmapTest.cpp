@@ -164,7 +164,8 @@ TEST(FontBitmapTest, GlyphsThatFitAloneAlwaysFindRoom) {
   EXPECT_TRUE(atlas->IsPlaced('c'));
   EXPECT_FALSE(atlas->IsPlaced('w'));
   EXPECT_NE(atlas->GetGeneration(), generation);
-  EXPECT_EQ(atlas->GetBytes(), size_t(8192) * 8192);  // all the room there is
+  EXPECT_FALSE(atlas->IsPlaced('a'));  // its page made way
+  EXPECT_LE(atlas->GetBytes(), size_t(8192) * 8192);  // the budget
   EXPECT_EQ(set.CountMismatchedPixels(*atlas), 0);
   // Only what fits one atlas of a single text draws; the rest keeps its width.
   atlas->AddGlyphs("abcd");
@@ -288,7 +289,7 @@ TEST_F(FontOutlineTest, CellsStayInsideTheAtlasWithoutOverlap) {
       int w = bitmap->GetPageWidth(p), h = bitmap->GetPageHeight(p);
       EXPECT_GE(w, 256);
       EXPECT_EQ(w & (w - 1), 0);
-      EXPECT_EQ(h & (h - 1), 0);
+      EXPECT_EQ(h % 4, 0);
       owners[p].assign(size_t(w) * h, -1);
     }
     for (int c = 0; c < kFontBitmapChars; ++c) {
