@@ -567,6 +567,12 @@ int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
     }
     height = std::max((filled + 3) & ~3, std::min(held, height));
   }
+  // Near the budget, a lower page that still takes this glyph comes before
+  // any page making way.
+  const size_t room = kMaxAtlasBytes - std::min(GetBytes(), kMaxAtlasBytes);
+  if (size_t(page_width_) * height > room && int(room / page_width_ & ~3) >= needed) {
+    height = int(room / page_width_) & ~3;
+  }
   const size_t bytes = size_t(page_width_) * height;
 
   // Over the budget, pages this text does not draw from make way.
