@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "Wexel/GlObjects.h"
 #include "Wexel/WexelWindow.h"
@@ -155,6 +156,22 @@ WexelTexture::WexelTexture(Image* image, int mag_filter, int min_filter, bool mi
   if (HasCurrentContext()) GlInit();
 }
 
+WexelTexture::WexelTexture(int width, int height, int filter, std::function<void()> refill)
+    : gl_id_(0),
+      image_(nullptr),
+      owns_image_(false),
+      mag_filter_(filter),
+      min_filter_(filter),
+      mipmapped_(false),
+      waiting_(false),
+      registry_id_(0),
+      width_(width),
+      height_(height),
+      refill_(std::move(refill)) {
+  registry_id_ = gTextureRegistry.push_back(this);
+  if (HasCurrentContext()) GlInit();
+}
+
 WexelTexture::~WexelTexture() {
   GlShutDown();
   gTextureRegistry.erase(registry_id_);
@@ -219,7 +236,7 @@ void WexelTexture::UploadWaiting() {
   if (!GlTakesUploads()) return;
   if (!waiting_) {
     // Cells that changed while the list was compiled, for the list's draws.
-    if (pending_x2_ > pending_x1_) UploadPending();
+    if (HasPending()) UploadPending();
     return;
   }
   // The application's binding and enable stay as they were.
@@ -233,11 +250,23 @@ void WexelTexture::UploadWaiting() {
 
 void WexelTexture::Upload() {
   waiting_ = false;
-  GLenum format = FormatForBpp(image_->GetBpp());
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, gl_id_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter_);
+  if (!image_) {
+    // Storage only: the driver's copy is the one picture, cleared here and
+    // drawn again by the owner.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, width_, height_, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glDisable(GL_TEXTURE_2D);
+    queued_.clear();
+    SendRect(0, 0, width_, height_, nullptr);
+    if (refill_) refill_();
+    return;
+  }
+  GLenum format = FormatForBpp(image_->GetBpp());
   // The whole padded block with its full mipmap chain, whatever the
   // minification filter, so a filter change later never lacks levels; or,
   // for a texture made without mipmaps, its one level only. Rows
@@ -264,10 +293,11 @@ void WexelTexture::GlShutDown() {
   gl_id_ = 0;
   waiting_ = false;
   pending_x2_ = pending_x1_;  // the next upload sends the whole image
+  queued_.clear();            // or has it sent again
 }
 
 void WexelTexture::UpdateRect(int x, int y, int width, int height) {
-  WX_ASSERT(kUnit, !mipmapped_);
+  WX_ASSERT(kUnit, !mipmapped_ && image_);
   // A texture not uploaded yet gets the whole image with its first upload.
   if (gl_id_ == 0 || waiting_ || width <= 0 || height <= 0) return;
   if (pending_x2_ > pending_x1_) {
@@ -285,6 +315,14 @@ void WexelTexture::UpdateRect(int x, int y, int width, int height) {
 }
 
 void WexelTexture::UploadPending() {
+  if (!image_) {
+    std::vector<QueuedRect> queued;
+    queued.swap(queued_);
+    for (const QueuedRect& r : queued) {
+      SubImage(r.x, r.y, r.width, r.height, r.pixels.empty() ? nullptr : r.pixels.data());
+    }
+    return;
+  }
   // Level 0 only, straight from the image's rows; the binding the caller
   // had stays.
   GLint bound = 0;
@@ -299,6 +337,40 @@ void WexelTexture::UploadPending() {
   }
   glBindTexture(GL_TEXTURE_2D, GLuint(bound));
   pending_x2_ = pending_x1_;
+}
+
+void WexelTexture::SendRect(int x, int y, int width, int height, const unsigned char* pixels) {
+  WX_ASSERT(kUnit, !image_);
+  if (gl_id_ == 0 || waiting_ || width <= 0 || height <= 0) return;
+  if (GlTakesUploads()) {
+    SubImage(x, y, width, height, pixels);
+    return;
+  }
+  QueuedRect r{x, y, width, height, {}};
+  if (pixels) r.pixels.assign(pixels, pixels + size_t(width) * height);
+  queued_.push_back(std::move(r));
+}
+
+void WexelTexture::SubImage(int x, int y, int width, int height, const unsigned char* pixels) {
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, gl_id_);
+  {
+    const UnpackRows rows(width);
+    if (pixels) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_ALPHA, GL_UNSIGNED_BYTE, pixels);
+    } else {
+      // Zeros a band at a time: a buffer the size of the rectangle would
+      // cost as much memory as the texture.
+      const int band = std::max(1, std::min(height, (64 << 10) / width));
+      const std::vector<unsigned char> zeros(size_t(width) * band);
+      for (int top = y; top < y + height; top += band) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, top, width, std::min(band, y + height - top),
+                        GL_ALPHA, GL_UNSIGNED_BYTE, zeros.data());
+      }
+    }
+  }
+  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
 void GlBindTexture(const WexelTexture* texture) {
@@ -323,9 +395,7 @@ void GlBindTexture(const WexelTexture* texture) {
       t->waiting_ = id != 0;
     }
   }
-  if (texture->pending_x2_ > texture->pending_x1_ && GlTakesUploads()) {
-    const_cast<WexelTexture*>(texture)->UploadPending();
-  }
+  if (t->HasPending() && GlTakesUploads()) t->UploadPending();
   WX_ASSERT_AT(kHeaderUnit, 126, texture->gl_id_);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture->gl_id_);

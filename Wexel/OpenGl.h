@@ -2,6 +2,9 @@
 // (x to the right, y down) as set up by the window's projection.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "Wexel/Base.h"
 #include "Wexel/List.h"
 #include "Wexel/platform/InputStream.h"
@@ -18,6 +21,12 @@ class Image;
 class WexelTexture {
  public:
   WexelTexture(Image* image, int mag_filter, int min_filter, bool mipmapped = true);
+  // A texture that keeps no image, for pictures drawn piece by piece (glyph
+  // atlases): one byte a pixel (alpha), no mipmaps. It starts clear, takes
+  // its pixels from SendRect, and calls `refill` to send them all again
+  // whenever a new context makes it anew. Its owner keeps what it needs for
+  // that; the driver's copy is the only picture.
+  WexelTexture(int width, int height, int filter, std::function<void()> refill);
   ~WexelTexture();
   WexelTexture(const WexelTexture&) = delete;
   WexelTexture& operator=(const WexelTexture&) = delete;
@@ -37,7 +46,13 @@ class WexelTexture {
   // waits for the next bind outside; a texture not yet uploaded gets the
   // whole image then anyway.
   void UpdateRect(int x, int y, int width, int height);
+  // For a texture without image: rows of `width` bytes into the rectangle
+  // at (x, y), or zeros where pixels is null. Where OpenGL takes no upload
+  // now a copy waits for the next bind outside; a texture with no picture
+  // yet drops it, as its refill sends everything anyway.
+  void SendRect(int x, int y, int width, int height, const unsigned char* pixels);
 
+  // Null for a texture without image.
   Image* GetImage() { return image_; }
   const Image* GetImage() const { return image_; }
   unsigned GetGlId() const { return gl_id_; }
@@ -46,6 +61,9 @@ class WexelTexture {
   friend void GlBindTexture(const WexelTexture* texture);
   void Upload();
   void UploadPending();
+  bool HasPending() const { return pending_x2_ > pending_x1_ || !queued_.empty(); }
+  // One rectangle into the texture, the caller's binding kept.
+  void SubImage(int x, int y, int width, int height, const unsigned char* pixels);
 
   unsigned gl_id_;
   Image* image_;
@@ -57,6 +75,16 @@ class WexelTexture {
   ListId registry_id_;
   // Changed pixels not yet sent: columns x1..x2-1, rows y1..y2-1.
   int pending_x1_ = 0, pending_y1_ = 0, pending_x2_ = 0, pending_y2_ = 0;
+  // Without image: its size, what sends its picture again, and rectangles
+  // that wait for OpenGL to take uploads, in the order they came (a clear
+  // and the cells drawn after it).
+  int width_ = 0, height_ = 0;
+  std::function<void()> refill_;
+  struct QueuedRect {
+    int x, y, width, height;
+    std::vector<unsigned char> pixels;  // empty: zeros
+  };
+  std::vector<QueuedRect> queued_;
 };
 
 // Enables 2D texturing and binds the texture; the caller disables it.

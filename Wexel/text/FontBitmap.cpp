@@ -380,18 +380,32 @@ const WexelTexture* FontBitmap::GetPageTexture(int page) const {
   return page >= 0 && page < GetNumPages() ? pages_[page].texture.get() : nullptr;
 }
 
-const Image* FontBitmap::GetPageImage(int page) const {
-  return page >= 0 && page < GetNumPages() ? pages_[page].image.get() : nullptr;
+const Image* FontBitmap::GetImage() const {
+  return GetNumPages() > 0 ? pages_[0].image.get() : nullptr;
 }
 
 int FontBitmap::GetPageWidth(int page) const {
-  const Image* image = GetPageImage(page);
-  return image ? image->GetInternalWidth() : 0;
+  return page >= 0 && page < GetNumPages() ? pages_[page].width : 0;
 }
 
 int FontBitmap::GetPageHeight(int page) const {
-  const Image* image = GetPageImage(page);
-  return image ? image->GetInternalHeight() : 0;
+  return page >= 0 && page < GetNumPages() ? pages_[page].height : 0;
+}
+
+std::unique_ptr<Image> FontBitmap::DrawPage(int page) const {
+  if (!GetPageTexture(page)) return nullptr;
+  auto image = std::make_unique<Image>(GetPageWidth(page), GetPageHeight(page), 8);
+  const size_t bytes = size_t(image->GetInternalWidth()) * image->GetInternalHeight();
+  if (const Image* kept = pages_[page].image.get()) {
+    memcpy(image->GetPixels(), kept->GetPixels(), bytes);
+    return image;
+  }
+  for (int c : placed_) {
+    if (page_[c] == page && HasPixels(c) && write_) {
+      write_(c, image->GetPixel(x_[c], y_[c]), image->GetInternalWidth());
+    }
+  }
+  return image;
 }
 
 size_t FontBitmap::GetBytes() const {
@@ -447,6 +461,8 @@ void FontBitmap::PlaceWhole() {
   // Alpha texture: glyphs take the current drawing colour. Nothing samples
   // below its first level.
   page.texture.reset(new WexelTexture(page.image.get(), kAtlasFilter, kAtlasFilter, false));
+  page.width = page.image->GetInternalWidth();
+  page.height = page.image->GetInternalHeight();
   pages_.push_back(std::move(page));
 }
 
@@ -484,7 +500,7 @@ void FontBitmap::PlaceFresh(std::vector<int> fresh) {
     int x = 0, y = 0, page = -1;
     for (int p = 0; p < GetNumPages() && page < 0; ++p) {
       Page& room = pages_[p];
-      if (room.image && FindPlace(CellWidth(c), CellHeight(c), GetPageWidth(p),
+      if (room.texture && FindPlace(CellWidth(c), CellHeight(c), GetPageWidth(p),
                                   GetPageHeight(p), &room.shelves, &room.used_rows, &x, &y)) {
         page = p;
       }
@@ -501,22 +517,32 @@ void FontBitmap::PlaceFresh(std::vector<int> fresh) {
     y_[c] = y;
     placed_.push_back(c);
     pages_[page].last_use = use_count_;
-    WriteGlyph(page, c, x, y);
+    WriteGlyph(c);
   }
 }
 
-void FontBitmap::WriteGlyph(int page, int c, int x, int y) {
+void FontBitmap::WriteGlyph(int c) {
   if (!HasPixels(c) || !write_) return;
-  Image* image = pages_[page].image.get();
-  write_(c, image->GetPixel(x, y), image->GetInternalWidth());
-  pages_[page].texture->UpdateRect(x, y, CellWidth(c), CellHeight(c));
+  const int w = CellWidth(c), h = CellHeight(c);
+  WexelTexture* texture = pages_[page_[c]].texture.get();
+  if (!texture) return;  // the page's texture is being made: it refills itself
+  std::vector<unsigned char> cell(size_t(w) * h);
+  write_(c, cell.data(), w);
+  texture->SendRect(x_[c], y_[c], w, h, cell.data());
+}
+
+void FontBitmap::RefillPage(int page) {
+  for (int c : placed_) {
+    if (page_[c] == page) WriteGlyph(c);
+  }
 }
 
 int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
   // As high as the codes still to come need on shelves of the page's width,
-  // up to a full page; a page a quarter empty is halved, the rest going to
-  // the next. A text that brings its glyphs one at a time gets pages at
-  // least as high as all before, so they grow geometrically.
+  // up to a full page, which ends with the last shelf it fills; a page a
+  // quarter empty is halved, the rest going to the next. A text that brings
+  // its glyphs one at a time gets pages at least as high as all before, so
+  // they grow geometrically.
   std::vector<Shelf> shelves;
   int rows = 0, x = 0, y = 0, held = 0;
   for (size_t i = first; i < codes.size(); ++i) {
@@ -530,6 +556,23 @@ int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
   int height = 4;
   while (height < page_height_ && (height < rows || height < held)) height *= 2;
   if (4 * rows < 3 * height && height / 2 >= std::max(needed, held)) height /= 2;
+  if (rows > height) {
+    // The rest goes to later pages: this one ends with the last shelf it
+    // fills (textures need no power-of-two side).
+    shelves.clear();
+    int filled = 0;
+    for (size_t i = first; i < codes.size(); ++i) {
+      FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_width_, height, &shelves,
+                &filled, &x, &y);
+    }
+    height = std::max((filled + 3) & ~3, std::min(held, height));
+  }
+  // Near the budget, a lower page that still takes this glyph comes before
+  // any page making way.
+  const size_t room = kMaxAtlasBytes - std::min(GetBytes(), kMaxAtlasBytes);
+  if (size_t(page_width_) * height > room && int(room / page_width_ & ~3) >= needed) {
+    height = int(room / page_width_) & ~3;
+  }
   const size_t bytes = size_t(page_width_) * height;
 
   // Over the budget, pages this text does not draw from make way.
@@ -537,7 +580,7 @@ int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
     int victim = -1;
     for (int p = 0; p < GetNumPages(); ++p) {
       const Page& page = pages_[p];
-      if (page.image && page.last_use != use_count_ &&
+      if (page.texture && page.last_use != use_count_ &&
           (victim < 0 || page.last_use < pages_[victim].last_use)) {
         victim = p;
       }
@@ -547,19 +590,21 @@ int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
     // Its memory serves again when it is high enough: no new allocation.
     if (GetPageHeight(victim) >= needed) return victim;
     pages_[victim].texture.reset();
-    pages_[victim].image.reset();
+    pages_[victim].width = pages_[victim].height = 0;
   }
 
   int slot = 0;
-  while (slot < GetNumPages() && pages_[slot].image) ++slot;
+  while (slot < GetNumPages() && pages_[slot].texture) ++slot;
   if (slot == GetNumPages()) pages_.emplace_back();
   Page& page = pages_[slot];
-  page.image = std::make_unique<Image>(page_width_, height, 8);
-  // Alpha texture: glyphs take the current drawing colour. Nothing samples
-  // below its first level.
-  page.texture.reset(new WexelTexture(page.image.get(), kAtlasFilter, kAtlasFilter, false));
+  page.width = page_width_;
+  page.height = height;
   page.shelves.clear();
   page.used_rows = 0;
+  // Alpha texture: glyphs take the current drawing colour. No CPU copy: the
+  // glyphs render again from the face for a new context.
+  page.texture = std::make_unique<WexelTexture>(page_width_, height, kAtlasFilter,
+                                                [this, slot] { RefillPage(slot); });
   return slot;
 }
 
@@ -576,9 +621,7 @@ void FontBitmap::EmptyPage(int page) {
   placed_ = std::move(kept);
   // The rows its shelves used hold every cell it had.
   Page& emptied = pages_[page];
-  Image* image = emptied.image.get();
-  memset(image->GetPixels(), 0, size_t(image->GetInternalWidth()) * emptied.used_rows);
-  emptied.texture->UpdateRect(0, 0, image->GetInternalWidth(), emptied.used_rows);
+  emptied.texture->SendRect(0, 0, emptied.width, emptied.used_rows, nullptr);
   emptied.shelves.clear();
   emptied.used_rows = 0;
 }

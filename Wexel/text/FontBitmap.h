@@ -3,7 +3,8 @@
 // combination, and the glyphs its texts draw packed into pages of 8-bit alpha
 // textures. An atlas grows as texts bring new glyphs: a new glyph is rendered
 // and sent to its cell alone, and a full atlas adds a page instead of moving
-// what it holds.
+// what it holds. A growing atlas's pages live in the driver only: a new
+// context has them rendered again from the face.
 #pragma once
 
 #include <functional>
@@ -131,17 +132,20 @@ class FontBitmap {
 
   int GetRefCount() const { return ref_count_; }
   // Pages are numbered from 0; one given up to the budget reads as empty
-  // (no texture, no image, no size) until it is used again.
+  // (no texture, no size) until it is used again.
   int GetNumPages() const { return static_cast<int>(pages_.size()); }
   const WexelTexture* GetPageTexture(int page) const;
-  const Image* GetPageImage(int page) const;
   int GetPageWidth(int page) const;
   int GetPageHeight(int page) const;
+  // What a page holds: its glyphs drawn again into an image of its size.
+  // Null for a page given up.
+  std::unique_ptr<Image> DrawPage(int page) const;
   // Bytes of the pages held now, one byte a pixel.
   size_t GetBytes() const;
-  // A whole atlas's one page (see FontOutline::AddRefBitmap).
+  // A whole atlas's one page (see FontOutline::AddRefBitmap); only a whole
+  // atlas keeps its picture as an image.
   const WexelTexture* GetTexture() const { return GetPageTexture(0); }
-  const Image* GetImage() const { return GetPageImage(0); }
+  const Image* GetImage() const;
   int GetWidth() const { return GetPageWidth(0); }
   int GetHeight() const { return GetPageHeight(0); }
   int GetAscent() const { return ascent_; }
@@ -177,8 +181,9 @@ class FontBitmap {
   static int CutHeight(const Layout& layout);
 
   struct Page {
-    std::unique_ptr<Image> image;  // null: given up
-    std::unique_ptr<WexelTexture> texture;
+    std::unique_ptr<Image> image;  // a whole atlas's picture
+    std::unique_ptr<WexelTexture> texture;  // null: given up
+    int width = 0, height = 0;
     std::vector<Shelf> shelves;
     int used_rows = 0;
     unsigned last_use = 0;  // the AddGlyphs call that last drew from it
@@ -195,7 +200,10 @@ class FontBitmap {
   int MakePage(const std::vector<int>& codes, size_t first);
   // Takes a page's glyphs out of the atlas and clears its cells.
   void EmptyPage(int page);
-  void WriteGlyph(int page, int c, int x, int y);
+  // Renders a placed glyph and sends it to its cell of the page's texture.
+  void WriteGlyph(int c);
+  // Every glyph of a page again, into a texture a new context made clear.
+  void RefillPage(int page);
   void ComputeVerticalMetrics();
   // Every code that has a glyph, in code order.
   std::vector<int> AllGlyphs() const;

@@ -164,7 +164,8 @@ TEST(FontBitmapTest, GlyphsThatFitAloneAlwaysFindRoom) {
   EXPECT_TRUE(atlas->IsPlaced('c'));
   EXPECT_FALSE(atlas->IsPlaced('w'));
   EXPECT_NE(atlas->GetGeneration(), generation);
-  EXPECT_EQ(atlas->GetBytes(), size_t(8192) * 8192);  // all the room there is
+  EXPECT_FALSE(atlas->IsPlaced('a'));  // its page made way
+  EXPECT_LE(atlas->GetBytes(), size_t(8192) * 8192);  // the budget
   EXPECT_EQ(set.CountMismatchedPixels(*atlas), 0);
   // Only what fits one atlas of a single text draws; the rest keeps its width.
   atlas->AddGlyphs("abcd");
@@ -254,6 +255,7 @@ TEST_F(FontOutlineTest, MetricsAndPixelsAreFreeTypesOwn) {
       bitmap->AddGlyphs(AllCodes());
       FT_Face face = ReferenceFace();
       ASSERT_EQ(FT_Set_Char_Size(face, 0, size * 80, 0, 0), 0);
+      AtlasPages pages(*bitmap);
       int ascent = 0, descent = 0;
       for (int c = 0; c < kFontBitmapChars; ++c) {
         ReferenceGlyph g = RenderReferenceGlyph(face, c, flags & kFontItalic);
@@ -263,7 +265,7 @@ TEST_F(FontOutlineTest, MetricsAndPixelsAreFreeTypesOwn) {
         EXPECT_EQ(bitmap->GetRight(c), g.left + g.width - 1) << c;
         EXPECT_EQ(bitmap->GetBottom(c), g.top + g.rows - 1) << c;
         EXPECT_EQ(bitmap->GetAdvance(c), g.advance) << c;
-        EXPECT_EQ(AtlasCell(*bitmap, c), g.pixels) << c;
+        EXPECT_EQ(pages.Cell(c), g.pixels) << c;
         ascent = std::max(ascent, -g.top);
         descent = std::max(descent, g.top + g.rows - 1);
       }
@@ -287,7 +289,7 @@ TEST_F(FontOutlineTest, CellsStayInsideTheAtlasWithoutOverlap) {
       int w = bitmap->GetPageWidth(p), h = bitmap->GetPageHeight(p);
       EXPECT_GE(w, 256);
       EXPECT_EQ(w & (w - 1), 0);
-      EXPECT_EQ(h & (h - 1), 0);
+      EXPECT_EQ(h % 4, 0);
       owners[p].assign(size_t(w) * h, -1);
     }
     for (int c = 0; c < kFontBitmapChars; ++c) {
@@ -326,14 +328,15 @@ TEST_F(FontOutlineTest, BoldWidensEveryGlyphByOneSmear) {
       ASSERT_LE(tallest, 30);
     }
     const int extra = tallest / 30 + 1;
+    AtlasPages plain_pages(*plain), bold_pages(*bold);
     for (int c = 0; c < kFontBitmapChars; ++c) {
       EXPECT_EQ(bold->GetLeft(c), plain->GetLeft(c)) << c;
       EXPECT_EQ(bold->GetRight(c), plain->GetRight(c) + extra) << c;
       EXPECT_EQ(bold->GetAdvance(c), plain->GetAdvance(c) + extra) << c;
-      std::vector<unsigned char> cell = AtlasCell(*plain, c);
+      std::vector<unsigned char> cell = plain_pages.Cell(c);
       int w = plain->GetRight(c) - plain->GetLeft(c) + 1;
       int h = plain->GetBottom(c) - plain->GetTop(c) + 1;
-      EXPECT_EQ(AtlasCell(*bold, c), SmearGlyphRows(cell.data(), w, h, extra)) << c;
+      EXPECT_EQ(bold_pages.Cell(c), SmearGlyphRows(cell.data(), w, h, extra)) << c;
     }
     outline_->ReleaseBitmap(size, 0);
     outline_->ReleaseBitmap(size, kFontBold);
@@ -380,11 +383,12 @@ TEST_F(FontOutlineTest, AtlasHoldsTheGlyphsOfItsTexts) {
 
       const std::string later = "Hello, World! {jumps} 0123456789";
       grown->AddGlyphs(later);
+      AtlasPages grown_pages(*grown), whole_pages(*whole);
       for (char ch : std::string("Hi") + later) {
         int c = static_cast<unsigned char>(ch);
         if (!whole->HasGlyph(c)) continue;
         ASSERT_TRUE(grown->IsPlaced(c)) << c;
-        EXPECT_EQ(AtlasCell(*grown, c), AtlasCell(*whole, c)) << c;
+        EXPECT_EQ(grown_pages.Cell(c), whole_pages.Cell(c)) << c;
       }
       outline_->ReleaseBitmap(size, flags);
       outline_->ReleaseBitmap(size, flags, true);

@@ -49,10 +49,11 @@ class FontRenderTest : public FontDrawingTest {
     const FontBitmap* bm = r->GetBitmap();
     int pen = x - r->GetFont()->GetCharLeft(bm, static_cast<unsigned char>(text[0]));
     int baseline = y + r->GetFont()->GetAscent(bm);
+    AtlasPages pages(*bm);
     for (char ch : text) {
       int c = static_cast<unsigned char>(ch);
       if (c >= kFontBitmapChars) continue;
-      std::vector<unsigned char> cell = AtlasCell(*bm, c);
+      std::vector<unsigned char> cell = pages.Cell(c);
       int w = bm->GetRight(c) - bm->GetLeft(c) + 1;
       for (size_t i = 0; i < cell.size(); ++i) {
         int px = pen + bm->GetLeft(c) + int(i % w) + dx;
@@ -216,23 +217,33 @@ TEST_F(FontRenderTest, FramesDrawTheirTextInTheirBox) {
   }
 }
 
-// New glyphs reach the atlas texture cell by cell, growth by one upload of
-// the larger atlas; what a script's list compile keeps back arrives at the
-// next draw outside it.
-TEST_F(FontRenderTest, AtlasTextureHoldsWhatItsImageHolds) {
+// Every page's texture holds what drawing its glyphs again gives: new glyphs
+// reach it cell by cell; what a script's list compile keeps back arrives at
+// the next draw outside it; a page that makes way is clear before it takes
+// new glyphs; and a new context renders every page again from the face.
+TEST_F(FontRenderTest, AtlasTexturesHoldWhatTheirGlyphsDraw) {
   REQUIRE_DISPLAY();
   ASSERT_TRUE(OpenWindow());
+  auto textures_match = [](const FontBitmap& atlas) {
+    AtlasPages drawn(atlas);
+    for (int p = 0; p < atlas.GetNumPages(); ++p) {
+      const WexelTexture* texture = atlas.GetPageTexture(p);
+      if (!texture) continue;
+      const Image* image = drawn.Page(p);
+      std::vector<unsigned char> pixels(size_t(atlas.GetPageWidth(p)) * atlas.GetPageHeight(p));
+      glBindTexture(GL_TEXTURE_2D, texture->GetGlId());
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, pixels.data());
+      glBindTexture(GL_TEXTURE_2D, 0);
+      if (texture->GetGlId() == 0 ||
+          pixels != std::vector<unsigned char>(image->GetPixels(), image->GetPixels() + pixels.size())) {
+        return testing::AssertionFailure() << "page " << p << " of " << atlas.GetNumPages();
+      }
+    }
+    return testing::AssertionSuccess();
+  };
   TextRenderer* r = font_->AddRefRenderer(30, 0);
   const FontBitmap* atlas = r->GetBitmap();
-  auto texture_matches = [&] {
-    const Image* image = atlas->GetImage();
-    std::vector<unsigned char> pixels(size_t(image->GetInternalWidth()) * image->GetInternalHeight());
-    glBindTexture(GL_TEXTURE_2D, atlas->GetTexture()->GetGlId());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return pixels == std::vector<unsigned char>(image->GetPixels(), image->GetPixels() + pixels.size());
-  };
   BeginDrawing();
   std::string printable;
   for (int c = 32; c < 127; ++c) printable += char(c);
@@ -240,26 +251,51 @@ TEST_F(FontRenderTest, AtlasTextureHoldsWhatItsImageHolds) {
     SCOPED_TRACE(text);
     unsigned generation = atlas->GetGeneration();
     r->Render(10, 20, text, kWhite);
-    EXPECT_TRUE(texture_matches());
+    EXPECT_TRUE(textures_match(*atlas));
     if (text == "HI") {
       EXPECT_EQ(atlas->GetGeneration(), generation);  // room beside the H
     }
   }
 
   TextRenderer* big = font_->AddRefRenderer(60, 0);
-  atlas = big->GetBitmap();
+  const FontBitmap* big_atlas = big->GetBitmap();
   big->Render(0, 0, "Hi", kWhite);
   GLuint list = glGenLists(1);
-  unsigned generation = atlas->GetGeneration();
+  unsigned generation = big_atlas->GetGeneration();
   glNewList(list, GL_COMPILE);
   big->Render(0, 0, "HiI", kWhite);  // room for the I: its cell waits
   glEndList();
-  ASSERT_EQ(atlas->GetGeneration(), generation);
-  ASSERT_TRUE(atlas->IsPlaced('I'));
-  EXPECT_FALSE(texture_matches());
+  ASSERT_EQ(big_atlas->GetGeneration(), generation);
+  ASSERT_TRUE(big_atlas->IsPlaced('I'));
+  EXPECT_FALSE(textures_match(*big_atlas));
   big->Render(0, 0, "H", kWhite);
-  EXPECT_TRUE(texture_matches());
+  EXPECT_TRUE(textures_match(*big_atlas));
   glDeleteLists(list, 1);
+
+  // A page for each of the a and b fills the budget: the lower c takes the
+  // a's page, cleared.
+  GlyphSet set;
+  set.Add('a', 5000, 3000, -3000);
+  set.Add('b', 5000, 3000, -3000);
+  set.Add('c', 5000, 2000, -2000);
+  set.Add('d', 10, 10, -10);
+  std::unique_ptr<FontBitmap> grown = set.BuildGrowing();
+  grown->AddGlyphs("ab");
+  EXPECT_TRUE(textures_match(*grown));
+  generation = grown->GetGeneration();
+  grown->AddGlyphs("c");
+  grown->AddGlyphs("dc");
+  ASSERT_NE(grown->GetGeneration(), generation);
+  ASSERT_TRUE(grown->IsPlaced('c') && grown->IsPlaced('d') && !grown->IsPlaced('a'));
+  EXPECT_TRUE(textures_match(*grown));
+
+  // A new context (another size makes the window anew): every page drawn
+  // again.
+  ASSERT_TRUE(window()->Create(kWidth, kHeight + 16, false, WindowSettings()));
+  EXPECT_TRUE(textures_match(*atlas));
+  EXPECT_TRUE(textures_match(*big_atlas));
+  EXPECT_TRUE(textures_match(*grown));
+  grown.reset();
   big->Release();
   r->Release();
 }

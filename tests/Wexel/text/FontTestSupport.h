@@ -33,18 +33,35 @@ inline InputStream MemoryStream(const void* data, int length) {
   return InputStream(new MemoryInputStreamController(copy, length, true));
 }
 
-// The rows of code c's cell, copied out of its page.
-inline std::vector<unsigned char> AtlasCell(const FontBitmap& bitmap, int c) {
-  int w = bitmap.GetRight(c) - bitmap.GetLeft(c) + 1;
-  int h = bitmap.GetBottom(c) - bitmap.GetTop(c) + 1;
-  std::vector<unsigned char> cell;
-  const Image* page = bitmap.GetPageImage(bitmap.GetPage(c));
-  for (int y = 0; y < h; ++y) {
-    const unsigned char* row = page->GetPixel(bitmap.GetX(c), bitmap.GetY(c) + y);
-    cell.insert(cell.end(), row, row + w);
+// An atlas's pages as they hold their glyphs now, each drawn once when first
+// read (a growing atlas keeps its pages in the driver only). Made after the
+// atlas last changed.
+class AtlasPages {
+ public:
+  explicit AtlasPages(const FontBitmap& bitmap) : bitmap_(bitmap), pages_(bitmap.GetNumPages()) {}
+
+  const Image* Page(int p) {
+    if (!pages_[p]) pages_[p] = bitmap_.DrawPage(p);
+    return pages_[p].get();
   }
-  return cell;
-}
+
+  // The rows of code c's cell, copied out of its page.
+  std::vector<unsigned char> Cell(int c) {
+    int w = bitmap_.GetRight(c) - bitmap_.GetLeft(c) + 1;
+    int h = bitmap_.GetBottom(c) - bitmap_.GetTop(c) + 1;
+    std::vector<unsigned char> cell;
+    const Image* page = Page(bitmap_.GetPage(c));
+    for (int y = 0; y < h; ++y) {
+      const unsigned char* row = page->GetPixel(bitmap_.GetX(c), bitmap_.GetY(c) + y);
+      cell.insert(cell.end(), row, row + w);
+    }
+    return cell;
+  }
+
+ private:
+  const FontBitmap& bitmap_;
+  std::vector<std::unique_ptr<Image>> pages_;
+};
 
 // Glyphs of chosen cell sizes with distinct, non-zero coverage.
 class GlyphSet {
@@ -97,14 +114,15 @@ class GlyphSet {
   // not counted.
   int CountMismatchedPixels(const FontBitmap& bitmap) const {
     int wrong = 0;
+    AtlasPages pages(bitmap);
     for (int p = 0; p < bitmap.GetNumPages(); ++p) {
-      const Image* image = bitmap.GetPageImage(p);
+      const Image* image = pages.Page(p);
       if (!image) continue;
       const int width = bitmap.GetPageWidth(p), height = bitmap.GetPageHeight(p);
       std::vector<bool> covered(size_t(width) * height, false);
       for (int c = 0; c < kFontBitmapChars; ++c) {
         if (!present_[c] || bitmap.GetPage(c) != p) continue;
-        if (AtlasCell(bitmap, c) != pixels_[c]) ++wrong;
+        if (pages.Cell(c) != pixels_[c]) ++wrong;
         int w = right_[c] - left_[c] + 1, h = bottom_[c] - top_[c] + 1;
         for (int y = 0; y < h; ++y) {
           for (int x = 0; x < w; ++x) {
