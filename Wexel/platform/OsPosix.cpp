@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -52,7 +53,15 @@ std::vector<std::string> ListEntries(const std::string& directory, EntryKind wan
 
 namespace Os {
 
-void Init() {}
+void Init() {
+  // Every frame the rasteriser takes and frees the same few MiB (a copy of
+  // its state for each draw that changes texture); handed back to the
+  // system at the end of each frame, they were faulted in again in the next,
+  // a tenth of a frame of large text. The heap's top goes back only past
+  // 64 MiB; blocks up to 32 MiB (atlas pages among them) come from the heap.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
 
 void ShutDown() {}
 

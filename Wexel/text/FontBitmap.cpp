@@ -538,35 +538,23 @@ void FontBitmap::RefillPage(int page) {
 }
 
 int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
-  // As high as the codes still to come need on shelves of the page's width,
-  // up to a full page, which ends with the last shelf it fills; a page a
-  // quarter empty is halved, the rest going to the next. A text that brings
-  // its glyphs one at a time gets pages at least as high as all before, so
-  // they grow geometrically.
+  // As high as the shelves the codes still to come fill, up to a full page
+  // (textures need no power-of-two side): a page holds what its text
+  // brought. A text that brings its glyphs one at a time gets pages at least
+  // as high as all before, so they grow geometrically.
   std::vector<Shelf> shelves;
-  int rows = 0, x = 0, y = 0, held = 0;
+  int rows = 0, x = 0, y = 0;
   for (size_t i = first; i < codes.size(); ++i) {
-    FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_width_, kMaxAtlasSide, &shelves,
+    FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_width_, page_height_, &shelves,
               &rows, &x, &y);
   }
+  int height = (rows + 3) & ~3;
   if (codes.size() - first == 1) {
+    int held = 0;
     for (int p = 0; p < GetNumPages(); ++p) held += GetPageHeight(p);
+    height = std::min(std::max(height, held), page_height_);
   }
   const int needed = CellHeight(codes[first]);
-  int height = 4;
-  while (height < page_height_ && (height < rows || height < held)) height *= 2;
-  if (4 * rows < 3 * height && height / 2 >= std::max(needed, held)) height /= 2;
-  if (rows > height) {
-    // The rest goes to later pages: this one ends with the last shelf it
-    // fills (textures need no power-of-two side).
-    shelves.clear();
-    int filled = 0;
-    for (size_t i = first; i < codes.size(); ++i) {
-      FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_width_, height, &shelves,
-                &filled, &x, &y);
-    }
-    height = std::max((filled + 3) & ~3, std::min(held, height));
-  }
   // Near the budget, a lower page that still takes this glyph comes before
   // any page making way.
   const size_t room = kMaxAtlasBytes - std::min(GetBytes(), kMaxAtlasBytes);

@@ -272,12 +272,12 @@ TEST_F(FontRenderTest, AtlasTexturesHoldWhatTheirGlyphsDraw) {
   EXPECT_TRUE(textures_match(*big_atlas));
   glDeleteLists(list, 1);
 
-  // A page for each of the a and b fills the budget: the lower c takes the
-  // a's page, cleared.
+  // The page of the a and b leaves too little of the budget for the lower c,
+  // which takes that page, cleared.
   GlyphSet set;
   set.Add('a', 5000, 3000, -3000);
   set.Add('b', 5000, 3000, -3000);
-  set.Add('c', 5000, 2000, -2000);
+  set.Add('c', 5000, 2500, -2500);
   set.Add('d', 10, 10, -10);
   std::unique_ptr<FontBitmap> grown = set.BuildGrowing();
   grown->AddGlyphs("ab");
