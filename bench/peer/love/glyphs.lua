@@ -10,13 +10,18 @@ local shift_x, shift_y = {}, 0
 function love.load()
   local font = love.graphics.newFont('font.ttf', px * 1.25)
   love.graphics.setFont(font)
+  -- Measured with a rasterizer of their own, freed at once: its glyph
+  -- bitmaps are no part of the workload's memory.
   local rasterizer = love.font.newRasterizer('font.ttf', px * 1.25)
   local tallest = 0
   for c = 33, 126 do
-    local bearing_x, bearing_y = rasterizer:getGlyphData(string.char(c)):getBearing()
+    local glyph = rasterizer:getGlyphData(string.char(c))
+    local bearing_x, bearing_y = glyph:getBearing()
+    glyph:release()
     shift_x[c] = -bearing_x
     tallest = math.max(tallest, bearing_y)
   end
+  rasterizer:release()
   shift_y = tallest - font:getAscent()
 end
 function love.draw()
