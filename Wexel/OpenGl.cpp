@@ -207,7 +207,8 @@ void WexelTexture::GlInit() {
 namespace {
 
 // Packed rows of the given length (0: as wide as the upload) for the uploads
-// of one scope, the application's settings put back after. Kept by hand: the
+// of one scope, read from client memory even where the application left a
+// buffer bound for unpacking; its settings put back after. Kept by hand: the
 // application may have filled the client attribute stack.
 class UnpackRows {
  public:
@@ -217,9 +218,14 @@ class UnpackRows {
       glGetIntegerv(kUnpack[i], &saved_[i]);
       glPixelStorei(kUnpack[i], packed[i]);
     }
+    if (glBindBuffer) {
+      glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &buffer_);
+      if (buffer_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    }
   }
   ~UnpackRows() {
     for (int i = 0; i < 4; ++i) glPixelStorei(kUnpack[i], saved_[i]);
+    if (buffer_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(buffer_));
   }
   UnpackRows(const UnpackRows&) = delete;
   UnpackRows& operator=(const UnpackRows&) = delete;
@@ -228,6 +234,7 @@ class UnpackRows {
   static constexpr GLenum kUnpack[] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH,
                                        GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS};
   GLint saved_[4];
+  GLint buffer_ = 0;
 };
 
 }  // namespace
@@ -258,8 +265,11 @@ void WexelTexture::Upload() {
     // Storage only: the driver's copy is the one picture, cleared here and
     // drawn again by the owner.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, width_, height_, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    {
+      const UnpackRows none(0);  // null means no pixels, not the buffer's first
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, width_, height_, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                   nullptr);
+    }
     glDisable(GL_TEXTURE_2D);
     queued_.clear();
     SendRect(0, 0, width_, height_, nullptr);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <GL/gl.h>
+#include <GL/glew.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -288,6 +288,23 @@ TEST_F(FontRenderTest, AtlasTexturesHoldWhatTheirGlyphsDraw) {
   ASSERT_NE(grown->GetGeneration(), generation);
   ASSERT_TRUE(grown->IsPlaced('c') && grown->IsPlaced('d') && !grown->IsPlaced('a'));
   EXPECT_TRUE(textures_match(*grown));
+
+  // A buffer the application left bound for unpacking is not where the
+  // glyphs come from.
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+  const std::vector<unsigned char> junk(8 << 20, 0xAB);
+  glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(junk.size()), junk.data(), GL_STATIC_DRAW);
+  TextRenderer* other = font_->AddRefRenderer(45, 0);
+  other->Render(0, 0, "Hello", kWhite);
+  GLint still_bound = 0;
+  glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &still_bound);
+  EXPECT_EQ(GLuint(still_bound), buffer);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glDeleteBuffers(1, &buffer);
+  EXPECT_TRUE(textures_match(*other->GetBitmap()));
+  other->Release();
 
   // A new context (another size makes the window anew): every page drawn
   // again.
