@@ -258,8 +258,9 @@ function de_fuckshit(text)
   for level in levels:gmatch('[^;]+') do pushed[#pushed + 1] = decode(level) end
 end
 
-local started = false
+local started, reloading = false, false
 function render()
+  if reloading then return end  -- the reload comes within a few frames
   if not started and state == 2 then
     started = true
     gl.ClientActiveTexture(1)
@@ -284,7 +285,7 @@ frames = 0
 function UI_Loop()
   frames = frames + 1
   if PressF12 and state == 1 then
-    if frames == 3 then PressF12() end
+    if frames == 3 then PressF12() reloading = true end
     if frames == 300 then print('gl fuzz: no reload') TriggerExit() end
     return
   end
