@@ -24,6 +24,7 @@
 #include "Orvane/core.h"
 #include "Orvane/core_glutil.h"
 #include "Orvane/lgl/lgl.h"
+#include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_lists.h"
 #include "Orvane/lua_host.h"
 #include "Orvane/perfbar.h"
@@ -420,22 +421,26 @@ void Layer::Render() const {
     // A 10 x 4 board around the centre, to show that render runs at all.
     const int c = gScreenWidth / 20;
     const int cx = gScreenWidth / 2, cy = gScreenHeight / 2;
+    // Through Mesa's door the way gl's vertices go: a list the script left
+    // open compiles these too, and Mesa's list store reads past its own
+    // blocks under them as under gl's.
+    using lgl::IntoMesa;
     glDisable(GL_TEXTURE_2D);
     glBegin(GL_QUADS);
     for (int a = -5; a < 5; ++a) {
       for (int b = -2; b < 2; ++b) {
         if ((a + b) % 2 == 0) {
-          glColor3d(1, 1, 1);
+          IntoMesa<&glColor3d>(1.0, 1.0, 1.0);
         } else {
-          glColor3d(1, 0, 0);
+          IntoMesa<&glColor3d>(1.0, 0.0, 0.0);
         }
-        const int x0 = cx + a * c, y0 = cy + b * c;
-        glVertex2d(x0, y0);
-        glVertex2d(x0 + c, y0);
-        glVertex2d(x0 + c, y0 + c);
-        glVertex2d(x0, y0 + c);
+        const double x0 = cx + a * c, y0 = cy + b * c;
+        IntoMesa<&glVertex2d>(x0, y0);
+        IntoMesa<&glVertex2d>(x0 + c, y0);
+        IntoMesa<&glVertex2d>(x0 + c, y0 + c);
+        IntoMesa<&glVertex2d>(x0, y0 + c);
       }
     }
-    glEnd();
+    IntoMesa<&glEnd>();
   }
 }

@@ -103,19 +103,21 @@ TABLE_ELEMENTS = {"f": "GLfloat", "d": "GLdouble", "b": "GLubyte"}
 
 BODIES = {
     "none", "number", "boolean", "enum", "string", "out_int", "out_int_enum", "out_float",
-    "out_float4_first", "out_float16", "out_double4_ids", "out_ubyte128_ids", "gen_ids",
+    "out_float4_first", "out_float16", "out_double4_ids", "gen_ids",
     "attached", "log", "active", "array_element", "draw_arrays", "draw_elements",
-    "draw_range_elements", "keep", "pixels", "buffer_data", "buffer_sub_data",
+    "draw_range_elements", "keep", "pixels", "buffer_data", "buffer_sub_data", "stipple",
+    "read_stipple",
 }
 RESULT_WORDS = {
     "number": "number", "boolean": "boolean", "enum": "enum name", "string": "string or nil",
     "out_int": "number", "out_int_enum": "enum name", "out_float": "number",
     "out_float4_first": "number", "out_float16": "{16 numbers}",
-    "out_double4_ids": "{4 numbers}", "out_ubyte128_ids": "{128 numbers}",
+    "out_double4_ids": "{4 numbers}", "read_stipple": "{128 numbers}",
     "gen_ids": "{names}", "attached": "{names}", "log": "string",
     "active": "number, enum name, string",
 }
-NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0", "mesa"}
+NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0", "mesa",
+         "transfer"}
 # The vertex calls whose vertex depends on state gl does not follow: an
 # array or an evaluator map may or may not be enabled.
 MAYBE_VERTEX = {"glArrayElement", "glEvalCoord1f", "glEvalCoord2f", "glEvalPoint1",
@@ -420,6 +422,8 @@ class Branch:
             self.emit("BeforeBegin();")
         if "call" in f.notes:
             self.emit("BeforeCallList();")
+        if "transfer" in f.notes:
+            self.emit("const UndoPixelTransfer undo;")
         if body == "none":
             self.emit("%s;" % call)
         elif body == "number":
@@ -439,7 +443,6 @@ class Branch:
                 "out_float4_first": ("GLfloat", 4, "lua_pushnumber(L, out[0]);"),
                 "out_float16": ("GLfloat", 16, "PushIdTable(L, out, 16);"),
                 "out_double4_ids": ("GLdouble", 4, "PushIdTable(L, out, 4);"),
-                "out_ubyte128_ids": ("GLubyte", 128, "PushIdTable(L, out, 128);"),
             }[body]
             self.emit("%s out[%d] = {};" % (ctype, count))
             self.emit("%s(%s);" % (entry, ", ".join(self.args + ["out"])))
@@ -479,9 +482,9 @@ class Branch:
         elif body == "draw_range_elements":
             typed, data = self.typed()
             count = [p for p in f.params if p.role == "count"][0]
-            self.emit("CheckDrawRangeElements(L, kFn, %s, %s, %s, %s, %s);" % (
-                c_string(count.label), c_string(data.label), typed, self.role("end"),
-                self.role("count")))
+            self.emit("CheckDrawRangeElements(L, kFn, %s, %s, %s, %s, %s, %s);" % (
+                c_string(count.label), c_string(data.label), typed, self.role("start"),
+                self.role("end"), self.role("count")))
             self.emit("%s;" % call)
             self.emit("AfterDraw(%s, %s);" % (self.args[0], self.role("count")))
         elif body == "keep":
@@ -496,6 +499,13 @@ class Branch:
                 c_string(data.label), typed, self.role("format"), self.role("width"),
                 self.role("height") or "1", self.role("depth") or "1", dimensions))
             self.emit("%s;" % call)
+        elif body == "stipple":
+            self.emit("CheckStipple(L, kFn, %s);" % c_string(f.params[0].label))
+            self.emit("%s;" % call)
+        elif body == "read_stipple":
+            self.emit("GLubyte out[128] = {};")
+            self.emit("ReadStipple(L, kFn, out);")
+            self.emit("PushIdTable(L, out, 128);")
         elif body == "buffer_data":
             data = self.args[1]
             self.emit("%s(%s, %s.bytes(), %s.data(), %s);" % (

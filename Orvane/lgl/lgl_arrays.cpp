@@ -285,7 +285,14 @@ int ReleaseKeptArrays(lua_State*) {
     });
     if (buffer != 0) glBindBuffer(GL_ARRAY_BUFFER, buffer);
   }
-  arrays = ClientArrays();
+  // A level of the client attribute stack outlives the state: the next
+  // state's pop points OpenGL at the arrays it holds, so they stay, and go
+  // once no level holds them.
+  ClientArrays next;
+  next.kept = std::move(arrays.kept);
+  next.pushed = std::move(arrays.pushed);
+  arrays = std::move(next);
+  Collect();
   return 0;
 }
 
@@ -342,8 +349,8 @@ void CheckDrawElements(lua_State* L, const char* fn, const char* label, const Ty
 }
 
 void CheckDrawRangeElements(lua_State* L, const char* fn, const char* count_label,
-                            const char* data_label, const TypedData& indices, GLint end,
-                            GLint count) {
+                            const char* data_label, const TypedData& indices, GLint start,
+                            GLint end, GLint count) {
   if (count > 0 && static_cast<size_t>(count) > indices.count()) {
     LglError(L, kLglHelp,
              "Count out of range in %s for parameter %s - Expected at most %zu, got %d", fn,
@@ -351,6 +358,20 @@ void CheckDrawRangeElements(lua_State* L, const char* fn, const char* count_labe
   }
   RefuseBoundBuffer(L, fn, data_label, GL_ELEMENT_ARRAY_BUFFER_BINDING, "ELEMENT_ARRAY_BUFFER");
   if (!IsIndexType(indices.type) || count <= 0) return;
+  // OpenGL trusts the range: Mesa takes the vertices from start to end and
+  // reads an index outside them past what it took. OpenGL refuses an end
+  // below start itself.
+  if (uint32_t(start) <= uint32_t(end)) {
+    for (size_t i = 0; i < size_t(count); ++i) {
+      const uint32_t index = indices.Index(i);
+      if (index < uint32_t(start) || index > uint32_t(end)) {
+        LglError(L, kLglHelp,
+                 "Index out of range in %s for parameter %s - Expected %u to %u, got %u at "
+                 "position %zu",
+                 fn, data_label, uint32_t(start), uint32_t(end), index, i + 1);
+      }
+    }
+  }
   // OpenGL may read every vertex up to end, whatever the indices say.
   const uint64_t highest = std::max<uint64_t>(HighestIndex(indices, size_t(count)), uint32_t(end));
   Verify();

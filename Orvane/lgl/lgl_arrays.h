@@ -28,8 +28,8 @@ void CheckDrawArrays(lua_State* L, const char* fn, const char* first_label, cons
 void CheckDrawElements(lua_State* L, const char* fn, const char* label, const TypedData& indices,
                        size_t count);
 void CheckDrawRangeElements(lua_State* L, const char* fn, const char* count_label,
-                            const char* data_label, const TypedData& indices, GLint end,
-                            GLint count);
+                            const char* data_label, const TypedData& indices, GLint start,
+                            GLint end, GLint count);
 void CheckArrayElement(lua_State* L, const char* fn, const char* label, GLuint index);
 
 // OpenGL answers no query between Begin and End, so what ArrayElement may
@@ -50,7 +50,8 @@ bool SurelyOutsideBegin();
 void AfterClientStateChange();
 
 // Ties the kept arrays to L: when L closes, OpenGL lets go of them and
-// they are freed.
+// they are freed, but for those a level of the client attribute stack
+// holds, which stay until no level does.
 void ReleaseClientArraysWith(lua_State* L);
 
 }  // namespace lgl

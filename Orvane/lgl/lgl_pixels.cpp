@@ -60,6 +60,39 @@ bool IsPacked(GLenum type) {
 
 uint64_t NonNegative(GLint value) { return value > 0 ? static_cast<uint64_t>(value) : 0; }
 
+struct StoreNames {
+  GLenum row_length, skip_pixels, skip_rows, alignment;
+};
+
+constexpr StoreNames kUnpackNames = {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_PIXELS,
+                                     GL_UNPACK_SKIP_ROWS, GL_UNPACK_ALIGNMENT};
+constexpr StoreNames kPackNames = {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS,
+                                   GL_PACK_ALIGNMENT};
+
+// The settings of a two-dimensional image, unpacked or packed.
+Unpack CurrentStore(const StoreNames& names) {
+  Unpack store;
+  glGetIntegerv(names.row_length, &store.row_length);
+  glGetIntegerv(names.skip_pixels, &store.skip_pixels);
+  glGetIntegerv(names.skip_rows, &store.skip_rows);
+  glGetIntegerv(names.alignment, &store.alignment);
+  return store;
+}
+
+struct TransferSetting {
+  GLenum name;
+  GLfloat identity;
+};
+
+constexpr TransferSetting kTransfer[UndoPixelTransfer::kSettings] = {
+    {GL_RED_SCALE, 1}, {GL_GREEN_SCALE, 1}, {GL_BLUE_SCALE, 1}, {GL_ALPHA_SCALE, 1},
+    {GL_RED_BIAS, 0},  {GL_GREEN_BIAS, 0},  {GL_BLUE_BIAS, 0},  {GL_ALPHA_BIAS, 0},
+    {GL_DEPTH_SCALE, 1}, {GL_DEPTH_BIAS, 0}, {GL_MAP_COLOR, 0},
+};
+
+constexpr GLint kStippleSide = 32;
+constexpr uint64_t kStippleBytes = kStippleSide * kStippleSide / 8;
+
 }  // namespace
 
 uint64_t UnpackedBytes(const Unpack& unpack, GLenum format, GLenum type, Element element,
@@ -83,6 +116,79 @@ uint64_t UnpackedBytes(const Unpack& unpack, GLenum format, GLenum type, Element
     bytes = Plus(bytes, Times(images_before, image_stride));
   }
   return bytes;
+}
+
+uint64_t BitmapBytes(const Unpack& store, GLint width, GLint height) {
+  if (width <= 0 || height <= 0) return 0;
+  const uint64_t row_pixels = NonNegative(store.row_length > 0 ? store.row_length : width);
+  const uint64_t alignment = std::max<uint64_t>(NonNegative(store.alignment), 1);
+  const uint64_t row_stride = Times(alignment, Plus(row_pixels, 8 * alignment - 1) / (8 * alignment));
+  // A row's pixels start skip_pixels bits into it.
+  const uint64_t last_row = Plus(Plus(NonNegative(store.skip_pixels), NonNegative(width)), 7) / 8;
+  const uint64_t rows_before = Plus(NonNegative(store.skip_rows), NonNegative(height - 1));
+  return Plus(Times(rows_before, row_stride), last_row);
+}
+
+void CheckStipple(lua_State* L, const char* fn, const char* label) {
+  RefuseBoundBuffer(L, fn, label, GL_PIXEL_UNPACK_BUFFER_BINDING, "PIXEL_UNPACK_BUFFER");
+  const uint64_t bytes = BitmapBytes(CurrentStore(kUnpackNames), kStippleSide, kStippleSide);
+  if (bytes > kStippleBytes) {
+    LglError(L, kLglHelp,
+             "Table too short in %s for parameter %s - Expected at least %llu under the "
+             "UNPACK_ settings, got %llu",
+             fn, label, static_cast<unsigned long long>(bytes),
+             static_cast<unsigned long long>(kStippleBytes));
+  }
+}
+
+void ReadStipple(lua_State* L, const char* fn, GLubyte pattern[128]) {
+  GLint buffer = 0;
+  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &buffer);
+  const uint64_t bytes = BitmapBytes(CurrentStore(kPackNames), kStippleSide, kStippleSide);
+  // A bound pack buffer takes what OpenGL writes (an offset it cannot hold
+  // is refused by OpenGL).
+  if (buffer == 0 && bytes > kStippleBytes) {
+    LglError(L, kLglHelp,
+             "Table too short in %s for its result - Expected at least %llu under the PACK_ "
+             "settings, got %llu",
+             fn, static_cast<unsigned long long>(bytes),
+             static_cast<unsigned long long>(kStippleBytes));
+  }
+  glGetPolygonStipple(pattern);
+}
+
+UndoPixelTransfer::UndoPixelTransfer() {
+  // Inside Begin OpenGL answers nothing, and refuses the copy.
+  if (glGetString(GL_VERSION) == nullptr) return;
+  GLint list = 0;
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  if (list != 0) {
+    glPushAttrib(GL_PIXEL_MODE_BIT);
+    road_ = Road::kStack;
+  } else {
+    // A framebuffer object reads the right rows: only the window needs it.
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    if (read != 0) return;
+    bool identity = true;
+    for (size_t i = 0; i < kSettings; ++i) {
+      glGetFloatv(kTransfer[i].name, &saved_[i]);
+      identity = identity && saved_[i] == kTransfer[i].identity;
+    }
+    if (identity) return;
+    road_ = Road::kValues;
+  }
+  for (const TransferSetting& setting : kTransfer) {
+    glPixelTransferf(setting.name, setting.identity);
+  }
+}
+
+UndoPixelTransfer::~UndoPixelTransfer() {
+  if (road_ == Road::kStack) {
+    IntoMesa<&glPopAttrib>();
+  } else if (road_ == Road::kValues) {
+    for (size_t i = 0; i < kSettings; ++i) glPixelTransferf(kTransfer[i].name, saved_[i]);
+  }
 }
 
 void RefuseBoundBuffer(lua_State* L, const char* fn, const char* label, GLenum binding,

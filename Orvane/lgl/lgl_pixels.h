@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <lua.hpp>
 
@@ -32,6 +33,40 @@ uint64_t UnpackedBytes(const Unpack& unpack, GLenum format, GLenum type, Element
 // when a pixel unpack buffer is bound (OpenGL would read that instead).
 void CheckPixels(lua_State* L, const char* fn, const char* label, const TypedData& data,
                  GLenum format, GLint width, GLint height, GLint depth, int dimensions);
+
+// Bytes from the start of the data to the end of the last byte OpenGL
+// reads or writes for a bitmap (one bit a pixel) of that size under these
+// settings; 0 when none.
+uint64_t BitmapBytes(const Unpack& store, GLint width, GLint height);
+
+// Raises a Lua error naming fn and the table's label when OpenGL would read
+// past the 128 bytes of a polygon stipple under the current UNPACK_
+// settings, or read a pixel unpack buffer instead.
+void CheckStipple(lua_State* L, const char* fn, const char* label);
+
+// Has OpenGL write the polygon stipple into pattern; raises a Lua error
+// naming fn when the current PACK_ settings would take it past 128 bytes.
+void ReadStipple(lua_State* L, const char* fn, GLubyte pattern[128]);
+
+// Sets the pixel transfer to its identity for a copy from the framebuffer
+// (CopyTexImage and its kin) while it lives, and puts the script's back
+// after. Mesa reads rows before its own image when it copies from the
+// window through pixel transfer; a list compiled now copies when it runs,
+// so there the transfer is saved on the attribute stack around the copy.
+class UndoPixelTransfer {
+ public:
+  UndoPixelTransfer();
+  ~UndoPixelTransfer();
+  UndoPixelTransfer(const UndoPixelTransfer&) = delete;
+  UndoPixelTransfer& operator=(const UndoPixelTransfer&) = delete;
+
+  static constexpr size_t kSettings = 11;
+
+ private:
+  enum class Road { kNone, kValues, kStack };
+  Road road_ = Road::kNone;
+  GLfloat saved_[kSettings] = {};
+};
 
 // Raises a Lua error when a buffer is bound where OpenGL would take the
 // table's address as an offset into it.

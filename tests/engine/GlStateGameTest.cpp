@@ -161,9 +161,12 @@ TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
   REQUIRE_DISPLAY();
   const std::string fuzz = SourceFile("tests/engine/gl_state_fuzz.lua");
   ASSERT_FALSE(fuzz.empty());
-  for (int seed : {1, 2, 3, 4}) {
+  // Seeds 5 and 6 reload once with the client attribute stack pushed.
+  const std::string reload = "function PressF12()\n" + TypeOnItsWindow({"F12"}) + "end\n";
+  for (int seed : {1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE(seed);
-    game_.File("data/wrap.lua", "GL_FUZZ_SEED = " + std::to_string(seed) + "\n" + fuzz);
+    game_.File("data/wrap.lua", "GL_FUZZ_SEED = " + std::to_string(seed) + "\n" +
+                                    (seed > 4 ? reload : "") + fuzz);
     Outcome run = Start({"--noreport"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.err, ContainsRegex("gl fuzz: [0-9]{4,} calls, [0-9]{2,} refused, "

@@ -3,7 +3,9 @@
 -- list, 0), lists compiled with a Begin left open or an End alone, vertices
 -- with and without a Begin, client arrays, attribute and matrix stacks, text
 -- drawn, GlListIDs dropped and collected, texture units and render modes
--- beyond what gl takes, frames ending with a list or a Begin open. Every call runs under pcall; a refusal is a Lua error gl
+-- beyond what gl takes, frames ending with a list or a Begin open, index
+-- ranges, the polygon stipple under pixel-store settings and copies under
+-- pixel transfer. Every call runs under pcall; a refusal is a Lua error gl
 -- raises, anything else is unexpected. The game must never crash or hang.
 -- GL_LIST_FUZZ_SEED (set by the test, or by hand) picks the run.
 
@@ -19,7 +21,7 @@ local calls, refused, unexpected = 0, {}, {}
 local kRefusals = {'No list in', 'List cycle in', 'Too many list calls in', 'List in use in',
                    'Outside Begin in', 'Array too short in', 'No array in',
                    'Vertex out of range in', 'Count out of range in', 'ID out of bounds in',
-                   'No buffer in'}
+                   'No buffer in', 'Index out of range in', 'Table too short in'}
 
 local function pick(list) return list[math.random(#list)] end
 
@@ -144,6 +146,41 @@ local kWeights = {6, 6, 8, 3, 2, 3, 6, 6, 8, 3, 1, 1, 1, 1, 1, 2, 2, 2, 2, 1, 2,
                   1, 1, 1, 1, 1}
 local bag = {}
 for i, w in ipairs(kWeights) do for _ = 1, w do bag[#bag + 1] = steps[i] end end
+
+-- Index ranges, the stipple under the pixel-store settings, and copies from
+-- the window under pixel transfer, compiled and run.
+local copied
+local range_steps = {
+  function()
+    local indices = {}
+    for i = 1, math.random(0, 6) do indices[i] = math.random(0, 12) end
+    try('DrawRangeElements', gl.DrawRangeElements, pick(kModes), math.random(0, 8),
+        math.random(0, 10), math.random(0, #indices), 'UNSIGNED_BYTE', indices)
+  end,
+  function()
+    local prefix = math.random() < 0.5 and 'UNPACK_' or 'PACK_'
+    gl.PixelStore(prefix .. pick({'SKIP_ROWS', 'SKIP_PIXELS', 'ROW_LENGTH'}),
+                  math.random() < 0.5 and 0 or math.random(0, 40))
+    gl.PixelStore(prefix .. 'ALIGNMENT', pick({1, 2, 4, 8}))
+    if prefix == 'UNPACK_' then
+      try('PolygonStipple', gl.PolygonStipple, numbers(128))
+    else
+      try('GetPolygonStipple', gl.GetPolygonStipple)
+    end
+  end,
+  function()
+    try('PixelTransfer', gl.PixelTransfer, pick({'RED_SCALE', 'BLUE_BIAS', 'MAP_COLOR'}),
+        math.random(0, 2))
+    copied = copied or GlTexture()
+    try('BindTexture', gl.BindTexture, 'TEXTURE_2D', copied:get())
+    try('CopyTexImage2D', gl.CopyTexImage2D, 'TEXTURE_2D', 0, 'RGBA8', math.random(0, 90),
+        math.random(0, 90), math.random(1, 48), math.random(1, 48), 0)
+    try('CopyTexSubImage2D', gl.CopyTexSubImage2D, 'TEXTURE_2D', 0, 0, 0, math.random(0, 90),
+        math.random(0, 90), math.random(1, 32), math.random(1, 32))
+    try('BindTexture', gl.BindTexture, 'TEXTURE_2D', 0)
+  end,
+}
+for _, step in ipairs(range_steps) do bag[#bag + 1] = step end
 
 function render()
   for _ = 1, STEPS do pick(bag)() end

@@ -7,6 +7,9 @@
 -- nil there), and counts as unsafe every draw that reaches past an array or
 -- reads one gl never gave, yet is not refused. It ends on a frame with its
 -- Begin still open. GL_FUZZ_SEED (set by the test, or by hand) picks the run.
+-- Index ranges, the polygon stipple under pixel-store settings and copies
+-- under pixel transfer come up too, and, where the test defines PressF12,
+-- the game reloads once with its client attribute stack pushed.
 
 function generic_wrap(f, ...) return f(...) end
 function wrap_init() end
@@ -18,7 +21,8 @@ math.randomseed(GL_FUZZ_SEED or 1)
 
 local calls, refused, unexpected, unsafe = 0, 0, {}, {}
 local kRefusals = {'Array too short in', 'No array in', 'Vertex out of range in',
-                   'Count out of range in', 'Outside Begin in'}
+                   'Count out of range in', 'Outside Begin in', 'Index out of range in',
+                   'Table too short in'}
 
 local function inside() return gl.GetString('VERSION') == nil end
 local function pick(list) return list[math.random(#list)] end
@@ -173,8 +177,94 @@ local kWeights = {6, 6, 3, 8, 3, 3, 10, 6, 2, 2, 3, 3, 5, 1, 1}
 local bag = {}
 for i, w in ipairs(kWeights) do for _ = 1, w do bag[#bag + 1] = steps[i] end end
 
-local started = false
+-- Index ranges, the stipple under the pixel-store settings, and copies from
+-- the window under pixel transfer.
+local function store(names)
+  for _, name in ipairs(names) do
+    gl.PixelStore(name, name:find('ALIGNMENT') and pick({1, 2, 4, 8}) or
+                  (math.random() < 0.5 and 0 or math.random(0, 40)))
+  end
+end
+local copied
+local range_steps = {
+  function()
+    local first, last = math.random(0, 12), math.random(0, 12)
+    local indices, fits = {}, true
+    for i = 1, math.random(0, 6) do indices[i] = math.random(0, 14) end
+    local count = math.random(0, #indices)
+    for i = 1, count do fits = fits and indices[i] >= first and indices[i] <= last end
+    -- OpenGL refuses an end below start and reads nothing then.
+    local safe = inside() or last < first or count == 0 or (fits and within(last + 1))
+    try('DrawRangeElements(' .. first .. ', ' .. last .. ')', safe, gl.DrawRangeElements,
+        pick(kModes), first, last, count, 'UNSIGNED_SHORT', indices)
+  end,
+  function()
+    store({'UNPACK_SKIP_ROWS', 'UNPACK_SKIP_PIXELS', 'UNPACK_ROW_LENGTH', 'UNPACK_ALIGNMENT'})
+    try('PolygonStipple', true, gl.PolygonStipple, numbers(128))
+    store({'PACK_SKIP_ROWS', 'PACK_SKIP_PIXELS', 'PACK_ROW_LENGTH', 'PACK_ALIGNMENT'})
+    try('GetPolygonStipple', true, gl.GetPolygonStipple)
+  end,
+  function()
+    try('PixelTransfer', true, gl.PixelTransfer,
+        pick({'RED_SCALE', 'GREEN_BIAS', 'ALPHA_SCALE', 'DEPTH_SCALE', 'MAP_COLOR'}),
+        math.random(0, 2))
+    if not copied then copied = gl.GenTextures(1)[1] end
+    gl.BindTexture('TEXTURE_2D', copied)
+    local w, h = math.random(1, 64), math.random(1, 64)
+    if math.random() < 0.5 then
+      try('CopyTexImage2D', true, gl.CopyTexImage2D, 'TEXTURE_2D', 0, 'RGBA8',
+          math.random(0, 100), math.random(0, 100), w, h, 0)
+    else
+      try('CopyTexSubImage2D', true, gl.CopyTexSubImage2D, 'TEXTURE_2D', 0, 0, 0,
+          math.random(0, 100), math.random(0, 100), w, h)
+    end
+    gl.BindTexture('TEXTURE_2D', 0)
+  end,
+}
+for _, step in ipairs(range_steps) do for _ = 1, 3 do bag[#bag + 1] = step end end
+
+-- Pushed arrays across an F12 reload (where the test defines PressF12): the
+-- account goes with the snapshot. A close leaves OpenGL pointing at no
+-- table, but at those the client attribute stack holds.
+local state = 1
+local function encode(account)
+  local parts = {}
+  for _, a in ipairs(kArrays) do
+    local v = account[a.key]
+    parts[#parts + 1] = (v.enabled and '1' or '0') .. ':' .. tostring(v.vertices)
+  end
+  return table.concat(parts, ',')
+end
+local function decode(text)
+  local account, i = {}, 0
+  for enabled, vertices in text:gmatch('([01]):([^,]+)') do
+    i = i + 1
+    account[kArrays[i].key] = {enabled = enabled == '1', vertices = tonumber(vertices) or false}
+  end
+  return account
+end
+function fuckshit()
+  if not PressF12 then return '' end
+  local levels = {}
+  for i, level in ipairs(pushed) do levels[i] = encode(level) end
+  return table.concat({calls, refused, encode(arrays), table.concat(levels, ';')}, '|')
+end
+function de_fuckshit(text)
+  local c, r, now, levels = text:match('^(%d+)|(%d+)|([^|]*)|(.*)$')
+  if not c then return end
+  state, calls, refused = 2, tonumber(c), tonumber(r)
+  arrays = decode(now)
+  for _, v in pairs(arrays) do v.vertices = false end
+  for level in levels:gmatch('[^;]+') do pushed[#pushed + 1] = decode(level) end
+end
+
+local started, reloading = false, false
 function render()
+  if reloading then return end  -- the reload comes within a few frames
+  if not started and state == 2 then
+    started = true
+    gl.ClientActiveTexture(1)
+  end
   if not started then
     -- A known start: outside Begin and lists, every array off.
     started = true
@@ -194,6 +284,11 @@ end
 frames = 0
 function UI_Loop()
   frames = frames + 1
+  if PressF12 and state == 1 then
+    if frames == 3 then PressF12() reloading = true end
+    if frames == 300 then print('gl fuzz: no reload') TriggerExit() end
+    return
+  end
   if frames == FRAMES then
     print(string.format('gl fuzz: %d calls, %d refused, %d unexpected, %d unsafe', calls,
                         refused, #unexpected, #unsafe))

@@ -164,6 +164,13 @@ TEST_F(GlDrawing, DrawsReachingPastTheArraysAreRefused) {
       {"gl.DrawRangeElements('POINTS', 0, 7, 2, 'UNSIGNED_BYTE', {0, 1})",
        "Array too short in gl.DrawRangeElements for parameter param6 - VERTEX_ARRAY holds 4 "
        "vertices, the call reads 8"},
+      // Mesa takes start..end from the arrays and reads any other index past them.
+      {"gl.DrawRangeElements('POINTS', 2, 3, 3, 'UNSIGNED_SHORT', {2, 3, 1})",
+       "Index out of range in gl.DrawRangeElements for parameter param6 - Expected 2 to 3, got 1 "
+       "at position 3"},
+      {"gl.DrawRangeElements('POINTS', 0, 1, 2, 'UNSIGNED_INT', {0, 3, 0})",
+       "Index out of range in gl.DrawRangeElements for parameter param6 - Expected 0 to 1, got 3 "
+       "at position 2"},
       {"gl.EnableClientState('NORMAL_ARRAY') gl.DrawArrays('POINTS', 0, 1)",
        "No array in gl.DrawArrays for parameter param3 - NORMAL_ARRAY is enabled without a table "
        "given through gl"},
@@ -236,6 +243,104 @@ TEST_F(GlDrawing, AKeptArrayLivesWhileOpenGLMayStillReadItThenGoesWithTheState) 
 
   Start();
   EXPECT_THAT(Message("gl.DrawArrays('QUADS', 0, 4)"), HasSubstr("No array in gl.DrawArrays"));
+}
+
+// A level of the client attribute stack outlives the Lua state that pushed
+// it: the next state's pop points OpenGL at the array that level holds.
+TEST_F(GlDrawing, AnArrayPushedOnTheClientStackOutlivesTheStateThatPushedIt) {
+  ASSERT_EQ(Message("gl.VertexPointer(2, 'FLOAT', {16, 16,  48, 16,  48, 48,  16, 48})\n"
+                    "gl.EnableClientState('VERTEX_ARRAY')\n"
+                    "gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT')\n"
+                    "gl.VertexPointer(2, 'FLOAT', {0, 0,  1, 0,  1, 1,  0, 1,  0, 0})"),
+            "");
+  CloseLua();
+  Start();
+  ASSERT_EQ(Message("gl.PopClientAttrib() gl.Color(0, 0, 1) collectgarbage()\n"
+                    "gl.ColorPointer(3, 'FLOAT', {0, 1, 0,  0, 1, 0,  0, 1, 0,  0, 1, 0,  0, 1, 0,"
+                    "  0, 1, 0,  0, 1, 0,  0, 1, 0})\n"
+                    "gl.DrawArrays('QUADS', 0, 4)"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kBlue);
+  EXPECT_EQ(Message("gl.EnableClientState('COLOR_ARRAY') gl.DrawArrays('QUADS', 0, 8)"),
+            "(gotta write help)Array too short in gl.DrawArrays for parameter param3 - "
+            "VERTEX_ARRAY holds 4 vertices, the call reads 8");
+  EXPECT_EQ(Message("gl.Clear('COLOR_BUFFER_BIT') gl.DrawArrays('QUADS', 0, 4)"), "");
+  EXPECT_EQ(Pixel(32, 32), kGreen);
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
+// The polygon stipple is 128 bytes whatever the pixel-store settings say:
+// settings under which OpenGL would read or write past them are refused.
+TEST_F(GlDrawing, ThePolygonStippleStaysWithinItsTableUnderThePixelStoreSettings) {
+  Run("stripes = {} for i = 1, 128 do stripes[i] = (i - 1) % 4 < 2 and 255 or 0 end");
+  const std::string help = "(gotta write help)";
+  const std::pair<const char*, std::string> refused[] = {
+      {"gl.PixelStore('UNPACK_SKIP_ROWS', 4) gl.PolygonStipple(stripes)",
+       "Table too short in gl.PolygonStipple for parameter param1 - Expected at least 144 under "
+       "the UNPACK_ settings, got 128"},
+      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 1) gl.PolygonStipple(stripes)",
+       "Table too short in gl.PolygonStipple for parameter param1 - Expected at least 129 under "
+       "the UNPACK_ settings, got 128"},
+      {"gl.PixelStore('UNPACK_ALIGNMENT', 8) gl.PolygonStipple(stripes)",
+       "Table too short in gl.PolygonStipple for parameter param1 - Expected at least 252 under "
+       "the UNPACK_ settings, got 128"},
+      {"gl.PixelStore('PACK_ROW_LENGTH', 40) gl.GetPolygonStipple()",
+       "Table too short in gl.GetPolygonStipple for its result - Expected at least 252 under the "
+       "PACK_ settings, got 128"},
+      {"gl.PixelStore('PACK_SKIP_ROWS', 1) gl.GetPolygonStipple()",
+       "Table too short in gl.GetPolygonStipple for its result - Expected at least 132 under the "
+       "PACK_ settings, got 128"},
+  };
+  const char* const kPlain =
+      "for _, name in ipairs({'UNPACK_SKIP_ROWS', 'UNPACK_SKIP_PIXELS', 'PACK_ROW_LENGTH',\n"
+      "  'PACK_SKIP_ROWS'}) do gl.PixelStore(name, 0) end\n"
+      "gl.PixelStore('UNPACK_ALIGNMENT', 4)";
+  for (const auto& [chunk, message] : refused) {
+    EXPECT_EQ(Message(chunk), help + message) << chunk;
+    Run(kPlain);
+  }
+  EXPECT_THAT(Message("gl.BindBuffer('PIXEL_UNPACK_BUFFER', gl.GenBuffers(1)[1])\n"
+                      "gl.PolygonStipple(stripes)"),
+              HasSubstr("Buffer bound in gl.PolygonStipple for parameter param1 - "
+                        "PIXEL_UNPACK_BUFFER is bound"));
+  Run("gl.BindBuffer('PIXEL_UNPACK_BUFFER', 0)");
+  // Rows of 24 pixels read less than the table holds; packed rows of one
+  // byte write less. The pattern comes back as given, and draws.
+  EXPECT_EQ(Message("gl.PixelStore('UNPACK_ROW_LENGTH', 24) gl.PolygonStipple(stripes)\n"
+                    "gl.PixelStore('UNPACK_ROW_LENGTH', 0) gl.PolygonStipple(stripes)\n"
+                    "gl.PixelStore('PACK_ALIGNMENT', 1) gl.PixelStore('PACK_ROW_LENGTH', 8)\n"
+                    "assert(#gl.GetPolygonStipple() == 128)\n"
+                    "gl.PixelStore('PACK_ALIGNMENT', 4) gl.PixelStore('PACK_ROW_LENGTH', 0)\n"
+                    "local back = gl.GetPolygonStipple()\n"
+                    "for i = 1, 128 do assert(back[i] == stripes[i], i) end\n"
+                    "gl.Enable('POLYGON_STIPPLE') gl.Color(1, 0, 0) quad(0, 0, 64, 64)\n"
+                    "gl.Disable('POLYGON_STIPPLE')"),
+            "");
+  EXPECT_EQ(Pixel(4, 10), kRed);
+  EXPECT_EQ(Pixel(20, 10), kBlack);
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
+// Mesa reads rows before its own image when it copies from the window
+// through pixel transfer (only the sanitizer build sees it): such copies run
+// without it, in a list too, and the script's transfer is back after them.
+TEST_F(GlDrawing, CopiesFromTheWindowUnderPixelTransferStayWithinMesasImage) {
+  ASSERT_EQ(Message("gl.ClearColor(0.25, 0.5, 0.5, 1) gl.Clear('COLOR_BUFFER_BIT')\n"
+                    "copied = gl.GenTextures(1)[1] gl.BindTexture('TEXTURE_2D', copied)\n"
+                    "gl.PixelTransfer('RED_SCALE', 2) gl.PixelTransfer('GREEN_BIAS', 1)\n"
+                    "gl.CopyTexImage2D('TEXTURE_2D', 0, 'RGBA8', 0, 0, 64, 64, 0)\n"
+                    "gl.CopyTexSubImage2D('TEXTURE_2D', 0, 3, 5, 7, 9, 13, 11)\n"
+                    "copying = gl.GenLists(1) gl.NewList(copying, 'COMPILE')\n"
+                    "gl.CopyTexSubImage2D('TEXTURE_2D', 0, 0, 0, 0, 0, 64, 64) gl.EndList()\n"
+                    "gl.PixelTransfer('BLUE_SCALE', 2) gl.CallList(copying)\n"
+                    "gl.ClearColor(0, 0, 0, 1)"),
+            "");
+  EXPECT_EQ(Eval("gl.Get('RED_SCALE')[1] .. ' ' .. gl.Get('GREEN_BIAS')[1] .. ' ' .. "
+                 "gl.Get('BLUE_SCALE')[1]"),
+            "2 1 2");
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+  Run("gl.PixelTransfer('RED_SCALE', 1) gl.PixelTransfer('GREEN_BIAS', 0) "
+      "gl.PixelTransfer('BLUE_SCALE', 1)");
 }
 
 // Uses OpenGL takes that gl once refused: a packed array holds a vertex in
