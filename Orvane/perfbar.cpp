@@ -110,6 +110,8 @@ void DrawPerfBars() {
   glLoadIdentity();
   GlUseFirstTextureUnit();
   glDisable(GL_TEXTURE_2D);
+  // The bars' own colours, not what a program the script left on makes.
+  const FixedFunctionTexturing fixed;
   // The bars and the meter wind the other way from the 60 Hz line, so the
   // window's default culling would hide them; the script keeps its setting.
   const bool was_culling = glIsEnabled(GL_CULL_FACE);

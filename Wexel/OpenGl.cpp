@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "Wexel/GlObjects.h"
@@ -78,6 +79,9 @@ const GLenum kClientArrays[] = {GL_VERTEX_ARRAY,         GL_NORMAL_ARRAY,
                                 GL_EDGE_FLAG_ARRAY,      GL_FOG_COORD_ARRAY,
                                 GL_SECONDARY_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY};
 
+const GLenum kTexGens[] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                           GL_TEXTURE_GEN_Q};
+
 struct SortedRect {
   int left, top, right, bottom;
 };
@@ -131,6 +135,28 @@ void GlDisableClientArrays() {
   for (GLenum array : kClientArrays) glDisableClientState(array);
   for (GLint i = 0; i < VertexAttribs(); ++i) glDisableVertexAttribArray(GLuint(i));
   if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+FixedFunctionTexturing::FixedFunctionTexturing() {
+  if (glUseProgram) {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    program_ = unsigned(program);
+    if (program_ != 0) glUseProgram(0);
+  }
+  for (size_t i = 0; i < std::size(kTexGens); ++i) {
+    if (glIsEnabled(kTexGens[i])) {
+      glDisable(kTexGens[i]);
+      texgens_ |= 1u << i;
+    }
+  }
+}
+
+FixedFunctionTexturing::~FixedFunctionTexturing() {
+  for (size_t i = 0; i < std::size(kTexGens); ++i) {
+    if (texgens_ & 1u << i) glEnable(kTexGens[i]);
+  }
+  if (program_ != 0) glUseProgram(program_);
 }
 
 // A window in the tests' headless mode counts as created but has no
@@ -206,35 +232,64 @@ void WexelTexture::GlInit() {
 
 namespace {
 
-// Packed rows of the given length (0: as wide as the upload) for the uploads
-// of one scope, read from client memory even where the application left a
-// buffer bound for unpacking; its settings put back after. Kept by hand: the
-// application may have filled the client attribute stack.
-class UnpackRows {
+// The engine's pixels reach its textures as they are, for the uploads of
+// one scope: packed rows of the given length (0: as wide as the upload), read
+// from client memory even where the application left a buffer bound for
+// unpacking, and no pixel transfer (scales 1, biases 0, no maps). The
+// application's settings go back after. Kept by hand: the application may
+// have filled the attribute stacks.
+class PlainUpload {
  public:
-  explicit UnpackRows(GLint row_length) {
+  explicit PlainUpload(GLint row_length) {
     const GLint packed[] = {1, row_length, 0, 0};
     for (int i = 0; i < 4; ++i) {
-      glGetIntegerv(kUnpack[i], &saved_[i]);
+      glGetIntegerv(kUnpack[i], &saved_unpack_[i]);
       glPixelStorei(kUnpack[i], packed[i]);
     }
     if (glBindBuffer) {
       glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &buffer_);
       if (buffer_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     }
+    // Changed only where the application moved it: each change costs the
+    // driver a new pixel path.
+    for (size_t i = 0; i < std::size(kTransfer); ++i) {
+      glGetFloatv(kTransfer[i].name, &saved_transfer_[i]);
+      if (saved_transfer_[i] != kTransfer[i].identity) {
+        glPixelTransferf(kTransfer[i].name, kTransfer[i].identity);
+        transferred_ |= 1u << i;
+      }
+    }
   }
-  ~UnpackRows() {
-    for (int i = 0; i < 4; ++i) glPixelStorei(kUnpack[i], saved_[i]);
+  ~PlainUpload() {
+    for (int i = 0; i < 4; ++i) glPixelStorei(kUnpack[i], saved_unpack_[i]);
     if (buffer_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(buffer_));
+    for (size_t i = 0; i < std::size(kTransfer); ++i) {
+      if (transferred_ & 1u << i) glPixelTransferf(kTransfer[i].name, saved_transfer_[i]);
+    }
   }
-  UnpackRows(const UnpackRows&) = delete;
-  UnpackRows& operator=(const UnpackRows&) = delete;
+  PlainUpload(const PlainUpload&) = delete;
+  PlainUpload& operator=(const PlainUpload&) = delete;
 
  private:
   static constexpr GLenum kUnpack[] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH,
                                        GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS};
-  GLint saved_[4];
+  struct TransferMode {
+    GLenum name;
+    GLfloat identity;
+  };
+  // Every mode of the pixel path, with the value that leaves pixels alone;
+  // the maps apply only with MAP_COLOR or MAP_STENCIL on. Mesa has no
+  // imaging subset, whose stages and scales would come on top.
+  static constexpr TransferMode kTransfer[] = {
+      {GL_MAP_COLOR, 0},   {GL_MAP_STENCIL, 0}, {GL_INDEX_SHIFT, 0},  {GL_INDEX_OFFSET, 0},
+      {GL_RED_SCALE, 1},   {GL_RED_BIAS, 0},    {GL_GREEN_SCALE, 1},  {GL_GREEN_BIAS, 0},
+      {GL_BLUE_SCALE, 1},  {GL_BLUE_BIAS, 0},   {GL_ALPHA_SCALE, 1},  {GL_ALPHA_BIAS, 0},
+      {GL_DEPTH_SCALE, 1}, {GL_DEPTH_BIAS, 0},
+  };
+  GLint saved_unpack_[4];
   GLint buffer_ = 0;
+  GLfloat saved_transfer_[std::size(kTransfer)];
+  unsigned transferred_ = 0;  // bit i: kTransfer[i] set to its identity here
 };
 
 }  // namespace
@@ -266,7 +321,7 @@ void WexelTexture::Upload() {
     // drawn again by the owner.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     {
-      const UnpackRows none(0);  // null means no pixels, not the buffer's first
+      const PlainUpload none(0);  // null means no pixels, not the buffer's first
       glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, width_, height_, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
                    nullptr);
     }
@@ -282,7 +337,7 @@ void WexelTexture::Upload() {
   // for a texture made without mipmaps, its one level only. Rows
   // are packed: at 1 to 3 bytes a pixel the smaller levels' rows end
   // anywhere, so the default 4-byte alignment would read past them.
-  const UnpackRows packed(0);
+  const PlainUpload packed(0);
   if (mipmapped_) {
     gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
                       image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
@@ -339,7 +394,7 @@ void WexelTexture::UploadPending() {
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   glBindTexture(GL_TEXTURE_2D, gl_id_);
   {
-    const UnpackRows rows(image_->GetInternalWidth());
+    const PlainUpload rows(image_->GetInternalWidth());
     GLenum format = FormatForBpp(image_->GetBpp());
     glTexSubImage2D(GL_TEXTURE_2D, 0, pending_x1_, pending_y1_, pending_x2_ - pending_x1_,
                     pending_y2_ - pending_y1_, format, GL_UNSIGNED_BYTE,
@@ -366,7 +421,7 @@ void WexelTexture::SubImage(int x, int y, int width, int height, const unsigned 
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   glBindTexture(GL_TEXTURE_2D, gl_id_);
   {
-    const UnpackRows rows(width);
+    const PlainUpload rows(width);
     if (pixels) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_ALPHA, GL_UNSIGNED_BYTE, pixels);
     } else {
@@ -529,6 +584,7 @@ void FillRectangle(int x1, int y1, int x2, int y2) {
 
 void DrawTexturedRectangle(int x1, int y1, int x2, int y2, float tu1, float tv1, float tu2,
                            float tv2, bool clamp, const WexelTexture* texture, const Color& color) {
+  const FixedFunctionTexturing fixed;
   glColor4fv(color.data());
   GlBindTexture(texture);
   if (clamp) SetTextureWrap(GL_CLAMP);
@@ -552,6 +608,7 @@ void DrawRotatedTexturedRectangle(int x1, int y1, int x2, int y2, float degrees,
   float theta = degrees * 3.1415927f / 180.0f;
   float s = std::sin(theta);
   float c = std::cos(theta);
+  const FixedFunctionTexturing fixed;
   glColor4fv(color.data());
   GlBindTexture(texture);
   SetTextureWrap(GL_CLAMP);

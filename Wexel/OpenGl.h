@@ -120,6 +120,22 @@ void GlUseFirstTextureUnit();
 // into lists, so this holds while one is compiled.
 void GlDisableClientArrays();
 
+// For the engine's own drawing on the active texture unit, while it lives:
+// no program, and the unit's texture coordinates taken as given, not
+// generated. What the application had on goes back after. Five queries
+// (next to nothing); state changes only where the application left one on.
+class FixedFunctionTexturing {
+ public:
+  FixedFunctionTexturing();
+  ~FixedFunctionTexturing();
+  FixedFunctionTexturing(const FixedFunctionTexturing&) = delete;
+  FixedFunctionTexturing& operator=(const FixedFunctionTexturing&) = delete;
+
+ private:
+  unsigned program_ = 0;
+  unsigned texgens_ = 0;  // bit i: coordinate i (S, T, R, Q) was generated
+};
+
 // Whether GL calls reach a context: not once the window is gone, nor in the
 // tests' headless mode.
 bool HasCurrentContext();

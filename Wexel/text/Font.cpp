@@ -447,6 +447,9 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
   glFogi(GL_FOG_MODE, GL_LINEAR);
   glColor4fv(color.data());
   GlUseFirstTextureUnit();
+  // Glyphs are sampled where their coordinates say, by the fixed pipeline,
+  // whatever program or coordinate generation the application left on.
+  const FixedFunctionTexturing fixed;
 
   if (underline_width > 0) {
     glDisable(GL_TEXTURE_2D);

@@ -1,12 +1,12 @@
 #include "Wexel/OpenGl.h"
 
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -273,6 +273,59 @@ TEST_F(OpenGlTest, UpdatedRectanglesReachTheTextureNowOrAtTheNextBind) {
   glDeleteTextures(1, &other);
 }
 
+// The application's pixel transfer (scales, biases, colour maps) changes
+// none of the pixels the textures send, by any road, and stays as it was set.
+TEST_F(OpenGlTest, UploadsPassThePixelTransferAndMapsByAndLeaveThemSet) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  struct Mode {
+    GLenum name;
+    float value, identity;
+  };
+  const Mode modes[] = {{GL_RED_SCALE, 0, 1},   {GL_GREEN_BIAS, 0.5f, 0},  {GL_BLUE_SCALE, 2, 1},
+                        {GL_ALPHA_SCALE, 0, 1}, {GL_ALPHA_BIAS, 0.25f, 0}, {GL_MAP_COLOR, 1, 0}};
+  auto set_modes = [&](bool on) {
+    for (const Mode& m : modes) glPixelTransferf(m.name, on ? m.value : m.identity);
+  };
+  const GLfloat nothing = 0;
+  glPixelMapfv(GL_PIXEL_MAP_R_TO_R, 1, &nothing);
+  glPixelMapfv(GL_PIXEL_MAP_A_TO_A, 1, &nothing);
+  set_modes(true);
+
+  std::unique_ptr<Image> picture(MakeImage(3, 5, 24));
+  WexelTexture mipmapped(picture.get(), GL_NEAREST, GL_NEAREST);
+  std::unique_ptr<Image> cells(MakeImage(16, 8, 8));
+  WexelTexture updated(cells.get(), GL_NEAREST, GL_NEAREST, false);
+  for (int x = 0; x < 16; ++x) *cells->GetPixel(x, 3) = 99;
+  updated.UpdateRect(0, 3, 16, 1);
+  WexelTexture page(16, 8, GL_NEAREST, nullptr);
+  page.SendRect(0, 0, 16, 8, cells->GetPixels());
+  for (const Mode& m : modes) {
+    GLfloat now = -1;
+    glGetFloatv(m.name, &now);
+    EXPECT_EQ(now, m.value) << std::hex << m.name;
+  }
+
+  // Read back with the transfer off: it applies to reading too.
+  set_modes(false);
+  EXPECT_EQ(TextureLevel0(mipmapped, GL_RGB, 3), ImageBlock(*picture));
+  EXPECT_EQ(TextureLevel0(updated, GL_ALPHA, 1), ImageBlock(*cells));
+  std::vector<unsigned char> page_pixels(16 * 8);
+  glBindTexture(GL_TEXTURE_2D, page.GetGlId());
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, page_pixels.data());
+  EXPECT_EQ(page_pixels, ImageBlock(*cells));
+  // GLU's smaller levels, as the same picture sent without a transfer has them.
+  WexelTexture plain(picture.get(), GL_NEAREST, GL_NEAREST);
+  for (int level = 1; level <= 3; ++level) {
+    std::vector<unsigned char> got(4 * 8 * 3), want(4 * 8 * 3);
+    glBindTexture(GL_TEXTURE_2D, mipmapped.GetGlId());
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, got.data());
+    glBindTexture(GL_TEXTURE_2D, plain.GetGlId());
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, want.data());
+    EXPECT_EQ(got, want) << "level " << level;
+  }
+}
+
 TEST_F(OpenGlTest, DeletingATextureFreesItsNameAndOwnedImage) {
   REQUIRE_DISPLAY();
   ASSERT_TRUE(OpenWindow());
@@ -454,6 +507,58 @@ TEST_F(OpenGlTest, TexturedRectangleMapsTheCoordinatesAndRestoresState) {
   DrawTexturedRectangle(0, 0, 7, 7, 0, 0, 0.5f, 0.5f, false, &texture, Color(0, 1, 1, 1));
   glFinish();
   EXPECT_EQ(Pixel(6, 6), (std::vector<unsigned char>{0, 255, 255}));
+}
+
+// A program or generated coordinates the application left on would paint
+// the rectangles or sample them elsewhere: they draw without, and find both
+// on again after.
+TEST_F(OpenGlTest, TexturedRectanglesDrawWithoutTheProgramAndGeneratedCoordinatesLeftOn) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  std::unique_ptr<Image> image(MakeQuadrants());
+  WexelTexture texture(image.get(), GL_NEAREST, GL_NEAREST);
+  // Paints everything magenta.
+  const char* sources[] = {"void main() { gl_Position = ftransform(); }",
+                           "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }"};
+  const GLenum kinds[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+  const GLuint program = glCreateProgram();
+  for (int i = 0; i < 2; ++i) {
+    const GLuint shader = glCreateShader(kinds[i]);
+    glShaderSource(shader, 1, &sources[i], nullptr);
+    glCompileShader(shader);
+    glAttachShader(program, shader);
+    glDeleteShader(shader);
+  }
+  glLinkProgram(program);
+  const struct {
+    const char* name;
+    std::function<void()> draw;
+  } draws[] = {
+      {"upright", [&] { DrawTexturedRectangle(0, 0, 7, 7, 0, 0, 0.5f, 0.5f, false, &texture, kWhite); }},
+      {"rotated", [&] { DrawRotatedTexturedRectangle(0, 0, 7, 7, 0, false, &texture, kWhite); }},
+  };
+  for (const auto& d : draws) {
+    SCOPED_TRACE(d.name);
+    BeginDrawing();
+    glUseProgram(program);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    d.draw();
+    GLint in_use = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &in_use);
+    EXPECT_EQ(GLuint(in_use), program);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_T));
+    glUseProgram(0);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glFinish();
+    EXPECT_EQ(Pixel(1, 1), (std::vector<unsigned char>{255, 0, 0}));
+    EXPECT_EQ(Pixel(6, 1), (std::vector<unsigned char>{0, 255, 0}));
+    EXPECT_EQ(Pixel(1, 6), (std::vector<unsigned char>{0, 0, 255}));
+    EXPECT_EQ(Pixel(6, 6), (std::vector<unsigned char>{255, 255, 255}));
+  }
+  glDeleteProgram(program);
 }
 
 TEST_F(OpenGlTest, RotatedRectangleTurnsClockwiseMirrorsAndStaysSquare) {

@@ -1,7 +1,8 @@
 // Games that leave OpenGL as a script legally may (arrays enabled with and
 // without tables, other texture units, matrices, lists compiled, an open
-// Begin) and then have the engine draw: text frames of both kinds, textures
-// and the frame-time bars; and textures and text first drawn inside lists.
+// Begin, pixel transfer and maps, a program, generated texture coordinates)
+// and then have the engine draw: text frames of both kinds, textures and the
+// frame-time bars; and textures and text first drawn inside lists.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -60,7 +61,37 @@ class EngineDraw : public Dovrik {
 // The states a script may leave, each with what undoes it, and how the draw
 // made under it reaches the screen: "direct", "list" (compiled only: the
 // list is called afterwards) or "none" (inside Begin, where nothing draws).
+// An undo that finds its state changed by the engine's draw fails. States
+// marked first are set before anything else draws, so that the glyphs are
+// first sent to OpenGL under them; under those marked load the texture column
+// loads its picture anew.
 constexpr char kStates[] = R"(
+local function kept(name, value)
+  local now = gl.Get(name)[1]
+  if now ~= value then error(name .. ' is ' .. now .. ' after the draw, not ' .. value) end
+end
+local function shader(kind, source)
+  local s = GlShader(kind)
+  gl.ShaderSource(s:get(), {source})
+  gl.CompileShader(s:get())
+  return s
+end
+-- Paints everything magenta: text through it is a row of boxes.
+local paint = GlProgram()
+local paint_shaders = {
+  shader('VERTEX_SHADER', 'void main() { gl_Position = ftransform(); }'),
+  shader('FRAGMENT_SHADER', 'uniform vec4 tint; void main() { gl_FragColor = tint; }')}
+for _, s in ipairs(paint_shaders) do gl.AttachShader(paint:get(), s:get()) end
+gl.LinkProgram(paint:get())
+local tint = gl.GetUniformLocation(paint:get(), 'tint')
+gl.UseProgram(paint:get()) gl.Uniform4f(tint, 1, 0, 1, 1) gl.UseProgram(0)
+-- A uniform takes a value only while its program is in use.
+local function paint_kept()
+  gl.GetError()
+  gl.Uniform4f(tint, 1, 0, 1, 1)
+  local err = gl.GetError()
+  if err ~= 'NO_ERROR' then error('the program is not in use after the draw: ' .. err) end
+end
 local function arrays_on()
   gl.EnableClientState('FOG_COORD_ARRAY')
   gl.EnableClientState('SECONDARY_COLOR_ARRAY')
@@ -124,12 +155,37 @@ states = {
    function() gl.End() gl.EndList() end},
   {'Begin open', 'none', function() gl.Begin('TRIANGLES') gl.Vertex(1, 2) end,
    function() gl.End() end},
+  {'ALPHA_SCALE 0 while the glyphs first draw', 'direct',
+   function() gl.PixelTransfer('ALPHA_SCALE', 0) end,
+   function() kept('ALPHA_SCALE', 0) gl.PixelTransfer('ALPHA_SCALE', 1) end,
+   first = true, load = true},
+  {'RED_SCALE 0', 'direct', function() gl.PixelTransfer('RED_SCALE', 0) end,
+   function() kept('RED_SCALE', 0) gl.PixelTransfer('RED_SCALE', 1) end, load = true},
+  {'colour maps on, red to nothing, green to full', 'direct',
+   function()
+     gl.PixelMap('PIXEL_MAP_R_TO_R', {0}) gl.PixelMap('PIXEL_MAP_G_TO_G', {1})
+     gl.PixelTransfer('MAP_COLOR', 1)
+   end,
+   function() kept('MAP_COLOR', 1) gl.PixelTransfer('MAP_COLOR', 0) end, load = true},
+  {'program in use', 'direct', function() gl.UseProgram(paint:get()) end,
+   function() paint_kept() gl.UseProgram(0) end},
+  {'S and T generated', 'direct',
+   function() gl.Enable('TEXTURE_GEN_S') gl.Enable('TEXTURE_GEN_T') end,
+   function()
+     kept('TEXTURE_GEN_S', 1) kept('TEXTURE_GEN_T', 1)
+     gl.Disable('TEXTURE_GEN_S') gl.Disable('TEXTURE_GEN_T')
+   end},
 }
+-- The rows in the order they draw: those marked first, then the others.
+order = {}
+for i, state in ipairs(states) do if state.first then order[#order + 1] = i end end
+for i, state in ipairs(states) do if not state.first then order[#order + 1] = i end end
 )";
 
 // Each state of kStates under each of the engine's draws, one cell of the
 // screen each (a row per state, a column per draw); the frame-time bars draw
 // after render, under the state the frame's render left.
+constexpr int kRowHeight = 40;
 constexpr char kDrawsGame[] = R"(
 spare = GlTexture()
 gl.BindTexture('TEXTURE_2D', spare:get())
@@ -137,8 +193,6 @@ gl.TexParameter('TEXTURE_2D', 'TEXTURE_MIN_FILTER', 'NEAREST')
 gl.TexImage2D('TEXTURE_2D', 0, 'RGBA', 1, 1, 0, 'RGBA', 'UNSIGNED_BYTE', {0, 255, 0, 255})
 gl.BindTexture('TEXTURE_2D', 0)
 local crate = Texture('halves')
-local u = crate:GetWidth() / crate:GetInternalWidth()
-local v = crate:GetHeight() / crate:GetInternalHeight()
 local label = TextFrame_Make('Wag!')
 Text_SetColor(label, 1, 1, 0.5, 1)
 local fancy = FancyTextFrame_Make('\1J0Cffffff\1Fy \1B\1bo \1U\1ld')
@@ -147,8 +201,11 @@ local draws = {
     label:SetPosition(x, y, 0, 0, 1023, 767) label:Render() end},
   {'FancyTextFrame', function(x, y)
     fancy:SetPosition(x, y, 0, 0, 1023, 767) fancy:Render() end},
-  {'texture', function(x, y)
-    crate:SetTexture()
+  {'texture', function(x, y, state)
+    local picture = state.load and Texture('halves') or crate
+    local u = picture:GetWidth() / picture:GetInternalWidth()
+    local v = picture:GetHeight() / picture:GetInternalHeight()
+    picture:SetTexture()
     gl.Color(1, 1, 1, 1)
     gl.Begin('QUADS')
     gl.TexCoord(0, 0) gl.Vertex(x, y) gl.TexCoord(u, 0) gl.Vertex(x + 64, y)
@@ -161,10 +218,12 @@ frames = 0
 function render()
   label:UpdateSize(1024, 768)
   fancy:UpdateSize(300, 768)
-  for row, state in ipairs(frames == 0 and states or {}) do
+  for _, row in ipairs(frames == 0 and order or {}) do
+    local state = states[row]
     for column, draw in ipairs(draws) do
       local ok, err = pcall(state[3])
-      local drawn, derr = pcall(draw[2], 20 + (column - 1) * 330, 10 + (row - 1) * 60)
+      local drawn, derr = pcall(draw[2], 20 + (column - 1) * 330, 10 + (row - 1) * row_height,
+                                state)
       local undone, uerr = pcall(state[4])
       cases = (cases or 0) + 1
       if not (ok and drawn and undone) then
@@ -178,7 +237,8 @@ function render()
 end
 function UI_Loop()
   local left = states[frames % #states + 1]
-  pcall(left[4])
+  local undone, err = pcall(left[4])
+  if not undone then print('failed', left[1] .. ' / bars', err) end
   frames = frames + 1
   if frames == 1 then shot = ScreenshotTo('shot.png') end
   if frames == #states then print('shot', shot, cases, frames) TriggerExit() end
@@ -189,38 +249,47 @@ TEST_F(EngineDraw, EngineDrawsAlikeWhateverStateTheScriptLeaves) {
   REQUIRE_DISPLAY();
   game_.File("data/halves.png", picturetest::Png(16, 8, Halves()));
   game_.File("data/wrap.lua",
-             std::string(kQuietGame) + "Perfbar_Set(true)\n" + kStates + kDrawsGame);
+             std::string(kQuietGame) + "Perfbar_Set(true)\nrow_height = " +
+                 std::to_string(kRowHeight) + "\n" + kStates + kDrawsGame);
   for (const char* driver : kGlDrivers) {
     SCOPED_TRACE(driver);
     picturetest::DecodedPng shot;
-    RunAndDecode(driver, "shot\ttrue\t36\t12\n", &shot);
+    RunAndDecode(driver, "shot\ttrue\t51\t17\n", &shot);
     if (HasFatalFailure()) return;
     // Rows as in kStates: those that reach the screen match the clean row.
+    // The textured quad is the script's own drawing: under unit 2's texture,
+    // or bound on unit 1, it is the script's multitexturing, and its program
+    // and generated coordinates are the script's to draw it with.
     const struct {
       const char* name;
       bool reaches_screen;
+      bool own_quad;
     } kRows[] = {
-        {"clean", true},
-        {"fog coordinate array", true},
-        {"secondary colour array", true},
-        {"attribute array 1", true},
-        {"unit 2 coordinates", true},
-        {"unit 1 active", true},
-        {"texture matrix", true},
-        {"client attribute stack full", true},
-        {"COMPILE, list called", true},
-        {"COMPILE_AND_EXECUTE", true},
-        {"compiled Begin open", false},
-        {"Begin open", false},
+        {"clean", true, false},
+        {"fog coordinate array", true, false},
+        {"secondary colour array", true, false},
+        {"attribute array 1", true, false},
+        {"unit 2 coordinates", true, true},
+        {"unit 1 active", true, true},
+        {"texture matrix", true, false},
+        {"client attribute stack full", true, false},
+        {"COMPILE, list called", true, false},
+        {"COMPILE_AND_EXECUTE", true, false},
+        {"compiled Begin open", false, false},
+        {"Begin open", false, false},
+        {"ALPHA_SCALE 0 while the glyphs first draw", true, false},
+        {"RED_SCALE 0", true, false},
+        {"colour maps on", true, false},
+        {"program in use", true, true},
+        {"S and T generated", true, true},
     };
     const char* kColumns[] = {"TextFrame", "FancyTextFrame", "texture"};
     for (int row = 1; row < int(std::size(kRows)); ++row) {
       for (int column = 0; column < 3; ++column) {
-        const Cells c = CompareCells(shot, 20 + column * 330, 10, 320, 60, 0, row * 60);
+        const Cells c = CompareCells(shot, 20 + column * 330, 10, 320, kRowHeight, 0,
+                                     row * kRowHeight);
         EXPECT_GT(c.lit, 100) << kColumns[column];
-        // The textured quad under unit 2's texture, or bound on unit 1
-        // because the script chose it, is the script's own multitexturing.
-        const bool own_quad = (row == 4 || row == 5) && column == 2;
+        const bool own_quad = kRows[row].own_quad && column == 2;
         if (kRows[row].reaches_screen && !own_quad) {
           EXPECT_EQ(c.differ, 0) << kRows[row].name << " / " << kColumns[column];
         }

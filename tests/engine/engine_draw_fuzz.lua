@@ -2,12 +2,14 @@
 -- engine's own draws: client arrays enabled with a table, with one of a
 -- single vertex or with none; other active and client texture units, with
 -- texturing on; moved texture and projection matrices; full client attribute
--- stacks; lists compiled in either mode; a Begin open, run or compiled. The
--- draws are text frames of both kinds, textures (made inside lists too) and
--- SetNoTexture; the frame-time bars draw after each render under the state it
--- left. Every call runs under pcall; an error that is not one of gl's known
--- refusals is unexpected. ENGINE_DRAW_SEED (set by the test, or by hand)
--- picks the run.
+-- stacks; lists compiled in either mode; a Begin open, run or compiled; pixel
+-- transfer scales, biases and maps; a program in use; generated texture
+-- coordinates. The draws are text frames of both kinds, textures (made inside
+-- lists too) and SetNoTexture; the frame-time bars draw after each render
+-- under the state it left. Every call runs under pcall; an error that is not
+-- one of gl's known refusals is unexpected, and so is a draw that leaves the
+-- pixel transfer or the program in use other than it found them.
+-- ENGINE_DRAW_SEED (set by the test, or by hand) picks the run.
 
 function generic_wrap(f, ...) return f(...) end
 function wrap_init() end
@@ -48,6 +50,40 @@ local crate = Texture('crate')
 -- What the game has open, so that each frame ends with OpenGL as it was.
 local compiling, begun, pushed = false, false, 0
 
+-- Two programs: one paints, one samples unit 1's texture.
+local function shader(kind, source)
+  local s = GlShader(kind)
+  gl.ShaderSource(s:get(), {source})
+  gl.CompileShader(s:get())
+  return s
+end
+local programs, shaders = {}, {
+  shader('VERTEX_SHADER', 'void main() { gl_TexCoord[0] = gl_MultiTexCoord0; ' ..
+                          'gl_Position = ftransform(); }'),
+  shader('FRAGMENT_SHADER', 'uniform vec4 tint; void main() { gl_FragColor = tint; }'),
+  shader('FRAGMENT_SHADER', 'uniform sampler2D picture; ' ..
+                            'void main() { gl_FragColor = texture2D(picture, gl_TexCoord[0].st); }'),
+}
+for i = 2, 3 do
+  local p = GlProgram()
+  gl.AttachShader(p:get(), shaders[1]:get())
+  gl.AttachShader(p:get(), shaders[i]:get())
+  gl.LinkProgram(p:get())
+  programs[#programs + 1] = p
+end
+
+-- Each mode with the range of integers gl.PixelTransfer is given.
+local kTransfer = {
+  {'MAP_COLOR', 0, 1}, {'MAP_STENCIL', 0, 1}, {'INDEX_SHIFT', -2, 2}, {'INDEX_OFFSET', -2, 2},
+  {'RED_SCALE', 0, 2}, {'GREEN_SCALE', 0, 2}, {'BLUE_SCALE', 0, 2}, {'ALPHA_SCALE', 0, 2},
+  {'DEPTH_SCALE', 0, 2}, {'RED_BIAS', -1, 1}, {'GREEN_BIAS', -1, 1}, {'BLUE_BIAS', -1, 1},
+  {'ALPHA_BIAS', -1, 1}, {'DEPTH_BIAS', -1, 1},
+}
+local kMaps = {'PIXEL_MAP_R_TO_R', 'PIXEL_MAP_G_TO_G', 'PIXEL_MAP_B_TO_B', 'PIXEL_MAP_A_TO_A',
+               'PIXEL_MAP_I_TO_R', 'PIXEL_MAP_I_TO_G', 'PIXEL_MAP_I_TO_B', 'PIXEL_MAP_I_TO_A',
+               'PIXEL_MAP_I_TO_I', 'PIXEL_MAP_S_TO_S'}
+local kTexGens = {'TEXTURE_GEN_S', 'TEXTURE_GEN_T', 'TEXTURE_GEN_R', 'TEXTURE_GEN_Q'}
+
 local kArrays = {'FOG_COORD_ARRAY', 'SECONDARY_COLOR_ARRAY', 'COLOR_ARRAY', 'NORMAL_ARRAY',
                  'TEXTURE_COORD_ARRAY', 'VERTEX_ARRAY', 'EDGE_FLAG_ARRAY', 'INDEX_ARRAY'}
 
@@ -87,6 +123,18 @@ local changes = {
     end
   end,
   function() if begun then gl.End() begun = false end end,
+  function()
+    local mode = pick(kTransfer)
+    gl.PixelTransfer(mode[1], math.random(mode[2], mode[3]))
+  end,
+  function()
+    local values = {}
+    for i = 1, pick({1, 2, 4, 8}) do values[i] = math.random() end
+    gl.PixelMap(pick(kMaps), values)
+  end,
+  function() gl.UseProgram(math.random(3) == 1 and 0 or pick(programs):get()) end,
+  function() gl.Enable(pick(kTexGens)) end,
+  function() gl.Disable(pick(kTexGens)) end,
 }
 
 local engine_draws = {
@@ -108,14 +156,41 @@ local engine_draws = {
   function() SetNoTexture() end,
 }
 
+-- What a draw must leave as it found it: the pixel transfer, and whether a
+-- program is in use (a uniform takes a value only then). Not asked inside
+-- Begin, where OpenGL answers nothing, nor while a list is compiled, where the
+-- probe would be recorded.
+local function kept_state()
+  if begun or compiling then return nil end
+  local values = {}
+  for i, mode in ipairs(kTransfer) do values[i] = gl.Get(mode[1])[1] end
+  gl.GetError()
+  gl.Uniform4f(-1, 0, 0, 0, 0)
+  values[#values + 1] = gl.GetError()
+  return values
+end
+
+local function same(a, b)
+  if not a or not b then return true end
+  for i = 1, #a do
+    if a[i] ~= b[i] then return false end
+  end
+  return true
+end
+
 local function close_all()
   if begun then try('End', gl.End) begun = false end
   if compiling then try('EndList', gl.EndList) compiling = false end
   while pushed > 0 do try('PopClientAttrib', gl.PopClientAttrib) pushed = pushed - 1 end
   for _, a in ipairs(kArrays) do try('Disable', gl.DisableClientState, a) end
+  for _, mode in ipairs(kTransfer) do
+    try('PixelTransfer', gl.PixelTransfer, mode[1], mode[1]:find('SCALE') and 1 or 0)
+  end
+  try('UseProgram', gl.UseProgram, 0)
   for unit = 1, 8 do
     try('ActiveTexture', gl.ActiveTexture, unit)
     try('Disable', gl.Disable, 'TEXTURE_2D')
+    for _, gen in ipairs(kTexGens) do try('Disable', gl.Disable, gen) end
     try('ClientActiveTexture', gl.ClientActiveTexture, unit)
     try('Disable', gl.DisableClientState, 'TEXTURE_COORD_ARRAY')
     try('LoadIdentity', function() gl.MatrixMode('TEXTURE') gl.LoadIdentity() end)
@@ -131,7 +206,11 @@ function render()
   for _ = 1, STEPS do
     for _ = 1, math.random(0, 4) do try('state', pick(changes)) end
     draws = draws + 1
+    local before = kept_state()
     try('draw', pick(engine_draws))
+    if not same(before, kept_state()) then
+      unexpected[#unexpected + 1] = 'a draw changed the pixel transfer or the program in use'
+    end
   end
   -- The bars draw under what this frame leaves.
   if math.random(2) == 1 then close_all() end
