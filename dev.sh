@@ -13,7 +13,7 @@ PACKAGES=(
   libsdl2-dev libx11-dev libxi-dev libxkbfile-dev
   libopenal-dev libsndfile1-dev
   libglew-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-  libluajit-5.1-dev libboost-dev
+  libboost-dev
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
   libbox2d-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -36,35 +36,59 @@ install_packages() {
   fi
 }
 
-# luabind: Debian's binary package is built against Lua 5.2, so we take the
-# source package (with Debian's patches) and compile it against LuaJIT.
-fetch_luabind() {
-  local dest="$CACHE/luabind"
-  [[ -f "$dest/.ready" ]] && return 0
-  if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    log "adding deb-src entries beside the deb ones"
-    local f
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [[ -f "$f" ]] && grep -q 'debian' "$f" && sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
-    done
-    if [[ -f /etc/apt/sources.list ]] && grep -qE '^deb ' /etc/apt/sources.list; then
-      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > /etc/apt/sources.list.d/orvane-deb-src.list
-    fi
-    apt-get update -qq
+# Debian's source repositories, beside its binary ones, for apt-get source.
+enable_deb_src() {
+  grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/ && return 0
+  log "adding deb-src entries beside the deb ones"
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [[ -f "$f" ]] && grep -q 'debian' "$f" && sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
+  done
+  if [[ -f /etc/apt/sources.list ]] && grep -qE '^deb ' /etc/apt/sources.list; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > /etc/apt/sources.list.d/orvane-deb-src.list
   fi
-  local work="$CACHE/luabind-src"
+  apt-get update -qq
+}
+
+# The name of the .dsc file apt-get source would fetch for a source package:
+# it carries Debian's whole version.
+source_dsc() {
+  apt-get source --print-uris -qq "$1" 2>/dev/null | awk '$2 ~ /\.dsc$/ { print $2; exit }'
+}
+
+# Debian's source package $1, with Debian's patches applied, unpacked into
+# $CACHE/$1; $2 is a path the source must hold. Its .ready names the version
+# fetched, so that a new version from Debian (a security fix) is fetched anew.
+fetch_source() {
+  local name="$1" expect="$2" dest="$CACHE/$1"
+  enable_deb_src
+  local dsc
+  dsc="$(source_dsc "$name")"
+  [[ -n "$dsc" ]] || { apt-get update -qq; dsc="$(source_dsc "$name")"; }
+  [[ -n "$dsc" ]] || { echo "no source package $name" >&2; exit 1; }
+  [[ -f "$dest/.ready" && "$(cat "$dest/.ready")" == "$dsc" ]] && return 0
+  local work="$CACHE/$name-src"
   rm -rf "$work" "$dest"
   mkdir -p "$work"
-  log "fetching luabind source"
-  (cd "$work" && apt-get source -qq luabind >/dev/null 2>&1) || {
-    apt-get update -qq && (cd "$work" && apt-get source -qq luabind >/dev/null)
+  log "fetching the $name source (${dsc%.dsc})"
+  (cd "$work" && apt-get source -qq "$name" >/dev/null 2>&1) || {
+    apt-get update -qq && (cd "$work" && apt-get source -qq "$name" >/dev/null)
   }
   local dir
-  dir="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'luabind-*' | head -n1)"
-  [[ -n "$dir" && -d "$dir/luabind" ]] || { echo "luabind source not found" >&2; exit 1; }
+  dir="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$name-*" | head -n1)"
+  [[ -n "$dir" && -e "$dir/$expect" ]] || { echo "$name source not found" >&2; exit 1; }
   mv "$dir" "$dest"
   rm -rf "$work"
-  touch "$dest/.ready"
+  echo "$dsc" > "$dest/.ready"
+}
+
+# luabind: Debian's binary package is built against Lua 5.2, so we take the
+# source package (with Debian's patches) and compile it against LuaJIT.
+# LuaJIT: Debian's 2.1 snapshot, compiled with a patch of ours
+# (tools/luajit.cmake).
+fetch_sources() {
+  fetch_source luabind luabind/luabind.hpp
+  fetch_source luajit src/luajit.h
 }
 
 setup() {
@@ -73,13 +97,13 @@ setup() {
     exit 1
   fi
   install_packages
-  fetch_luabind
+  fetch_sources
 }
 
 # Extra arguments go to the build: `test` builds its programs only.
 build() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DORVANE_LUABIND_SOURCE="$CACHE/luabind" >/dev/null
+        -DORVANE_LUABIND_SOURCE="$CACHE/luabind" -DORVANE_LUAJIT_SOURCE="$CACHE/luajit" >/dev/null
   cmake --build "$BUILD" -j "$JOBS" "$@"
 }
 
@@ -90,7 +114,7 @@ SANITIZE_BUILD="${ORVANE_SANITIZE_BUILD_DIR:-$BUILD-asan}"
 
 build_sanitized() {
   cmake -S "$ROOT" -B "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
-        -DORVANE_LUABIND_SOURCE="$CACHE/luabind" >/dev/null
+        -DORVANE_LUABIND_SOURCE="$CACHE/luabind" -DORVANE_LUAJIT_SOURCE="$CACHE/luajit" >/dev/null
   cmake --build "$SANITIZE_BUILD" -j "$JOBS" --target test_programs
 }
 

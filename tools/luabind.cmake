@@ -4,6 +4,8 @@ if(NOT EXISTS "${ORVANE_LUABIND_SOURCE}/luabind/luabind.hpp")
   message(FATAL_ERROR "luabind source not found in ${ORVANE_LUABIND_SOURCE}: run ./dev.sh")
 endif()
 
+include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
+
 # The build compiles a patched copy; the cache stays as fetched.
 # luabind-close-order.patch: lua_close destroys luabind's own functions and
 # classes in the same finaliser rounds as the script's objects, whose
@@ -24,20 +26,8 @@ foreach(source_file IN LISTS luabind_source_files "build_information.hpp.cmake_i
 endforeach()
 file(SHA256 "${LUABIND_PATCH}" luabind_patch_hash)
 string(SHA256 luabind_copy_id "${luabind_hashes} ${luabind_patch_hash}")
-if(NOT EXISTS "${LUABIND_COPY}/${luabind_copy_id}")
-  file(REMOVE_RECURSE "${LUABIND_COPY}")
-  file(COPY "${ORVANE_LUABIND_SOURCE}/luabind" "${ORVANE_LUABIND_SOURCE}/src"
-            "${ORVANE_LUABIND_SOURCE}/build_information.hpp.cmake_in"
-       DESTINATION "${LUABIND_COPY}")
-  # No fuzz: a hunk that no longer fits exactly fails here instead of
-  # landing somewhere else.
-  execute_process(COMMAND patch -p1 --forward --quiet --fuzz=0 -i "${LUABIND_PATCH}"
-                  WORKING_DIRECTORY "${LUABIND_COPY}" RESULT_VARIABLE luabind_patch_result)
-  if(NOT luabind_patch_result EQUAL 0)
-    message(FATAL_ERROR "luabind-close-order.patch does not apply to ${ORVANE_LUABIND_SOURCE}")
-  endif()
-  file(TOUCH "${LUABIND_COPY}/${luabind_copy_id}")
-endif()
+patched_copy("${ORVANE_LUABIND_SOURCE}" "${LUABIND_COPY}" "${luabind_copy_id}" "${LUABIND_PATCH}"
+             luabind src build_information.hpp.cmake_in)
 
 file(GLOB LUABIND_SOURCES "${LUABIND_COPY}/src/*.cpp")
 set(LUABIND_GENERATED "${CMAKE_BINARY_DIR}/luabind-generated")
@@ -46,7 +36,7 @@ configure_file("${LUABIND_COPY}/build_information.hpp.cmake_in"
 
 add_library(luabind STATIC ${LUABIND_SOURCES})
 target_include_directories(luabind SYSTEM PUBLIC "${LUABIND_COPY}" "${LUABIND_GENERATED}")
-target_link_libraries(luabind PUBLIC PkgConfig::LUAJIT Boost::headers ${CMAKE_DL_LIBS})
+target_link_libraries(luabind PUBLIC luajit Boost::headers ${CMAKE_DL_LIBS})
 target_compile_options(luabind PRIVATE -w)
 
 # luabind's headers take seconds to parse. The units of `target` that reach

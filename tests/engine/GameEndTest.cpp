@@ -332,29 +332,6 @@ TEST_F(Dovrik, GameEndAFinaliserFailingWhereTheEngineAllocatesTakesTheFailureRoa
   }
 }
 
-// Collections, steps and text frames in every round of the close: the rounds
-// keep their order, and the engine answers in each.
-// A failing finaliser run by a collector step inside a loop LuaJIT has
-// compiled: LuaJIT may fault in its own unwinding, and the stack it leaves
-// must not fault the report.
-TEST_F(Dovrik, GameEndAFinaliserFailingInsideACompiledLoopEndsWithItsReport) {
-  REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua", kGcGame +
-                                  "frames = 0\n"
-                                  "function UI_Loop()\n"
-                                  "  frames = frames + 1\n"
-                                  "  if frames < 3 then return end\n"
-                                  "  gc(function() error('finaliser fails', 0) end)\n"
-                                  "  local t = {}\n"
-                                  "  for i = 1, 1e7 do t[i % 100] = {i} end\n"
-                                  "  if frames == 50 then TriggerExit() end\n"
-                                  "end\n");
-  Outcome run = Start({"--noreport"});
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_THAT(run.err, ContainsRegex("Error at Orvane/[a-z]+:[0-9]+ - 0\n(.|\n)*End of stack\n"));
-  EXPECT_THAT(run.err, Not(HasSubstr("Error in crash handling"))) << run.err;
-}
-
 // The making of a text frame runs no collector step inside the constructor:
 // a failing finaliser left for the collector (stopped here, so that only an
 // explicit step could run it) neither reaches the constructor nor loses its
@@ -385,6 +362,66 @@ TEST_F(Dovrik, GameEndNoFinaliserRunsInsideATextFramesConstructor) {
   }
 }
 
+// A failing finaliser run by the collector step at the exit of a loop LuaJIT
+// has compiled: its error reaches the script's protection around the loop,
+// however it is protected, and the game goes on; unprotected, it ends the
+// game as an error of UI_Loop. Each frame arms a new finaliser first.
+TEST_F(Dovrik, GameEndAFinaliserFailingInsideACompiledLoopReachesTheProtectionAroundIt) {
+  REQUIRE_DISPLAY();
+  const std::string fill =
+      "local t = {}\n"
+      "function fill() for i = 1, 3e5 do t[i % 100] = {i} end end\n"
+      "local ffi = require('ffi')\n"
+      "function cdata_gc(f) return ffi.gc(ffi.new('int[4]'), f) end\n";
+  struct Case {
+    const char* protection;
+    const char* frame;  // Lua: one frame's run of fill
+    int status;
+    const char* expected;  // once in each of the five frames when the game goes on
+  };
+  const Case cases[] = {
+      {"pcall", "gc(fails) print('caught', pcall(fill))", 0, "caught\tfalse\tfinaliser fails\n"},
+      {"xpcall with a traceback", "gc(fails) print('caught', xpcall(fill, debug.traceback))", 0,
+       "caught\tfalse\tfinaliser fails\nstack traceback:\n"},
+      {"a coroutine", "gc(fails) print('caught', coroutine.resume(coroutine.create(fill)))", 0,
+       "caught\tfalse\tfinaliser fails\n"},
+      {"pcall, an FFI finaliser", "cdata_gc(fails) print('caught', pcall(fill))", 0,
+       "caught\tfalse\tfinaliser fails\n"},
+      {"nothing", "gc(fails) fill()", 1,
+       "Crash\n(.|\n)*\\] finaliser fails\n(.|\n)*Error at Orvane/core:[0-9]+ - 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.protection);
+    game_.File("data/wrap.lua", kGcGame + fill +
+                                    "function fails() error('finaliser fails', 0) end\n"
+                                    "frames = 0\n"
+                                    "function UI_Loop()\n"
+                                    "  frames = frames + 1\n"
+                                    "  if frames < 3 then return end\n"
+                                    "  " + c.frame + "\n"
+                                    "  if frames == 7 then TriggerExit() end\n"
+                                    "end\n");
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      int caught = 0;
+      for (size_t at = run.err.find(c.expected); at != std::string::npos;
+           at = run.err.find(c.expected, at + 1)) {
+        ++caught;
+      }
+      EXPECT_EQ(caught, 5) << run.err;
+      EXPECT_THAT(run.err, HasSubstr("lua closed\n"));
+    } else {
+      EXPECT_THAT(run.err, ContainsRegex(c.expected)) << run.err;
+    }
+    for (const char* fault : {"Error at Orvane/os", "PANIC", "AddressSanitizer", "runtime error:"}) {
+      EXPECT_THAT(run.err, Not(HasSubstr(fault))) << run.err;
+    }
+  }
+}
+
+// Collections, steps and text frames in every round of the close: the rounds
+// keep their order, and the engine answers in each.
 TEST_F(Dovrik, GameEndCollectionsInsideFinalisersOfTheCloseKeepEveryRound) {
   REQUIRE_DISPLAY();
   for (const char* label : {"exit", "reload"}) {

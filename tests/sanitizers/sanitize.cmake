@@ -3,8 +3,9 @@
 # linked in, so tests, the programs they start and dovrik itself run with the
 # suppressions however they are started.
 #
-# Debian's LuaJIT is built in GC64 mode: it needs no memory below 2 GB, so
-# AddressSanitizer keeps its usual layout and options.
+# LuaJIT is built in GC64 mode: it needs no memory below 2 GB, so
+# AddressSanitizer keeps its usual layout and options. It is compiled without
+# the sanitizers, its heap taken from malloc (tools/luajit.cmake).
 #
 # Alignment is not checked: luabind places its object_rep, aligned to 16
 # bytes, in Lua userdata that LuaJIT aligns to 8, in its own sources and in

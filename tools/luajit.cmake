@@ -1,0 +1,68 @@
+# LuaJIT, built from Debian's source package with a patch of ours as a static
+# library that dovrik and the test programs link. The source is fetched by
+# dev.sh into a cache folder, never committed.
+#
+# luajit-trace-exit-gc.patch: a finaliser that fails in the collector step
+# at the exit of a compiled trace made LuaJIT unwind through its own exit
+# handler and crash; the patch protects that step and raises the error from
+# the interpreter, where the script's pcall takes it.
+if(NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/src/luajit.h"
+   OR NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
+  message(FATAL_ERROR "LuaJIT source not found in ${ORVANE_LUAJIT_SOURCE}: run ./dev.sh")
+endif()
+
+include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
+
+set(LUAJIT_PATCH "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${LUAJIT_PATCH}" "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
+
+# The sanitizer build hands LuaJIT's heap to the system allocator, so that
+# AddressSanitizer sees our code reach a collected object and LeakSanitizer a
+# state never closed. LuaJIT itself stays uninstrumented: its interpreter is
+# assembler anyway, and its C reads words past the ends of strings on purpose.
+set(LUAJIT_XCFLAGS "")
+if(ORVANE_SANITIZE)
+  set(LUAJIT_XCFLAGS "-DLUAJIT_USE_SYSMALLOC")
+endif()
+
+# The patched copy is keyed on Debian's version of the source (its
+# changelog's first line), the patch and the flags: another version fetched
+# to the same folder gets a fresh copy, patch and build.
+file(STRINGS "${ORVANE_LUAJIT_SOURCE}/debian/changelog" luajit_changelog_head LIMIT_COUNT 1)
+if(NOT luajit_changelog_head MATCHES "^luajit \\(([^)]+)\\)")
+  message(FATAL_ERROR "No version in ${ORVANE_LUAJIT_SOURCE}/debian/changelog")
+endif()
+set(LUAJIT_VERSION "${CMAKE_MATCH_1}")
+file(SHA256 "${LUAJIT_PATCH}" luajit_patch_hash)
+string(SHA256 luajit_copy_id "${LUAJIT_VERSION} ${luajit_patch_hash} ${LUAJIT_XCFLAGS}")
+set(LUAJIT_COPY "${CMAKE_BINARY_DIR}/luajit-source")
+patched_copy("${ORVANE_LUAJIT_SOURCE}" "${LUAJIT_COPY}" "${luajit_copy_id}" "${LUAJIT_PATCH}"
+             src dynasm)
+
+# LuaJIT's own makefile builds it as Debian does (amalgamated, -O2), in the
+# copy; $(MAKE) joins the project's make jobs.
+if(CMAKE_GENERATOR MATCHES "Make")
+  set(luajit_make "$(MAKE)")
+else()
+  set(luajit_make make)
+endif()
+set(luajit_cc ${CMAKE_C_COMPILER_LAUNCHER} ${CMAKE_C_COMPILER})
+list(JOIN luajit_cc " " luajit_cc)
+set(LUAJIT_LIBRARY "${LUAJIT_COPY}/src/libluajit.a")
+add_custom_command(
+  OUTPUT "${LUAJIT_LIBRARY}"
+  COMMAND ${luajit_make} -C "${LUAJIT_COPY}/src" libluajit.a LJCORE_O=ljamalg.o
+          BUILDMODE=static "CC=${luajit_cc}" "XCFLAGS=${LUAJIT_XCFLAGS}" CFLAGS=-fPIC
+          CCDEBUG=-g CCWARN= E=@:
+  DEPENDS "${LUAJIT_COPY}/${luajit_copy_id}"
+  COMMENT "Building LuaJIT ${LUAJIT_VERSION}"
+  VERBATIM)
+add_custom_target(luajit_build DEPENDS "${LUAJIT_LIBRARY}")
+
+add_library(luajit STATIC IMPORTED GLOBAL)
+set_target_properties(luajit PROPERTIES
+  IMPORTED_LOCATION "${LUAJIT_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${LUAJIT_COPY}/src"
+  INTERFACE_LINK_LIBRARIES "m;${CMAKE_DL_LIBS}")
+add_dependencies(luajit luajit_build)
