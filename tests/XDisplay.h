@@ -38,6 +38,19 @@ class XDisplay {
     return Search(DefaultRootWindow(display_), title, 0);
   }
 
+  // Another connection's requests (a window made, renamed or destroyed)
+  // reach the server in their own time: these ask the server until it
+  // shows the change. A change that never comes is left to the test
+  // runner's timeout.
+  Window AwaitTitle(const std::string& title) {
+    Window w = 0;
+    while (display_ && (w = FindByTitle(title)) == 0) usleep(10000);
+    return w;
+  }
+  void AwaitNoTitle(const std::string& title) {
+    while (display_ && FindByTitle(title) != 0) usleep(10000);
+  }
+
   bool ClientSize(Window w, int* width, int* height) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, w, &attributes)) return false;

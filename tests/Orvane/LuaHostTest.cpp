@@ -14,6 +14,7 @@
 #include "Orvane/LuaFixture.h"
 #include "Orvane/lua_host.h"
 #include "FifoGuard.h"
+#include "GuideStatuses.h"
 #include "Orvane/WindowPixel.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
@@ -137,12 +138,8 @@ TEST_F(LuaHost, ReloadHandsTheSnapshotToTheNewState) {
   EXPECT_EQ(Run("return restored"), "nil");  // empty snapshot: nothing to restore
 }
 
-TEST_F(LuaHost, CloseWritesTheProfilerReportOnlyWhenTheScriptRunsAProfiler) {
-  Start();
-  CloseLua();
-  Start(std::string(kPlainWrap) +
-        "pepperfish_profiler = { stop = function(self) stopped = true end,\n"
-        "  report = function(self, f) f:write('report of ', tostring(stopped)) end }\n");
+// Closes the state; the profiler report the close wrote, if any.
+std::string CloseAndReadTheReport() {
   time_t before = time(nullptr);
   CloseLua();
   time_t after = time(nullptr);
@@ -153,7 +150,37 @@ TEST_F(LuaHost, CloseWritesTheProfilerReportOnlyWhenTheScriptRunsAProfiler) {
     s << in.rdbuf();
     text = s.str();
   }
-  EXPECT_EQ(text, "report of true");
+  return text;
+}
+
+TEST_F(LuaHost, CloseWritesTheProfilerReportOnlyWhenTheScriptRunsAProfiler) {
+  Start();
+  CloseLua();
+  Start(std::string(kPlainWrap) +
+        "pepperfish_profiler = { stop = function(self) stopped = true end,\n"
+        "  report = function(self, f) f:write('report of ', tostring(stopped)) end }\n");
+  EXPECT_EQ(CloseAndReadTheReport(), "report of true");
+}
+
+// Garbage whose finaliser fails, and a report that allocates enough for
+// the collector to step many times: the finaliser waits for the close,
+// where its error ends only itself, and the report is written.
+TEST_F(LuaHost, NoFinaliserRunsWhileTheCloseWritesTheProfilerReport) {
+  Start(std::string(kPlainWrap) +
+        "pepperfish_profiler = { stop = function() end,\n"
+        "  report = function(self, f)\n"
+        "    local garbage = newproxy(true)\n"
+        "    getmetatable(garbage).__gc = function()\n"
+        "      io.open('finalised', 'w'):close()\n"
+        "      error('finaliser fails')\n"
+        "    end\n"
+        "    garbage = nil\n"
+        "    local heap = {}\n"
+        "    for i = 1, 200000 do heap[i] = { i } end\n"
+        "    f:write('report written')\n"
+        "  end }\n");
+  EXPECT_EQ(CloseAndReadTheReport(), "report written");
+  EXPECT_TRUE(std::filesystem::exists("finalised"));
 }
 
 TEST_F(LuaHost, CloseWithoutAProfilerWritesNoFile) {
@@ -270,7 +297,8 @@ TEST_F(LuaHostDeathTest, AnUnprotectedErrorEndsAtOnceWithItsOwnStatus) {
         nullptr);
     pthread_join(thread, nullptr);
   };
-  EXPECT_EXIT(panic(), testing::ExitedWithCode(kLuaPanicStatus), "Lua panic: nowhere to go\n+$");
+  EXPECT_EXIT(panic(), testing::ExitedWithCode(StatusesOfTheGuide().lua_panic),
+              "Lua panic: nowhere to go\n+$");
 }
 
 // The Layer in a real window: the board is drawn only for the boolean true.

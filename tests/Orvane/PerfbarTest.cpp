@@ -354,4 +354,25 @@ TEST_F(PerfbarInWindow, BarLineAndMeterAtTheRightEdgeOnlyWhileOn) {
   }
 }
 
+// A Begin or a list the script left open when the bars draw: they skip
+// the frame rather than end the script's Begin or record into its list.
+TEST_F(PerfbarInWindow, BarsLeaveAnOpenBeginOrListAlone) {
+  ASSERT_TRUE(window()->Create(1024, 768, false, WindowSettings()));
+  Start();
+  Run("gl.GetError() gl.Begin('POINTS')");
+  DrawPerfBars();
+  // The script's own End is still valid.
+  EXPECT_EQ(Run("gl.End() return gl.GetError()"), "NO_ERROR");
+
+  Run("list = gl.GenLists(1) gl.NewList(list, 'COMPILE')");
+  DrawPerfBars();
+  EXPECT_EQ(Run("gl.EndList() return gl.GetError()"), "NO_ERROR");
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Run("gl.CallList(list)");
+  EXPECT_EQ(WindowPixel(1019, 1), "0,0,0");  // the list draws no meter
+  DrawPerfBars();
+  EXPECT_EQ(WindowPixel(1019, 1), "255,255,255");  // where it is, outside
+}
+
 }  // namespace

@@ -145,8 +145,7 @@ TEST_F(WexelWindowTest, EngineWindowHasExactClientSizeTitleAndFixedSize) {
 
   XDisplay x;
   ASSERT_TRUE(x.ok());
-  Window xw = x.FindByTitle(title);
-  ASSERT_NE(xw, 0u);
+  Window xw = x.AwaitTitle(title);
   int width = 0, height = 0;
   ASSERT_TRUE(x.ClientSize(xw, &width, &height));
   EXPECT_EQ(width, 1024);
@@ -200,15 +199,15 @@ TEST_F(WexelWindowTest, ClosingTheWindowLeavesTheFrameTree) {
   ASSERT_TRUE(w().Create(320, 240, false, WindowSettings()));
   system()->Think();
   XDisplay x;
-  Window xw = x.FindByTitle(title);
-  ASSERT_NE(xw, 0u);
+  ASSERT_TRUE(x.ok());
+  Window xw = x.AwaitTitle(title);
   x.SendDeleteWindow(xw);
-  // The message arrives with some frame's pump; a few frames are plenty.
-  for (int i = 0; i < 50 && w().IsCreated(); ++i) {
+  // The message arrives with some frame's pump, however long the server
+  // takes; a close that never comes is left to the test runner's timeout.
+  while (w().IsCreated()) {
     system()->Think();
     usleep(2000);
   }
-  EXPECT_FALSE(w().IsCreated());
   int thinks = frame->thinks;
   system()->Think();
   EXPECT_EQ(frame->thinks, thinks);  // nothing runs without a window

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "GuideStatuses.h"
 #include "TempTree.h"
 
 struct Outcome {
@@ -34,27 +34,32 @@ struct Outcome {
 // (tests/sanitizers/sanitize.cmake): never 0 nor the engine's failure status.
 #ifdef ORVANE_SANITIZER_EXIT_CODE
 inline constexpr int kSanitizerStatus = ORVANE_SANITIZER_EXIT_CODE;
+inline constexpr bool kIsSanitizerBuild = true;
 #else
 inline constexpr int kSanitizerStatus = 23;  // the same, for the tests of this logic
+inline constexpr bool kIsSanitizerBuild = false;
 #endif
 
 // LeakSanitizer's stop-the-world tracer crashes now and then as a process
 // of the sanitizer build exits, before any leak is looked for: the run then
 // ends with the sanitizer's status whatever the game did, and tells nothing
 // of its leaks.
+// The lines that open a sanitizer's report in the log.
+inline constexpr const char* kSanitizerReports[] = {
+    "ERROR: AddressSanitizer", "ERROR: LeakSanitizer: detected memory leaks", "runtime error:"};
+
+inline bool HasSanitizerReport(const std::string& log) {
+  for (const char* report : kSanitizerReports) {
+    if (log.find(report) != std::string::npos) return true;
+  }
+  return false;
+}
+
 inline bool TracerCrashedAtExit(const Outcome& run) {
-  static constexpr const char* kReports[] = {"ERROR: AddressSanitizer",
-                                             "ERROR: LeakSanitizer: detected memory leaks",
-                                             "runtime error:"};
   const size_t crash = run.err.find("Tracer caught signal");
-  if (run.status != kSanitizerStatus || crash == std::string::npos ||
-      run.err.find("LeakSanitizer has encountered a fatal error", crash) == std::string::npos) {
-    return false;
-  }
-  for (const char* report : kReports) {
-    if (run.err.find(report) != std::string::npos) return false;
-  }
-  return true;
+  return run.status == kSanitizerStatus && crash != std::string::npos &&
+         run.err.find("LeakSanitizer has encountered a fatal error", crash) != std::string::npos &&
+         !HasSanitizerReport(run.err);
 }
 
 // Raised by Dovrik::Start for such a run; its text is how
@@ -135,6 +140,10 @@ inline std::string SilentWav() {
 // Any TrueType font serves as the game's GUI font.
 inline constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// Far more processor time than any test's game spends between two log lines,
+// sanitizer build included.
+inline constexpr double kStuckProcessorSeconds = 300;
+
 class Dovrik : public testing::Test {
  protected:
   void SetUp() override {
@@ -198,19 +207,26 @@ class Dovrik : public testing::Test {
       }
     };
     int status = 0;
-    // A stuck game is a failure, not a hung test run.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A stuck game is a failure, not a hung test run. A busy machine slows
+    // a game down but never makes it spin on its own: what counts is the
+    // processor time the game itself spends without a new log line.
+    // Anything stuck without spinning is left to the test runner's timeout.
+    double quiet_since = ProcessorSeconds(pid);
     while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "dovrik did not end";
-        break;
-      }
+      const size_t logged = run.err.size();
       if (is_log_closed) {
         usleep(10000);
       } else {
-        drain_log(10);
+        drain_log(100);
+      }
+      const double now = ProcessorSeconds(pid);
+      if (run.err.size() != logged) quiet_since = now;
+      if (now - quiet_since > kStuckProcessorSeconds) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "dovrik did not end: " << kStuckProcessorSeconds
+                      << " s of its own processor time without a log line";
+        break;
       }
     }
     drain_log(0);
@@ -223,7 +239,27 @@ class Dovrik : public testing::Test {
       throw std::runtime_error(std::string(kTracerCrashedInDovrik) + ":\n" +
                                run.err.substr(run.err.find("Tracer caught signal")));
     }
+    // A report never passes for the engine's own failure.
+    if (run.status == StatusesOfTheGuide().failure) {
+      EXPECT_FALSE(HasSanitizerReport(run.err))
+          << "a sanitizer report in a run that ended with the engine's failure status:\n"
+          << run.err;
+    }
     return run;
+  }
+
+  // The processor time (user and system, all threads) the process has
+  // spent so far; 0 once it is gone.
+  static double ProcessorSeconds(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field) fields >> skipped;  // state .. cmajflt
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
   }
 
   TempTree game_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PictureFiles.h"
+#include "RunProgram.h"
 #include "engine/DovrikFixture.h"
 
 namespace {
@@ -80,6 +81,16 @@ TEST_F(Dovrik, TracerCrashAtExitEndsTheTestAlone) {
     run.status = c.status;
     run.err = c.err;
     EXPECT_EQ(TracerCrashedAtExit(run), c.crashed) << c.what;
+  }
+  // A real report of the sanitizer build, from a planted signed overflow,
+  // with the tracer's crash after it.
+  if (kIsSanitizerBuild) {
+    Outcome overflow;
+    overflow.status = RunProgramForOutput({SIGNED_OVERFLOW_PATH, "1"}, &overflow.err);
+    EXPECT_EQ(overflow.status, StatusesOfTheGuide().sanitizer_report) << overflow.err;
+    EXPECT_THAT(overflow.err, HasSubstr("runtime error: signed integer overflow"));
+    overflow.err += tracer;
+    EXPECT_FALSE(TracerCrashedAtExit(overflow)) << overflow.err;
   }
 
   REQUIRE_DISPLAY();

@@ -381,8 +381,11 @@ TEST_F(Dovrik, EngineDrawsUnderRandomLegalStateWithoutFault) {
   }
 }
 
-// Text frames made, dropped, resized and drawn at random: atlas pages that
-// make way and come back never leave a frame drawing from a freed page.
+// Text frames made, dropped, resized and drawn at random, while atlas pages
+// make way and come back: every call succeeds and the game ends as it
+// should. A frame drawing from a freed page is caught in the sanitizer
+// build only, where that read is a report and ends the run with its own
+// status; in the normal build it passes unseen.
 TEST_F(Dovrik, TextFramesUsedAtRandomNeverFault) {
   REQUIRE_DISPLAY();
   const std::string storm = SourceFile("tests/engine/text_storm.lua");

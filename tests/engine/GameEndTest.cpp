@@ -529,7 +529,7 @@ TEST_F(Dovrik, GameEndTheDisplayLostMidGame) {
   } else {
     unsetenv("DISPLAY");
   }
-  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(run.status, StatusesOfTheGuide().display_lost) << run.err;
   EXPECT_THAT(run.err, ContainsRegex("server gone\n(.|\n)*Lost the connection to the display\n"
                                      "(.|\n)*snapshot asked\n"));
   EXPECT_EQ(ReadFile(game_.Path("saved.txt")), "saved");

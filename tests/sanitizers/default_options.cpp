@@ -18,6 +18,6 @@ const char* __lsan_default_options() {
   return SUPPRESSIONS("lsan.supp") ":print_suppressions=0:" EXIT_CODE;
 }
 
-const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1:" EXIT_CODE; }
 
 }  // extern "C"

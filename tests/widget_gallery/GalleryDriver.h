@@ -7,12 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -23,8 +22,6 @@
 #include "Xdotool.h"
 
 inline constexpr char kGalleryTitle[] = "Wexel widget gallery";
-// Generous: the gallery shares the machine with the rest of the test run.
-inline constexpr int kGalleryDeadlineMs = 20000;
 
 struct GalleryRect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -71,16 +68,12 @@ class Gallery {
     return pid_ > 0;
   }
 
-  // Reads what was printed until pred holds; false at the deadline or
-  // when the gallery ends first.
+  // Reads what was printed until pred holds; false when the gallery ends
+  // first. A gallery that hangs is left to the test runner's timeout.
   template <typename Pred>
   bool WaitFor(Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGalleryDeadlineMs);
     while (!pred()) {
-      const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                               end - std::chrono::steady_clock::now())
-                               .count());
-      if (left <= 0 || !ReadSome(left)) return pred();
+      if (!ReadSome()) return pred();
     }
     return true;
   }
@@ -102,21 +95,17 @@ class Gallery {
   // Waits for the end of the process; its exit status, or -1.
   int Wait() {
     int status = 0;
-    for (int waited = 0; waitpid(pid_, &status, WNOHANG) == 0; waited += 10) {
-      if (waited > kGalleryDeadlineMs) return -1;
-      usleep(10000);
-    }
+    if (waitpid(pid_, &status, 0) != pid_) return -1;
     pid_ = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
  private:
-  // False once the gallery closed its output.
-  bool ReadSome(int timeout_ms) {
-    pollfd p = {out_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return true;
+  // Reads what the gallery printed next; false once it closed its output.
+  bool ReadSome() {
     char buffer[4096];
     const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return true;
     if (n <= 0) return false;
     pending_.append(buffer, size_t(n));
     for (size_t eol; (eol = pending_.find('\n')) != std::string::npos;) {
@@ -152,7 +141,7 @@ class GalleryTest : public testing::Test {
     ASSERT_TRUE(x_.ok());
     ASSERT_TRUE(gallery_.Start(Arguments()));
     ASSERT_TRUE(gallery_.WaitForValue("ready", "1"));
-    window_ = x_.FindByTitle(kGalleryTitle);
+    window_ = x_.AwaitTitle(kGalleryTitle);
     ASSERT_NE(window_, 0u);
     // No window manager here: the window gets the input focus by hand.
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window_)}));

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +66,8 @@ class FailureRoad : public testing::Test {
 
   // Runs the probe in the scratch folder with TMPDIR inside it. Its standard
   // input is a pipe that stays open: a child that reads it would hang, and
-  // the safety limit below turns that into a failure. Output is read until
-  // every holder of the pipe (the reporter too) has closed it.
+  // the test runner's timeout turns that into a failure. Output is read
+  // until every holder of the pipe (the reporter too) has closed it.
   Outcome Run(const std::vector<std::string>& args) {
     std::vector<std::string> all = {FAILURE_PROBE_PATH};
     all.insert(all.end(), args.begin(), args.end());
@@ -95,13 +95,8 @@ class FailureRoad : public testing::Test {
     Outcome outcome;
     char buffer[4096];
     for (;;) {
-      pollfd p = {out[0], POLLIN, 0};
-      if (poll(&p, 1, 60000) <= 0) {
-        ADD_FAILURE() << "the program hung; output so far:\n" << outcome.output;
-        kill(pid, SIGKILL);
-        break;
-      }
       ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       outcome.output.append(buffer, static_cast<size_t>(n));
     }

@@ -32,8 +32,7 @@ TEST(OsWindow, WindowedClientAreaTitleAndFixedSize) {
 
   XDisplay x;
   ASSERT_TRUE(x.ok());
-  Window w = x.FindByTitle(title);
-  ASSERT_NE(w, 0u) << "no X window titled " << title;
+  Window w = x.AwaitTitle(title);
   int width = 0, height = 0;
   ASSERT_TRUE(x.ClientSize(w, &width, &height));
   EXPECT_EQ(width, 1024);
@@ -54,9 +53,9 @@ TEST(OsWindow, WindowedClientAreaTitleAndFixedSize) {
   EXPECT_TRUE(doublebuffer);
 
   Os::SetTitle(data, title + " renamed");
-  EXPECT_NE(x.FindByTitle(title + " renamed"), 0u);
+  EXPECT_EQ(x.AwaitTitle(title + " renamed"), w);
   Os::DestroyWindow(data);
-  EXPECT_EQ(x.FindByTitle(title + " renamed"), 0u);
+  x.AwaitNoTitle(title + " renamed");
 }
 
 TEST(OsWindow, ResizableWindowIsNotFixed) {
@@ -68,8 +67,7 @@ TEST(OsWindow, ResizableWindowIsNotFixed) {
   glGetIntegerv(GL_STENCIL_BITS, &stencil);
   EXPECT_GE(stencil, 8);
   XDisplay x;
-  Window w = x.FindByTitle(title);
-  ASSERT_NE(w, 0u);
+  Window w = x.AwaitTitle(title);
   EXPECT_FALSE(x.IsFixedSize(w));
   Os::SetWindowSize(data, 400, 250);
   Os::PumpMessages();
@@ -101,8 +99,7 @@ TEST(OsWindow, IconIsScaledToThirtyTwoWithAllOrNothingAlpha) {
   OsWindowData* data = Os::CreateWindow(title, -1, -1, 64, 64, false, 0, &picture, false);
   ASSERT_NE(data, nullptr);
   XDisplay x;
-  Window w = x.FindByTitle(title);
-  ASSERT_NE(w, 0u);
+  Window w = x.AwaitTitle(title);
   std::vector<unsigned long> icon = x.Icon(w);
   ASSERT_EQ(icon.size(), 2u + 32 * 32);
   EXPECT_EQ(icon[0], 32u);

@@ -133,13 +133,11 @@ inline InputStream MemoryStream(const std::vector<unsigned char>& bytes) {
       new MemoryInputStreamController(block, static_cast<int>(bytes.size()), true));
 }
 
-// Polls until done() holds; false after a generous bound.
-inline bool WaitFor(const std::function<bool()>& done, int bound_ms = 10000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+// Polls until done() holds, however long a busy machine makes the mixer
+// take; what never comes is left to the test runner's timeout. True, for
+// the callers' checks.
+inline bool WaitFor(const std::function<bool()>& done) {
+  while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   return true;
 }
 

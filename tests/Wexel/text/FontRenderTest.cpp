@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,23 +225,45 @@ TEST_F(FontRenderTest, FramesDrawTheirTextInTheirBox) {
 TEST_F(FontRenderTest, AtlasTexturesHoldWhatTheirGlyphsDraw) {
   REQUIRE_DISPLAY();
   ASSERT_TRUE(OpenWindow());
-  auto textures_match = [](const FontBitmap& atlas) {
-    AtlasPages drawn(atlas);
+  // Each page's texture against a page made here: every glyph the atlas
+  // records on it, as glyph(c) gives it, at the atlas's place for it, and
+  // nothing elsewhere.
+  using GlyphPixels = std::function<std::vector<unsigned char>(int c)>;
+  auto textures_match = [](const FontBitmap& atlas, const GlyphPixels& glyph) {
     for (int p = 0; p < atlas.GetNumPages(); ++p) {
       const WexelTexture* texture = atlas.GetPageTexture(p);
       if (!texture) continue;
-      const Image* image = drawn.Page(p);
-      std::vector<unsigned char> pixels(size_t(atlas.GetPageWidth(p)) * atlas.GetPageHeight(p));
+      const int width = atlas.GetPageWidth(p), height = atlas.GetPageHeight(p);
+      std::vector<unsigned char> expected(size_t(width) * height, 0);
+      for (int c = 0; c < kFontBitmapChars; ++c) {
+        if (atlas.GetPage(c) != p) continue;
+        const std::vector<unsigned char> pixels = glyph(c);
+        const int w = atlas.GetRight(c) - atlas.GetLeft(c) + 1;
+        for (size_t i = 0; w > 0 && i < pixels.size(); ++i) {
+          expected[size_t(atlas.GetY(c) + int(i) / w) * width + atlas.GetX(c) + int(i) % w] =
+              pixels[i];
+        }
+      }
+      std::vector<unsigned char> pixels(expected.size());
       glBindTexture(GL_TEXTURE_2D, texture->GetGlId());
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
       glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, pixels.data());
       glBindTexture(GL_TEXTURE_2D, 0);
-      if (texture->GetGlId() == 0 ||
-          pixels != std::vector<unsigned char>(image->GetPixels(), image->GetPixels() + pixels.size())) {
+      if (texture->GetGlId() == 0 || pixels != expected) {
         return testing::AssertionFailure() << "page " << p << " of " << atlas.GetNumPages();
       }
     }
     return testing::AssertionSuccess();
+  };
+  // FreeType's own bitmap of a plain glyph of this pixel size.
+  auto freetype = [](int size) -> GlyphPixels {
+    return [size](int c) {
+      FT_Face face = ReferenceFace();
+      FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 80, 0, 0);
+      std::vector<unsigned char> pixels = RenderReferenceGlyph(face, c, false).pixels;
+      FT_Done_Face(face);
+      return pixels;
+    };
   };
   TextRenderer* r = font_->AddRefRenderer(30, 0);
   const FontBitmap* atlas = r->GetBitmap();
@@ -251,7 +274,7 @@ TEST_F(FontRenderTest, AtlasTexturesHoldWhatTheirGlyphsDraw) {
     SCOPED_TRACE(text);
     unsigned generation = atlas->GetGeneration();
     r->Render(10, 20, text, kWhite);
-    EXPECT_TRUE(textures_match(*atlas));
+    EXPECT_TRUE(textures_match(*atlas, freetype(30)));
     if (text == "HI") {
       EXPECT_EQ(atlas->GetGeneration(), generation);  // room beside the H
     }
@@ -267,9 +290,9 @@ TEST_F(FontRenderTest, AtlasTexturesHoldWhatTheirGlyphsDraw) {
   glEndList();
   ASSERT_EQ(big_atlas->GetGeneration(), generation);
   ASSERT_TRUE(big_atlas->IsPlaced('I'));
-  EXPECT_FALSE(textures_match(*big_atlas));
+  EXPECT_FALSE(textures_match(*big_atlas, freetype(60)));
   big->Render(0, 0, "H", kWhite);
-  EXPECT_TRUE(textures_match(*big_atlas));
+  EXPECT_TRUE(textures_match(*big_atlas, freetype(60)));
   glDeleteLists(list, 1);
 
   // The page of the a and b leaves too little of the budget for the lower c,
@@ -280,14 +303,15 @@ TEST_F(FontRenderTest, AtlasTexturesHoldWhatTheirGlyphsDraw) {
   set.Add('c', 5000, 2500, -2500);
   set.Add('d', 10, 10, -10);
   std::unique_ptr<FontBitmap> grown = set.BuildGrowing();
+  const GlyphPixels set_pixels = [&set](int c) { return set.Pixels(c); };
   grown->AddGlyphs("ab");
-  EXPECT_TRUE(textures_match(*grown));
+  EXPECT_TRUE(textures_match(*grown, set_pixels));
   generation = grown->GetGeneration();
   grown->AddGlyphs("c");
   grown->AddGlyphs("dc");
   ASSERT_NE(grown->GetGeneration(), generation);
   ASSERT_TRUE(grown->IsPlaced('c') && grown->IsPlaced('d') && !grown->IsPlaced('a'));
-  EXPECT_TRUE(textures_match(*grown));
+  EXPECT_TRUE(textures_match(*grown, set_pixels));
 
   // A buffer the application left bound for unpacking is not where the
   // glyphs come from.
@@ -303,15 +327,15 @@ TEST_F(FontRenderTest, AtlasTexturesHoldWhatTheirGlyphsDraw) {
   EXPECT_EQ(GLuint(still_bound), buffer);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   glDeleteBuffers(1, &buffer);
-  EXPECT_TRUE(textures_match(*other->GetBitmap()));
+  EXPECT_TRUE(textures_match(*other->GetBitmap(), freetype(45)));
   other->Release();
 
   // A new context (another size makes the window anew): every page drawn
   // again.
   ASSERT_TRUE(window()->Create(kWidth, kHeight + 16, false, WindowSettings()));
-  EXPECT_TRUE(textures_match(*atlas));
-  EXPECT_TRUE(textures_match(*big_atlas));
-  EXPECT_TRUE(textures_match(*grown));
+  EXPECT_TRUE(textures_match(*atlas, freetype(30)));
+  EXPECT_TRUE(textures_match(*big_atlas, freetype(60)));
+  EXPECT_TRUE(textures_match(*grown, set_pixels));
   grown.reset();
   big->Release();
   r->Release();

@@ -85,6 +85,9 @@ class GlyphSet {
     present_[c] = true;
   }
 
+  // The coverage given to code c, row by row.
+  const std::vector<unsigned char>& Pixels(int c) const { return pixels_[c]; }
+
   FontBitmap Build() const {
     const unsigned char* glyphs[kFontBitmapChars];
     for (int c = 0; c < kFontBitmapChars; ++c) {
