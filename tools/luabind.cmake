@@ -9,8 +9,12 @@ endif()
 # classes in the same finaliser rounds as the script's objects, whose
 # finalisers may still call them; the patch lets the host queue their
 # destruction until the script's last finaliser has run.
-set(LUABIND_PATCH "${CMAKE_SOURCE_DIR}/tools/luabind-close-order.patch")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${LUABIND_PATCH}")
+# luabind-refused-argument.patch: a call that no overload takes keeps which
+# argument the nearest overload refused and what that parameter's type is, so
+# the host can raise Lua's own "bad argument" error where the call failed.
+set(LUABIND_PATCHES "${CMAKE_SOURCE_DIR}/tools/luabind-close-order.patch"
+                    "${CMAKE_SOURCE_DIR}/tools/luabind-refused-argument.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUABIND_PATCHES})
 set(LUABIND_COPY "${CMAKE_BINARY_DIR}/luabind-source")
 # Keyed on what the source holds, not where it lies: another version fetched
 # to the same folder gets a fresh copy and patch.
@@ -22,8 +26,11 @@ foreach(source_file IN LISTS luabind_source_files "build_information.hpp.cmake_i
   file(SHA256 "${ORVANE_LUABIND_SOURCE}/${source_file}" source_hash)
   string(APPEND luabind_hashes "${source_file} ${source_hash}\n")
 endforeach()
-file(SHA256 "${LUABIND_PATCH}" luabind_patch_hash)
-string(SHA256 luabind_copy_id "${luabind_hashes} ${luabind_patch_hash}")
+foreach(luabind_patch IN LISTS LUABIND_PATCHES)
+  file(SHA256 "${luabind_patch}" luabind_patch_hash)
+  string(APPEND luabind_hashes " ${luabind_patch_hash}")
+endforeach()
+string(SHA256 luabind_copy_id "${luabind_hashes}")
 if(NOT EXISTS "${LUABIND_COPY}/${luabind_copy_id}")
   file(REMOVE_RECURSE "${LUABIND_COPY}")
   file(COPY "${ORVANE_LUABIND_SOURCE}/luabind" "${ORVANE_LUABIND_SOURCE}/src"
@@ -31,11 +38,14 @@ if(NOT EXISTS "${LUABIND_COPY}/${luabind_copy_id}")
        DESTINATION "${LUABIND_COPY}")
   # No fuzz: a hunk that no longer fits exactly fails here instead of
   # landing somewhere else.
-  execute_process(COMMAND patch -p1 --forward --quiet --fuzz=0 -i "${LUABIND_PATCH}"
-                  WORKING_DIRECTORY "${LUABIND_COPY}" RESULT_VARIABLE luabind_patch_result)
-  if(NOT luabind_patch_result EQUAL 0)
-    message(FATAL_ERROR "luabind-close-order.patch does not apply to ${ORVANE_LUABIND_SOURCE}")
-  endif()
+  foreach(luabind_patch IN LISTS LUABIND_PATCHES)
+    execute_process(COMMAND patch -p1 --forward --quiet --fuzz=0 -i "${luabind_patch}"
+                    WORKING_DIRECTORY "${LUABIND_COPY}" RESULT_VARIABLE luabind_patch_result)
+    if(NOT luabind_patch_result EQUAL 0)
+      get_filename_component(luabind_patch_name "${luabind_patch}" NAME)
+      message(FATAL_ERROR "${luabind_patch_name} does not apply to ${ORVANE_LUABIND_SOURCE}")
+    endif()
+  endforeach()
   file(TOUCH "${LUABIND_COPY}/${luabind_copy_id}")
 endif()
 
