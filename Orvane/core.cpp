@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "Orvane/base/args.h"
 #include "Orvane/base/debug.h"
@@ -63,16 +64,19 @@ const Image* ProgramIcon() {
 // Fonts are read whole. The largest real ones (CJK sets) are some tens of MiB.
 constexpr int kMaxFontBytes = 64 << 20;
 
-Font* LoadFont(const std::string& path) {
+// Null with `why` empty when nothing is at `path`.
+Font* LoadFont(const std::string& path, std::string* why) {
   InputStream stream(path);
   if (!stream->IsValid()) return nullptr;
   // A regular file whose length is unknown is one too large for an int.
   const int length = stream->GetLength();
   if (length < 0 || length > kMaxFontBytes) {
-    WX_LOG(ORVANE_UNIT, "%s\n", TooLargeMessage(path, kMaxFontBytes, "font").c_str());
+    *why = TooLargeMessage(path, kMaxFontBytes, "font");
     return nullptr;
   }
-  return Font::Load(stream);
+  Font* font = Font::Load(stream, why);
+  if (!font) *why = path + " is no font dovrik can use: " + *why;
+  return font;
 }
 
 void PrintHelp() {
@@ -144,9 +148,17 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   window()->SetIcon(ProgramIcon());
 
   // Kept for the whole run: every text style of the game refers to it.
-  Font* font = LoadFont(font_file);
-  if (!font) font = LoadFont("data/" + font_file);
+  std::string refused;
+  Font* font = LoadFont(font_file, &refused);
   if (!font) {
+    std::string why;
+    font = LoadFont("data/" + font_file, &why);
+    if (refused.empty()) refused = why;
+  }
+  if (!font && !refused.empty()) {
+    // There, but not a font: the folder is right.
+    WX_LOG(ORVANE_UNIT, "No GUI font: %s", refused.c_str());
+  } else if (!font) {
     // Mostly a game started from the wrong folder: say which one.
     WX_LOG(ORVANE_UNIT, "No GUI font: tried %s, the folder dovrik was started in; start it in the "
            "game's folder, the one that holds data/",

@@ -119,8 +119,6 @@ int KeepTraceback(lua_State* state) {
   // finaliser, and an error inside the handler would replace the script's.
   const bool collecting = lua_gc(state, LUA_GCISRUNNING, 0) != 0;
   lua_gc(state, LUA_GCSTOP, 0);
-  // Only here is the failed call's stack still there to read.
-  LogOverloadMismatch(state);
   try {
     *traceback = ScriptTraceback(state, 1);
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,12 +57,22 @@ float QuantizeVolume(float volume) {
 
 std::unique_ptr<SoundSample> LoadSoundEffect(const std::string& name, float volume) {
   std::vector<std::string> tried;
+  std::string refused;
   for (const char* extension : {".caf", ".ogg", ".wav", ".flac"}) {
     tried.push_back("data/" + name + extension);
-    std::unique_ptr<SoundSample> sample = SoundSample::Load(InputStream(tried.back()), false, volume);
+    std::string why;
+    std::unique_ptr<SoundSample> sample =
+        SoundSample::Load(InputStream(tried.back()), false, volume, &why);
     if (sample) return sample;
+    // A file that is there but refused is not a missing one.
+    if (!why.empty() && refused.empty()) refused = tried.back() + " cannot be played: " + why;
   }
-  WX_LOG(ORVANE_UNIT, "No sound file for %s: tried %s", name.c_str(), TriedPathsText(tried).c_str());
+  if (!refused.empty()) {
+    WX_LOG(ORVANE_UNIT, "Sound file for %s: %s", name.c_str(), refused.c_str());
+  } else {
+    WX_LOG(ORVANE_UNIT, "No sound file for %s: tried %s", name.c_str(),
+           TriedPathsText(tried).c_str());
+  }
   WX_LOG(ORVANE_UNIT, "Cannot find sound effect %s\n", name.c_str());
   if (IsSoundOn()) CHECK(0);
   return nullptr;

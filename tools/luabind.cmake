@@ -11,8 +11,12 @@ include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
 # classes in the same finaliser rounds as the script's objects, whose
 # finalisers may still call them; the patch lets the host queue their
 # destruction until the script's last finaliser has run.
-set(LUABIND_PATCH "${CMAKE_SOURCE_DIR}/tools/luabind-close-order.patch")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${LUABIND_PATCH}")
+# luabind-refused-argument.patch: a call that no overload takes keeps which
+# argument the nearest overload refused and what that parameter's type is, so
+# the host can raise Lua's own "bad argument" error where the call failed.
+set(LUABIND_PATCHES "${CMAKE_SOURCE_DIR}/tools/luabind-close-order.patch"
+                    "${CMAKE_SOURCE_DIR}/tools/luabind-refused-argument.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUABIND_PATCHES})
 set(LUABIND_COPY "${CMAKE_BINARY_DIR}/luabind-source")
 # Keyed on what the source holds, not where it lies: another version fetched
 # to the same folder gets a fresh copy and patch.
@@ -24,9 +28,12 @@ foreach(source_file IN LISTS luabind_source_files "build_information.hpp.cmake_i
   file(SHA256 "${ORVANE_LUABIND_SOURCE}/${source_file}" source_hash)
   string(APPEND luabind_hashes "${source_file} ${source_hash}\n")
 endforeach()
-file(SHA256 "${LUABIND_PATCH}" luabind_patch_hash)
-string(SHA256 luabind_copy_id "${luabind_hashes} ${luabind_patch_hash}")
-patched_copy("${ORVANE_LUABIND_SOURCE}" "${LUABIND_COPY}" "${luabind_copy_id}" "${LUABIND_PATCH}"
+foreach(luabind_patch IN LISTS LUABIND_PATCHES)
+  file(SHA256 "${luabind_patch}" luabind_patch_hash)
+  string(APPEND luabind_hashes " ${luabind_patch_hash}")
+endforeach()
+string(SHA256 luabind_copy_id "${luabind_hashes}")
+patched_copy("${ORVANE_LUABIND_SOURCE}" "${LUABIND_COPY}" "${luabind_copy_id}" "${LUABIND_PATCHES}"
              luabind src build_information.hpp.cmake_in)
 
 file(GLOB LUABIND_SOURCES "${LUABIND_COPY}/src/*.cpp")

@@ -4,12 +4,9 @@
 
 #include <cstring>
 
+#include "Orvane/script/script_mistakes.h"
 #include "Wexel/Base.h"
 
-namespace {
-
-// "file:12: ", the nearest script line: property accessors run below
-// luabind's __index and __newindex.
 std::string ScriptLine(lua_State* L) {
   lua_Debug ar;
   for (int level = 1; lua_getstack(L, level, &ar); ++level) {
@@ -18,6 +15,8 @@ std::string ScriptLine(lua_State* L) {
   }
   return "";
 }
+
+namespace {
 
 void PushScriptError(lua_State* L, const ScriptError& error) {
   lua_pushstring(L, (ScriptLine(L) + error.what()).c_str());
@@ -67,17 +66,20 @@ std::string NumberText(double value, int digits) {
 void RegisterScriptErrors() {
   // luabind keeps handlers for the whole process.
   static const bool registered =
-      (luabind::register_exception_handler<ScriptError>(&PushScriptError), true);
+      (luabind::register_exception_handler<ScriptError>(&PushScriptError),
+       RegisterRefusedCallMessages(), true);
   (void)registered;
 }
 
-std::string ArgumentErrorText(lua_State* L, int index, const std::string& what) {
+std::string ArgumentErrorText(lua_State* L, int index, const std::string& what,
+                              const char* unnamed) {
   lua_Debug ar;
   // A function that the script did not call by name, such as the setter of
   // a property, has no argument list the script wrote.
   if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "n", &ar) || !ar.name) {
     if (const char* property = SetterProperty(L))
       return Format("bad value for property '%s' (%s)", property, what.c_str());
+    if (unnamed) return Format("bad argument #%d to '%s' (%s)", index, unnamed, what.c_str());
     return what;
   }
   if (strcmp(ar.namewhat, "method") == 0) {

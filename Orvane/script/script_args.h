@@ -28,22 +28,28 @@ class ScriptError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// "file:12: ", the nearest script line: property accessors and constructors
+// run below luabind's __index, __newindex and __call.
+std::string ScriptLine(lua_State* L);
+
 // Lets luabind turn a ScriptError into the Lua error "file:line: text",
-// naming the nearest script line. Process-wide; once is enough, more do no
+// naming the nearest script line, and a call that no overload takes into
+// Lua's own argument error. Process-wide; once is enough, more do no
 // harm.
 void RegisterScriptErrors();
 
 // Argument `index` of the running C function as Lua's own argument errors
 // name it: "bad argument #2 to 'GetPixel' (what)", a method's self not
 // counted; "bad value for property 'maskBits' (what)" in a setter that
-// NamedSetter wraps; just `what` for other functions the script called
-// by no name.
-std::string ArgumentErrorText(lua_State* L, int index, const std::string& what);
+// NamedSetter wraps; for other functions the script called by no name (a
+// tail call, pcall), `unnamed` as the name where given, else just `what`.
+std::string ArgumentErrorText(lua_State* L, int index, const std::string& what,
+                              const char* unnamed = nullptr);
 
 // Replaces the property setter on top of L's stack by one that names the
 // property, and the script's line, when it refuses a value of the wrong
-// type: "file:12: bad value for property 'linearvelocity' (No matching
-// overload found, candidates: void linearvelocity(Body&,Vec2 const&))".
+// type: "file:12: bad value for property 'linearvelocity' (Vec2 expected,
+// got number)"; luabind's own list of candidates where it stands.
 // A setter wrapped already stays as it is.
 void NamedSetter(lua_State* L, const char* property);
 

@@ -2,8 +2,11 @@
 
 #include <lua.hpp>
 #include <luabind/luabind.hpp>
+#include "Orvane/script/script_args.h"
 
+#include <luabind/detail/call.hpp>
 #include <luabind/detail/class_rep.hpp>
+#include <luabind/detail/format_signature.hpp>
 #include <luabind/detail/object_rep.hpp>
 
 #include <strings.h>
@@ -12,7 +15,7 @@
 #include <new>
 
 #include <string>
-#include <vector>
+#include <typeinfo>
 
 #include "Wexel/Base.h"
 
@@ -58,172 +61,107 @@ std::string SameButForCase(lua_State* L, const char* name) {
   return found;
 }
 
-constexpr char kNoOverload[] = "No matching overload found, candidates:\n";
-
-// One parameter of a signature as luabind prints it ("bool", "custom
-// [float]", "std::string const&", "World&") as the Lua type it takes: the
-// empty string for any value, "userdata" for an object.
-std::string LuaTypeOf(const std::string& parameter) {
-  if (parameter == "bool") return "boolean";
-  if (parameter.find("std::string") != std::string::npos ||
-      parameter.find("char const*") != std::string::npos) {
-    return "string";
-  }
-  if (parameter.find("luabind::") != std::string::npos) return "";
-  static const char* const kNumbers[] = {"float", "double", "int", "long", "short", "unsigned"};
-  for (const char* number : kNumbers) {
-    if (parameter.find(number) != std::string::npos) return "number";
-  }
-  return "userdata";
-}
-
-// What the script should have given, in its own terms: a Lua type, or the
-// class of an object.
-std::string ClassOf(const std::string& parameter) {
-  return parameter.substr(0, parameter.find_first_of(" &*"));
-}
-
-std::string Wanted(const std::string& parameter) {
-  const std::string type = LuaTypeOf(parameter);
-  if (type != "userdata") return type.empty() ? "any value" : type;
-  return parameter.back() == '*' ? ClassOf(parameter) + " or nil" : ClassOf(parameter);
-}
-
-struct Signature {
-  std::string text;
-  std::vector<std::string> parameters;
+struct LuaType {
+  const std::type_info& type;
+  const char* name;
 };
 
-// "void Step(World&,custom [double])" -> its parameters; commas inside <>
-// or [] belong to one parameter.
-Signature Parse(const std::string& text) {
-  Signature signature{text, {}};
-  const size_t open = text.find('('), close = text.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close <= open + 1) return signature;
-  int depth = 0;
-  std::string current;
-  for (size_t i = open + 1; i < close; ++i) {
-    const char c = text[i];
-    depth += (c == '<' || c == '[') - (c == '>' || c == ']');
-    if (c == ',' && depth == 0) {
-      signature.parameters.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  signature.parameters.push_back(current);
-  return signature;
-}
-
-// An argument as the script gave it: its Lua type, and for an object of a
-// bound class that class.
-struct Argument {
-  std::string type;
-  const luabind::detail::class_rep* cls = nullptr;
-
-  std::string Text() const { return cls ? cls->name() : type; }
+// The parameter types luabind converts from a Lua value of a type of its
+// own; any other is an object of a bound class.
+const LuaType kLuaTypes[] = {
+    {typeid(bool), "boolean"},
+    {typeid(float), "number"},
+    {typeid(double), "number"},
+    {typeid(long double), "number"},
+    {typeid(char), "number"},
+    {typeid(signed char), "number"},
+    {typeid(unsigned char), "number"},
+    {typeid(short), "number"},
+    {typeid(unsigned short), "number"},
+    {typeid(int), "number"},
+    {typeid(unsigned int), "number"},
+    {typeid(long), "number"},
+    {typeid(unsigned long), "number"},
+    {typeid(long long), "number"},
+    {typeid(unsigned long long), "number"},
+    {typeid(std::string), "string"},
+    {typeid(luabind::object), "any value"},
+    {typeid(luabind::argument), "any value"},
 };
 
-bool IsOrDerivesFrom(const luabind::detail::class_rep* cls, const std::string& name) {
-  if (name == cls->name()) return true;
-  for (const luabind::detail::class_rep* base : cls->bases()) {
-    if (IsOrDerivesFrom(base, name)) return true;
+// What the refused parameter takes, in the script's terms: a Lua type, or
+// the class of an object ("or nil" where a pointer takes nil too).
+std::string Wanted(lua_State* L, const luabind::detail::invoke_context& ctx) {
+  if (ctx.refused_enumeration) return "number";
+  if (ctx.refused_pointer && ctx.refused_type == typeid(char)) return "string";
+  for (const LuaType& known : kLuaTypes) {
+    if (ctx.refused_type == known.type) return known.name;
   }
-  return false;
+  const std::string cls = luabind::detail::get_class_name(L, ctx.refused_type);
+  return ctx.refused_pointer ? cls + " or nil" : cls;
 }
 
-bool Takes(const std::string& parameter, const Argument& argument) {
-  const std::string wanted = LuaTypeOf(parameter);
-  if (wanted.empty()) return true;
-  if (wanted != "userdata") return wanted == argument.type;
-  if (argument.type == "nil") return !parameter.empty() && parameter.back() == '*';
-  return argument.cls && IsOrDerivesFrom(argument.cls, ClassOf(parameter));
-}
-
-// The first argument (from 0) that a signature does not take, or -1.
-int FirstMismatch(const Signature& signature, const std::vector<Argument>& arguments) {
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (!Takes(signature.parameters[i], arguments[i])) return int(i);
-  }
-  return -1;
-}
-
-std::string Describe(lua_State* L, const std::string& message) {
-  lua_Debug called, caller;
-  if (!lua_getstack(L, 1, &called) || !lua_getinfo(L, "n", &called)) return "";
-  std::vector<Argument> arguments;
-  for (int i = 1;; ++i) {
-    if (!lua_checkstack(L, 1)) return "";
-    if (!lua_getlocal(L, &called, i)) break;
-    Argument argument{luaL_typename(L, -1)};
-    if (const luabind::detail::object_rep* object = luabind::detail::get_instance(L, -1)) {
-      argument.cls = object->crep();
-    }
-    arguments.push_back(argument);
-    lua_pop(L, 1);
-  }
-  std::vector<Signature> signatures;
-  for (size_t start = sizeof kNoOverload - 1; start < message.size();) {
-    size_t end = message.find('\n', start);
-    if (end == std::string::npos) end = message.size();
-    signatures.push_back(Parse(message.substr(start, end - start)));
-    start = end + 1;
-  }
-  // The script's line: the first Lua function up the stack.
-  std::string where;
-  for (int level = 2; lua_getstack(L, level, &caller); ++level) {
-    if (lua_getinfo(L, "Sl", &caller) && caller.currentline > 0) {
-      where = std::string(caller.short_src) + ":" + std::to_string(caller.currentline) + ": ";
-      break;
+// What the script gave: the class of an object of a bound class (one that
+// only functions taking it unchanged take is read-only), else the Lua type.
+std::string Given(lua_State* L, int index) {
+  if (const luabind::detail::object_rep* object = luabind::detail::get_instance(L, index)) {
+    if (const char* name = object->crep()->name()) {
+      return object->is_const() ? std::string("read-only ") + name : name;
     }
   }
-  // The object comes first, where the script wrote it before the ":" or
-  // the class; the script counts its arguments after it.
-  const bool constructor = !signatures.empty() && !signatures[0].parameters.empty() &&
-                           signatures[0].parameters[0].find("luabind::argument") == 0;
-  const bool method = constructor || (called.namewhat && strcmp(called.namewhat, "method") == 0);
-  const std::string name = constructor ? "__init" : called.name ? called.name : "?";
-  const Signature* best = nullptr;
-  int best_at = -1;
-  for (const Signature& signature : signatures) {
-    if (signature.parameters.size() != arguments.size()) continue;
-    const int at = FirstMismatch(signature, arguments);
-    if (at >= best_at) best = &signature, best_at = at;
-  }
-  if (!best) {
+  return luaL_typename(L, index);
+}
+
+bool IsMethodCall(lua_State* L) {
+  lua_Debug called;
+  return lua_getstack(L, 0, &called) && lua_getinfo(L, "n", &called) && called.namewhat &&
+         strcmp(called.namewhat, "method") == 0;
+}
+
+std::string RefusedCallText(lua_State* L, const luabind::detail::function_object* overloads,
+                            const luabind::detail::invoke_context& ctx) {
+  // A constructor runs below its class's __call with the new object first,
+  // where the script wrote nothing.
+  const bool constructor = overloads->name == "__init";
+  if (!ctx.refused_by) {
+    const int self = constructor || IsMethodCall(L);
     std::string counts;
-    for (const Signature& signature : signatures) {
-      const size_t count = signature.parameters.size() - method;
-      counts += (counts.empty() ? "" : " or ") + std::to_string(count);
+    for (int count = 0; count < 32; ++count) {
+      if (ctx.arities & (1u << count)) {
+        counts += (counts.empty() ? "" : " or ") + std::to_string(count - self);
+      }
     }
-    return where + Format("'%s' takes %s argument(s), not %d", name.c_str(), counts.c_str(),
-                          int(arguments.size()) - method);
+    const std::string name = overloads->name.empty() ? "?" : overloads->name;
+    return Format("'%s' takes %s argument(s), not %d", name.c_str(), counts.c_str(),
+                  lua_gettop(L) - self);
   }
-  if (best_at < 0) {
-    return where + Format("'%s' takes none of these arguments as they are: %s", name.c_str(),
-                          best->text.c_str());
+  const std::string what =
+      Wanted(L, ctx) + " expected, got " + Given(L, ctx.refused_index);
+  if (constructor) {
+    return Format("bad argument #%d to '__init' (%s)", ctx.refused_index - 1, what.c_str());
   }
-  const std::string wanted = Wanted(best->parameters[best_at]);
-  if (method && best_at == 0) {
-    return where + Format("calling '%s' on bad self (%s expected, got %s)", name.c_str(),
-                          wanted.c_str(), arguments[0].Text().c_str());
+  return ArgumentErrorText(L, ctx.refused_index, what,
+                           overloads->name.empty() ? "?" : overloads->name.c_str());
+}
+
+// Raised where the call failed, so that whatever the script wraps its
+// calls in passes the description on.
+bool PushRefusedCall(lua_State* L, const luabind::detail::function_object* overloads,
+                     const luabind::detail::invoke_context& ctx) {
+  if (!lua_checkstack(L, 2)) return false;
+  try {
+    const std::string text = ScriptLine(L) + RefusedCallText(L, overloads, ctx);
+    lua_pushlstring(L, text.data(), text.size());
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;  // luabind's own list then
   }
-  return where + Format("bad argument #%d to '%s' (%s expected, got %s)", best_at + 1 - method,
-                        name.c_str(), wanted.c_str(), arguments[best_at].Text().c_str());
 }
 
 }  // namespace
 
-void LogOverloadMismatch(lua_State* L) {
-  const char* text = lua_tostring(L, -1);
-  if (!text || strncmp(text, kNoOverload, sizeof kNoOverload - 1) != 0) return;
-  try {
-    const std::string description = Describe(L, text);
-    if (!description.empty()) WX_LOG(ORVANE_UNIT, "%s", description.c_str());
-  } catch (const std::bad_alloc&) {
-    // The error itself matters more.
-  }
+void RegisterRefusedCallMessages() {
+  luabind::detail::set_no_match_formatter(&PushRefusedCall);
 }
 
 void LogMissingScriptFunction(lua_State* L, const char* function) {

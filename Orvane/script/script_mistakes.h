@@ -1,5 +1,5 @@
-// Log lines that name an author's mistake before the engine's own report of
-// what it led to.
+// Messages that name an author's mistake: in the error itself, or logged
+// before the engine's own report of what it led to.
 #pragma once
 
 struct lua_State;
@@ -9,7 +9,8 @@ struct lua_State;
 // engine calls it, and a global that differs from it only in letter case.
 void LogMissingScriptFunction(lua_State* L, const char* function);
 
-// In an error handler, at the point a bound function raised luabind's "No
-// matching overload found": logs which argument fits none of its forms, and
-// the script's line that made the call. Does nothing for other errors.
-void LogOverloadMismatch(lua_State* L);
+// Makes a call of a bound function that no overload takes raise Lua's own
+// argument error where it failed: "file:12: bad argument #1 to
+// 'ShowMouseCursor' (boolean expected, got number)", or "'GetScreenX' takes
+// 0 argument(s), not 1". Process-wide; once is enough, more do no harm.
+void RegisterRefusedCallMessages();

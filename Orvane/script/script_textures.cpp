@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <string>
 #include <vector>
 
 #include "Orvane/base/debug.h"
@@ -53,18 +54,20 @@ std::ostream& operator<<(std::ostream& out, const WrappedTex& tex) {
 WrappedTex* Texture(const std::string& name) {
   const std::vector<std::string> paths = {"data/" + name + ".png", "data/" + name + ".jpg",
                                           name + ".png", name + ".jpg"};
+  bool refused = false;
   for (const std::string& path : paths) {
-    if (Image* image = Image::Load(InputStream(path))) return new WrappedTex(image, name);
-    // A picture that is there but cut short or damaged is worth a line: the
-    // author would otherwise only see nil.
-    if (Image::IsKnownFormat(InputStream(path))) {
-      WX_LOG(ORVANE_UNIT, "Texture(\"%s\"): %s is cut short or damaged; not loaded\n", name.c_str(),
-             path.c_str());
-    }
+    InputStream stream(path);
+    if (!stream->IsValid()) continue;
+    if (Image* image = Image::Load(stream)) return new WrappedTex(image, name);
+    // A picture that is there but not read is worth a line, and no missing
+    // one: the author would otherwise only see nil.
+    WX_LOG(ORVANE_UNIT, "Texture(\"%s\"): %s is %s; not loaded\n", name.c_str(), path.c_str(),
+           Image::WhyNotRead(InputStream(path)).c_str());
+    refused = true;
   }
   // nil is all the script gets; the author wants to know where it looked.
-  WX_LOG(ORVANE_UNIT, "Texture(\"%s\") gives nil: no picture in %s", name.c_str(),
-         TriedPathsText(paths).c_str());
+  WX_LOG(ORVANE_UNIT, "Texture(\"%s\") gives nil: no picture %sin %s", name.c_str(),
+         refused ? "it can read " : "", TriedPathsText(paths).c_str());
   return nullptr;
 }
 

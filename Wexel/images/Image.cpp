@@ -105,6 +105,14 @@ Image* Image::Load(InputStream stream) {
 
 bool Image::IsKnownFormat(InputStream stream) { return FindFormat(stream) != nullptr; }
 
+std::string Image::WhyNotRead(InputStream stream) {
+  if (!stream->IsValid()) return "";
+  if (FindFormat(stream)) return "cut short or damaged";
+  const std::string tga = TgaTypeNotRead(stream);
+  if (!tga.empty()) return tga;
+  return "no BMP, GIF, JPEG, PNG or true-colour TGA picture";
+}
+
 namespace {
 
 struct Rgba {

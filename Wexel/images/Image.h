@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Wexel/Base.h"
 #include "Wexel/platform/InputStream.h"
@@ -49,6 +50,10 @@ class Image {
   // Whether the stream begins as one of the formats Load reads; the position
   // is left as it was.
   static bool IsKnownFormat(InputStream stream);
+  // Why Load gives null for a stream that is there: a picture of a known
+  // format cut short or damaged, one of a kind no reader takes, or no
+  // picture. Empty for an invalid stream. The position is left as it was.
+  static std::string WhyNotRead(InputStream stream);
   // Nearest-neighbour resize with depth conversion; null when the target size
   // is not allowed.
   static Image* Convert(const Image* source, int width, int height, int bpp);
@@ -86,6 +91,8 @@ bool IsGif(InputStream stream);
 bool IsJpeg(InputStream stream);
 bool IsTga(InputStream stream);
 bool IsPng(InputStream stream);
+// For a TGA of a type ReadTga does not take, which; else empty.
+std::string TgaTypeNotRead(InputStream stream);
 
 Image* ReadBmp(InputStream stream);
 Image* ReadGif(InputStream stream);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Wexel/images/Image.h"
@@ -280,6 +281,32 @@ Image* ReadBmp(InputStream stream) {
 bool IsTga(InputStream stream) {
   unsigned char bytes[3];
   return PeekBytes(stream, 3, bytes) && bytes[1] == 0 && (bytes[2] == 2 || bytes[2] == 10);
+}
+
+std::string TgaTypeNotRead(InputStream stream) {
+  struct Kind {
+    int type;
+    int colour_map;
+    const char* name;
+  };
+  static const Kind kKinds[] = {
+      {1, 1, "colour-mapped"},
+      {3, 0, "greyscale"},
+      {9, 1, "run-length colour-mapped"},
+      {11, 0, "run-length greyscale"},
+  };
+  unsigned char header[18];
+  if (!PeekBytes(stream, 18, header)) return "";
+  const int depth = header[16];
+  if (depth != 8 && depth != 15 && depth != 16 && depth != 24 && depth != 32) return "";
+  for (const Kind& kind : kKinds) {
+    if (header[2] == kind.type && header[1] == kind.colour_map) {
+      return Format("a %s TGA (image type %d); the TGA reader takes true-colour ones (types 2 "
+                    "and 10) only",
+                    kind.name, kind.type);
+    }
+  }
+  return "";
 }
 
 namespace {

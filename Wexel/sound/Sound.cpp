@@ -105,11 +105,12 @@ void SoundManager::StopAll() {
 // ---- SoundSample ----
 
 std::unique_ptr<SoundSample> SoundSample::Load(InputStream stream, bool keep_compressed,
-                                               float volume) {
+                                               float volume, std::string* why) {
   SoundManager* manager = sound_manager();
   const bool valid = stream.controller() && stream->IsValid();
   const bool sound_on = manager && manager->IsInitialized();
   LogF(LogLocation{kUnit, 49}, "SSLA %d, %d\n", valid ? 1 : 0, sound_on ? 1 : 0);
+  if (valid && !sound_on && why) *why = "no sound device is open";
   if (!valid || !sound_on) return nullptr;
 
   unsigned char* block = nullptr;
@@ -120,8 +121,10 @@ std::unique_ptr<SoundSample> SoundSample::Load(InputStream stream, bool keep_com
   if (keep_compressed) mode |= kSoundModeCreateCompressedSample;
   std::unique_ptr<DriverSound> sound;
   SoundResult result = data ? manager->driver()->CreateSound(
-                                  data.get(), static_cast<size_t>(std::max(length, 0)), mode, &sound)
+                                  data.get(), static_cast<size_t>(std::max(length, 0)), mode, &sound,
+                                  why)
                             : SoundResult::kErrMemory;
+  if (!data && why) *why = "cannot read it whole";
   LogF(LogLocation{kUnit, 69}, "SSLB %d, %d\n", static_cast<int>(result), 0);
   data.reset();
 

@@ -58,9 +58,10 @@ class SoundSource {
 class SoundSample {
  public:
   // Null when the stream is not valid, sound is off, or the data is not a
-  // sound the driver can decode.
+  // sound the driver can decode; for the last two, `why` (where given) gets
+  // the reason.
   static std::unique_ptr<SoundSample> Load(InputStream stream, bool keep_compressed,
-                                           float volume);
+                                           float volume, std::string* why = nullptr);
 
   // The same decoded sound at another volume: nothing is read or decoded,
   // and the sound's memory goes with the last sample that plays it.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,15 +67,24 @@ struct SndFileCloser {
   void operator()(SNDFILE* f) const { sf_close(f); }
 };
 
-SoundResult Decode(const void* data, size_t length, Pcm* pcm) {
+// `why` gets the reason of a refusal: libsndfile's own where it refuses.
+SoundResult Decode(const void* data, size_t length, Pcm* pcm, std::string* why) {
   MemoryFile file{static_cast<const unsigned char*>(data), static_cast<sf_count_t>(length), 0};
   SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
   SF_INFO info;
   memset(&info, 0, sizeof info);
   std::unique_ptr<SNDFILE, SndFileCloser> sf(sf_open_virtual(&io, SFM_READ, &info, &file));
-  if (!sf) return SoundResult::kErrFormat;
-  if (info.channels < 1 || info.channels > 8 || info.samplerate < 1 ||
-      info.samplerate > kMaxSampleRate) {
+  if (!sf) {
+    *why = sf_strerror(nullptr);
+    return SoundResult::kErrFormat;
+  }
+  if (info.channels < 1 || info.channels > 8) {
+    *why = std::to_string(info.channels) + " channels, which the device does not play";
+    return SoundResult::kErrFormat;
+  }
+  if (info.samplerate < 1 || info.samplerate > kMaxSampleRate) {
+    *why = "a rate of " + std::to_string(info.samplerate) + " Hz, where the device plays 1 to " +
+           std::to_string(kMaxSampleRate);
     return SoundResult::kErrFormat;
   }
   // Float files hold -1..1; scale them to the full 16-bit range.
@@ -93,10 +103,16 @@ SoundResult Decode(const void* data, size_t length, Pcm* pcm) {
     sf_count_t got = sf_readf_short(sf.get(), chunk.data(), kDecodeChunkFrames);
     if (got <= 0) break;
     total += got;
-    if (total > max_frames) return SoundResult::kErrMemory;
+    if (total > max_frames) {
+      *why = "more than " + std::to_string(kMaxDecodedBytes >> 20) + " MiB decoded";
+      return SoundResult::kErrMemory;
+    }
     pcm->samples.insert(pcm->samples.end(), chunk.begin(), chunk.begin() + got * info.channels);
   }
-  if (sf_error(sf.get()) != SF_ERR_NO_ERROR) return SoundResult::kErrFormat;
+  if (sf_error(sf.get()) != SF_ERR_NO_ERROR) {
+    *why = sf_strerror(sf.get());
+    return SoundResult::kErrFormat;
+  }
   pcm->channels = info.channels;
   pcm->rate = info.samplerate;
   return SoundResult::kOk;
@@ -483,7 +499,9 @@ SoundResult SoundDriver::Update() {
 }
 
 SoundResult SoundDriver::CreateSound(const void* data, size_t length, unsigned mode,
-                                     std::unique_ptr<DriverSound>* out) {
+                                     std::unique_ptr<DriverSound>* out, std::string* why) {
+  std::string ignored;
+  if (!why) why = &ignored;
   if (!out) return SoundResult::kErrInvalidParam;
   out->reset();
   if (!output_ || !output_->IsRunning()) return SoundResult::kErrUninitialized;
@@ -491,13 +509,16 @@ SoundResult SoundDriver::CreateSound(const void* data, size_t length, unsigned m
   if (!data) return SoundResult::kErrInvalidParam;
 
   Pcm pcm;
-  SoundResult result = Decode(data, length, &pcm);
+  SoundResult result = Decode(data, length, &pcm, why);
   if (result != SoundResult::kOk) return result;
   if (pcm.channels == 1) MonoToStereo(&pcm);
 
   output_->Bind();
   ALenum format = BufferFormat(pcm.channels);
-  if (format == 0) return SoundResult::kErrFormat;
+  if (format == 0) {
+    *why = std::to_string(pcm.channels) + " channels, which the device does not play";
+    return SoundResult::kErrFormat;
+  }
   alGetError();
   ALuint buffer = 0;
   alGenBuffers(1, &buffer);
@@ -507,6 +528,7 @@ SoundResult SoundDriver::CreateSound(const void* data, size_t length, unsigned m
   ALenum error = alGetError();
   if (error != AL_NO_ERROR) {
     alDeleteBuffers(1, &buffer);
+    *why = std::string("OpenAL refused the samples: ") + alGetString(error);
     return error == AL_OUT_OF_MEMORY ? SoundResult::kErrMemory : SoundResult::kErrFormat;
   }
   output_->buffers.push_back(buffer);

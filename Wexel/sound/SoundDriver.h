@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 enum class SoundResult : int {
   kOk = 0,
@@ -124,9 +125,11 @@ class SoundDriver {
   SoundResult Update();
 
   // The data is decoded at once whatever the mode says (the device needs
-  // plain samples); mode must include kSoundModeOpenMemory.
+  // plain samples); mode must include kSoundModeOpenMemory. A refused sound
+  // sets `why`, where given, to the reason (libsndfile's own for data it
+  // cannot read).
   SoundResult CreateSound(const void* data, size_t length, unsigned mode,
-                          std::unique_ptr<DriverSound>* out);
+                          std::unique_ptr<DriverSound>* out, std::string* why = nullptr);
   // Takes a free channel; fails with kErrChannelAlloc when all are busy.
   SoundResult PlaySound(DriverSound& sound, bool paused, SoundChannel* channel);
   SoundChannelGroup GetMasterChannelGroup() const;

@@ -97,8 +97,8 @@ Font::~Font() {
   if (!rend_map_.empty()) ReportAssertionFailure(kUnit, 261, "rend_map->size() == 0");
 }
 
-Font* Font::Load(const InputStream& stream) {
-  FontOutline* outline = LoadFontOutline(stream);
+Font* Font::Load(const InputStream& stream, std::string* why) {
+  FontOutline* outline = LoadFontOutline(stream, why);
   return outline ? new Font(outline, true) : nullptr;
 }
 

@@ -33,8 +33,9 @@ class Font {
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  // Null when the stream holds no usable scalable font.
-  static Font* Load(const InputStream& stream);
+  // Null when the stream holds no usable scalable font; `why` (where given)
+  // then gets the reason for a stream that is there.
+  static Font* Load(const InputStream& stream, std::string* why = nullptr);
 
   // Never null. Sizes beyond kMaxFontPixelSize share the largest renderer.
   TextRenderer* AddRefRenderer(int pixel_size, int flags);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Wexel/Base.h"
@@ -267,14 +268,44 @@ FontBitmap* FontOutline::Rasterise(int pixel_size, unsigned flags, bool whole) {
   return new FontBitmap(m.present, m.left, m.top, m.right, m.bottom, m.advance, write, whole);
 }
 
-FontOutline* LoadFontOutline(const InputStream& stream) {
+namespace {
+
+struct FreeTypeError {
+  FT_Error code;
+  const char* text;
+};
+
+// FreeType's own texts, which its build may leave out of FT_Error_String.
+#undef FTERRORS_H_
+#define FT_ERROR_START_LIST const FreeTypeError kFreeTypeErrors[] = {
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_END_LIST };
+#include FT_ERRORS_H
+
+std::string FreeTypeErrorText(FT_Error error) {
+  for (const FreeTypeError& known : kFreeTypeErrors) {
+    if (known.code == error) return known.text;
+  }
+  return "FreeType error " + std::to_string(error);
+}
+
+}  // namespace
+
+FontOutline* LoadFontOutline(const InputStream& stream, std::string* why) {
+  std::string ignored;
+  if (!why) why = &ignored;
   if (!stream->IsValid()) return nullptr;
   unsigned char* data = nullptr;
   int length = ReadWholeStream(stream, &data);
   FT_Face face = nullptr;
-  if (data && OpenFreeTypeFace(data, length, &face) == 0) {
+  if (!data) {
+    *why = "cannot read it whole";
+  } else if (const FT_Error error = OpenFreeTypeFace(data, length, &face)) {
+    *why = "FreeType: " + FreeTypeErrorText(error);
+  } else {
     // Faces that only hold bitmaps cannot be scaled to any size: refused.
     if (face->face_flags & FT_FACE_FLAG_SCALABLE) return new FontOutline(data, face);
+    *why = "it holds bitmaps only, no outlines to scale";
     CloseFreeTypeFace(face);
   }
   free(data);

@@ -78,8 +78,10 @@ class FontOutline {
 };
 
 // Null for an invalid stream, a file FreeType cannot read, or a face that
-// only has bitmaps. The caller keeps its own reference to the stream.
-FontOutline* LoadFontOutline(const InputStream& stream);
+// only has bitmaps; for the last two `why` (where given) gets the reason,
+// FreeType's own where it refuses. The caller keeps its own reference to the
+// stream.
+FontOutline* LoadFontOutline(const InputStream& stream, std::string* why = nullptr);
 
 class FontBitmap {
  public:

@@ -205,10 +205,10 @@ TEST_F(CoreFunctions, ModuleFunctionsAreGlobalsCheckedByKind) {
   EXPECT_EQ(Run("return GetScreenX() .. 'x' .. GetScreenY()"), "1024x768");
   EXPECT_EQ(Run("return GetMidName()"), "Dovrik");
   EXPECT_EQ(Run("return GetConfigDirectory()"), GetConfigDirectory());
-  EXPECT_THAT(Run("return get_stack_entry('1')"),
-              testing::HasSubstr("No matching overload found, candidates:\n"));
-  EXPECT_THAT(Run("return GetScreenX(1)"),
-              testing::HasSubstr("No matching overload found, candidates:\n"));
+  // A tail call leaves no name: the function's own stands for it.
+  EXPECT_EQ(Run("return get_stack_entry('1')"),
+            "bad argument #1 to 'get_stack_entry' (number expected, got string)");
+  EXPECT_EQ(Run("return GetScreenX(1)"), "'GetScreenX' takes 0 argument(s), not 1");
 
   gExitRequested = false;
   Run("TriggerExit()");

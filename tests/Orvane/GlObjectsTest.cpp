@@ -159,7 +159,9 @@ TEST_F(GlObjects, ShaderKindsTextureLogAndWrongArguments) {
 
   for (const char* call : {"GlShader()", "GlShader(1)", "GlTexture(1)", "GlProgram('x')"}) {
     SCOPED_TRACE(call);
-    EXPECT_THAT(Run(std::string("return ") + call), HasSubstr("No matching overload found"));
+    EXPECT_THAT(Run(std::string("return ") + call), testing::ContainsRegex(
+                               "(bad argument #[0-9]+ to '[A-Za-z_]+' \\(.+ expected, got .+\\)|"
+                               "'[A-Za-z_]+' takes [0-9 or]+ argument\\(s\\), not [0-9]+)$"));
   }
   EXPECT_THAT(Run("return GlTexture():get() + 0"), testing::MatchesRegex("[0-9]+"));
 }

@@ -87,8 +87,8 @@ TEST_F(KeyListTest, QueriesOfKeysThatAreUpOrCannotExistAreFalse) {
     EXPECT_EQ(Run(std::string("return IsKeyDownFrame('") + name + "')"), "false") << name;
     EXPECT_EQ(Run(std::string("return WasKeyPressed_Frame('") + name + "')"), "false") << name;
   }
-  EXPECT_THAT(Run("return IsKeyDownFrame(1)"),
-              testing::HasSubstr("No matching overload found, candidates:\n"));
+  EXPECT_EQ(Run("return IsKeyDownFrame(1)"),
+            "bad argument #1 to 'IsKeyDownFrame' (string expected, got number)");
 }
 
 // Pressed is true in the frame of a press or double press of the key and in
@@ -149,7 +149,8 @@ TEST_F(KeyListTest, MouseFunctions) {
   EXPECT_EQ(Run("return GetMouseX() .. ',' .. GetMouseY()"), "0,0");
   EXPECT_EQ(Run("ShowMouseCursor(false) ShowMouseCursor(true) return 'ok'"), "ok");
   EXPECT_THAT(Run("ShowMouseCursor(1)"),
-              testing::HasSubstr("No matching overload found, candidates:\n"));
+              testing::EndsWith(":1: bad argument #1 to 'ShowMouseCursor' (boolean expected, got "
+                                "number)"));
 }
 
 }  // namespace

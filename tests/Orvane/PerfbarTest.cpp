@@ -234,7 +234,9 @@ TEST_F(PerfbarTest, ScriptSetsDrawingAndRefusesWrongArguments) {
                            "Perfbar_Set('true')", "Perfbar_Init(1, 2)", "Perfbar_Init('1', 2, 3)",
                            "Perfbar_Init(1, 2, true)", "Perfbar_Init(1, 2, 3, 4)"}) {
     SCOPED_TRACE(call);
-    EXPECT_THAT(Run(call), HasSubstr("No matching overload found"));
+    EXPECT_THAT(Run(call), testing::ContainsRegex(
+                               "(bad argument #[0-9]+ to '[A-Za-z_]+' \\(.+ expected, got .+\\)|"
+                               "'[A-Za-z_]+' takes [0-9 or]+ argument\\(s\\), not [0-9]+)$"));
   }
   EXPECT_FALSE(gPerfBarsOn);
   EXPECT_EQ(OpenPerfIntervalCount(), 0u);

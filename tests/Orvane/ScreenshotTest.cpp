@@ -135,7 +135,8 @@ TEST_F(ScreenshotScript, FalseWithoutAFileForPathsThatCannotBeOpenedAndWindowsWi
   EXPECT_TRUE(fifo.ReturnsAlone(FifoGuard::kWrites,
                                 [&] { result = Run("return ScreenshotTo('pipe.png')"); }));
   EXPECT_EQ(result, "false");
-  EXPECT_THAT(Run("return ScreenshotTo(1)"), testing::HasSubstr("No matching overload found"));
+  EXPECT_EQ(Run("return ScreenshotTo(1)"),
+            "bad argument #1 to 'ScreenshotTo' (string expected, got number)");
 }
 
 // A disk that fills up while the picture is written: libpng's error for a

@@ -122,8 +122,8 @@ TEST_F(SoundEffectsTest, ControlledSoundStopsOnRequestAndOutlivesItsObject) {
 
     EXPECT_EQ(Run("local s = ControlSound_Core('hum', 1, true) s:Stop() s:Stop() return 'ok'"),
               "ok");
-    EXPECT_THAT(Run("return ControlSound_Core('hum', 1, 1)"),
-                testing::HasSubstr("No matching overload found, candidates:\n"));
+    EXPECT_EQ(Run("return ControlSound_Core('hum', 1, 1)"),
+              "bad argument #3 to 'ControlSound_Core' (boolean expected, got number)");
     StopAll();
   });
 }

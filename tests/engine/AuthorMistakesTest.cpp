@@ -94,8 +94,67 @@ TEST_F(Dovrik, AFileNotFoundNamesThePathsTried) {
                                      ".*Error at Orvane/core:[0-9]+ - font\n"));
 }
 
-// luabind names no argument and no line; the log line before the engine's
-// own does.
+// A file that is there but cannot be used is named with the reason, not as
+// missing: a picture of a kind no reader takes, a sound the device cannot
+// play (which still ends the game), a GUI font FreeType refuses.
+TEST_F(Dovrik, AFileThereButRefusedIsNamedWithTheReason) {
+  REQUIRE_DISPLAY();
+  // An 18-byte header of a greyscale TGA, 1 by 1 pixel, and its pixel.
+  std::string grey_tga(18, '\0');
+  grey_tga[2] = 3, grey_tga[12] = 1, grey_tga[14] = 1, grey_tga[16] = 8;
+  game_.File("data/grey.png", grey_tga + '\x80');
+  game_.File("data/boom.wav", SilentWav(3));
+  game_.File("data/wrap.lua", std::string(kQuietGame) +
+                                  "function UI_Loop()\n"
+                                  "  print('texture ' .. tostring(Texture('grey')))\n"
+                                  "  PlaySound_Core('boom', 1)\n"
+                                  "  TriggerExit()\n"
+                                  "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("Texture(\"grey\"): data/grey.png is a greyscale TGA (image type "
+                                 "3); the TGA reader takes true-colour ones (types 2 and 10) "
+                                 "only; not loaded\n"));
+  EXPECT_THAT(run.err, HasSubstr("Texture(\"grey\") gives nil: no picture it can read in "));
+  EXPECT_THAT(run.err, ContainsRegex("Sound file for boom: data/boom.wav cannot be played: 3 "
+                                     "channels, which the device does not play\n"
+                                     ".*Cannot find sound effect boom\n"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("No sound file")));
+
+  // Cut, libsndfile names what it found; not a sound at all, what it did not.
+  for (const char* content : {"cut", "not"}) {
+    const std::string wav = SilentWav();
+    game_.File("data/boom.wav", content == std::string("cut") ? wav.substr(0, 30) : "noise");
+    run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, ContainsRegex("Sound file for boom: data/boom.wav cannot be played: "
+                                       "[A-Z][^\n]+\n.*Cannot find sound effect boom\n"))
+        << content;
+  }
+
+  // Bitmaps only: FreeType opens it, but it cannot be scaled.
+  game_.File("data/Zuror.ttf",
+             "STARTFONT 2.1\nFONT -misc-test-medium-r-normal--8-80-75-75-c-80-iso8859-1\n"
+             "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 8\n"
+             "FONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+             "SWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\nFF\nFF\nFF\nFF\nFF\nFF\nFF\n"
+             "FF\nENDCHAR\nENDFONT\n");
+  run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("No GUI font: data/Zuror.ttf is no font dovrik can use: it holds "
+                                 "bitmaps only, no outlines to scale\n"));
+  // Cut short: FreeType's own reason.
+  game_.File("data/Zuror.ttf", ReadFile(kFontFile).substr(0, 100));
+  run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, ContainsRegex("No GUI font: data/Zuror.ttf is no font dovrik can use: "
+                                     "FreeType: [^\n]+\n.*Error at Orvane/core:[0-9]+ - font\n"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("start it in the game's folder")));
+}
+
+// A call no overload takes raises Lua's own argument error naming the
+// argument and the script's line, whichever generic_wrap passes it on: the
+// one-line one, or the guide's with a traceback.
 TEST_F(Dovrik, AnEngineCallWithWrongArgumentsNamesTheArgumentAndTheLine) {
   REQUIRE_DISPLAY();
   struct Case {
@@ -110,19 +169,32 @@ TEST_F(Dovrik, AnEngineCallWithWrongArgumentsNamesTheArgumentAndTheLine) {
        "bad argument #1 to 'Step' (number expected, got string)"},
       {"b2.World(b2.Vec2(0, 0), true):CreateBody(b2.Vec2())",
        "bad argument #1 to 'CreateBody' (BodyDef or nil expected, got Vec2)"},
+      {"b2.World(b2.Vec2(0, 0), true):CreateJoint('not a joint def')",
+       "bad argument #1 to 'CreateJoint' (JointDef or nil expected, got string)"},
       {"b2.Vec2('x', 8)", "bad argument #1 to '__init' (number expected, got string)"},
+      {"TextFrame_Make('a'):SetText(5)", "bad argument #1 to 'SetText' (string expected, got number)"},
       {"GetScreenX(5)", "'GetScreenX' takes 0 argument(s), not 1"},
   };
-  for (const Case& c : cases) {
-    game_.File("data/wrap.lua", std::string(kQuietGame) + "function UI_Loop()\n  " + c.call +
-                                    "\nend\n");
-    Outcome run = Start({"--noreport"});
-    EXPECT_EQ(run.status, 1) << c.call;
-    const std::string line = std::to_string(LinesOf(kQuietGame) + 2);
-    const size_t named = run.err.find("] data/wrap.lua:" + line + ": " + c.named + "\n");
-    ASSERT_NE(named, std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("] Crash\n", named), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("No matching overload found", named), std::string::npos) << run.err;
+  const std::string traceback_wrap =
+      "function generic_wrap(f, ...)\n"
+      "  local results = { xpcall(f, debug.traceback, ...) }\n"
+      "  if not results[1] then error(results[2], 0) end\n"
+      "  return unpack(results, 2, table.maxn(results))\n"
+      "end\n";
+  for (const std::string& wrap : {std::string(), traceback_wrap}) {
+    for (const Case& c : cases) {
+      const std::string head = wrap + kQuietGame;
+      game_.File("data/wrap.lua", head + "function UI_Loop()\n  " + c.call + "\nend\n");
+      Outcome run = Start({"--noreport"});
+      EXPECT_EQ(run.status, 1) << c.call;
+      const std::string line = std::to_string(LinesOf(head.c_str()) + 2);
+      const size_t crash = run.err.find("] Crash\n");
+      ASSERT_NE(crash, std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("data/wrap.lua:" + line + ": " + c.named + "\n", crash),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.err.find("No matching overload found"), std::string::npos) << run.err;
+    }
   }
 }
 

@@ -121,16 +121,17 @@ constexpr int LinesOf(const char* text) {
   return lines;
 }
 
-// A mono 16-bit WAV file of silence, a hundredth of a second long.
-inline std::string SilentWav() {
-  const uint32_t samples = 441, data = samples * 2;
+// A 16-bit WAV file of silence, a hundredth of a second long.
+inline std::string SilentWav(int channels = 1) {
+  const uint32_t samples = 441, data = samples * 2 * channels;
   std::string wav = "RIFF";
   auto put = [&wav](uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) wav += char((value >> (8 * i)) & 0xff);
   };
   put(36 + data, 4);
   wav += "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(44100, 4), put(88200, 4), put(2, 2), put(16, 2);
+  put(16, 4), put(1, 2), put(channels, 2), put(44100, 4), put(88200 * channels, 4);
+  put(2 * channels, 2), put(16, 2);
   wav += "data";
   put(data, 4);
   wav += std::string(data, '\0');

@@ -224,7 +224,8 @@ const Example kExamples[] = {
     {.name = "traceback-wrap",
      .each_frame = "  if frame == 2 then ShowMouseCursor(1) end",
      .status = 1,
-     .log = "No matching overload found(.|\n)*stack traceback:\n\t\\[C\\]: in function "
+     .log = "data/wrap\\.lua:[0-9]+: bad argument #1 to 'ShowMouseCursor' \\(boolean expected, "
+            "got number\\)\nstack traceback:\n\t\\[C\\]: in function "
             "'ShowMouseCursor'\n\tdata/wrap\\.lua:[0-9]+: in function(.|\n)*"
             "Error at Orvane/core:[0-9]+ - 0\n"},
     {.name = "failure-report",

@@ -42,7 +42,8 @@ local function try(f, ...)
   if ok then return true end
   refused = refused + 1
   err = tostring(err)
-  if not (err:find(': b2%.') or err:find('No matching overload') or err:find('^Ambiguous')
+  if not (err:find(': b2%.') or err:find(": bad argument #%d+ to '[%w_]+' %(") or err:find('^Ambiguous')
+          or err:find("'[%w_]+' takes [%d or]+ argument%(s%), not %d+")
           or err:find("property '%w+' is read only") or err:find(": bad value for property '%w+' %(")
           or err:find(': number from %-%d+ to %d+ expected, got ')) then
     unexpected[#unexpected + 1] = err

@@ -144,7 +144,8 @@ TEST_F(Box2d, ViewsFollowTheirObjectAndCopiesDoNot) {
   for (const Case& c : cases) EXPECT_EQ(Run(c.chunk), c.expected) << c.chunk;
   // Both assignments of a position view are refused.
   EXPECT_THAT(Run("b.position = b2.Vec2()"), HasSubstr("property 'position' is read only"));
-  EXPECT_THAT(Run("b.position.x = 1"), HasSubstr("No matching overload found"));
+  EXPECT_THAT(Run("b.position.x = 1"),
+              HasSubstr("bad value for property 'x' (Vec2 expected, got read-only Vec2)"));
 }
 
 TEST_F(Box2d, AFreeFallMatchesTheIntegrator) {
@@ -328,9 +329,10 @@ TEST_F(Box2d, WhatBox2DWouldAssertOnIsALuaError) {
 TEST_F(Box2d, ABodyOrFixtureOfAnotherMatchIsNoOverload) {
   // Only the overload resolution of luabind stands between these and Box2D.
   const Case cases[] = {
-      {"NewWorld():CreateBody(b2.FixtureDef())", "No matching overload found"},
-      {"NewWorld():Step('1', 8, 3)", "No matching overload found"},
-      {"b2.Vec2('x', 1)", "No matching overload found"},
+      {"NewWorld():CreateBody(b2.FixtureDef())",
+       ":1: bad argument #1 to 'CreateBody' (BodyDef or nil expected, got FixtureDef)"},
+      {"NewWorld():Step('1', 8, 3)", ":1: bad argument #1 to 'Step' (number expected, got string)"},
+      {"b2.Vec2('x', 1)", ":1: bad argument #1 to '__init' (number expected, got string)"},
       {"local w = NewWorld() NewBody(w, 0, 0):CreateFixture(nil)", "Ambiguous"},
   };
   for (const Case& c : cases) {
@@ -556,18 +558,15 @@ TEST_F(Box2d, EveryRefusalSpellsNaNTheSameWay) {
 TEST_F(Box2d, ASetterRefusingAValueNamesThePropertyAndTheLine) {
   Run("w = NewWorld() b = NewBody(w, 0, 0) d = b2.BodyDef()");
   const Case cases[] = {
-      {"b.linearvelocity = 5", "linearvelocity"},
-      {"b.awake = 'yes'", "awake"},
-      {"d.position = {1, 2}", "position"},
-      {"d.type = b2.Vec2()", "type"},
+      {"b.linearvelocity = 5", "linearvelocity' (Vec2 expected, got number)"},
+      {"b.awake = 'yes'", "awake' (boolean expected, got string)"},
+      {"d.position = {1, 2}", "position' (Vec2 expected, got table)"},
+      {"d.type = b2.Vec2()", "type' (number expected, got Vec2)"},
   };
   for (const Case& c : cases) {
-    const std::string error = Caught(c.chunk);
-    EXPECT_THAT(error, HasSubstr(std::string("\"]:1: bad value for property '") + c.expected +
-                                 "' (No matching overload found, candidates:\n"))
+    EXPECT_THAT(Caught(c.chunk), testing::EndsWith(std::string("\"]:1: bad value for property '") +
+                                                   c.expected))
         << c.chunk;
-    EXPECT_THAT(error, HasSubstr(std::string(" ") + c.expected + "(")) << c.chunk;
-    EXPECT_THAT(error, testing::Not(HasSubstr("<unknown>"))) << c.chunk;
   }
   EXPECT_EQ(Run("return tostring(b.linearvelocity) .. tostring(b.awake) .. d.type"), "(0, 0)true0");
 }

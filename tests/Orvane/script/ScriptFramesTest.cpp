@@ -53,7 +53,9 @@ TEST_F(ScriptFrames, WrongCallsAreLuaErrors) {
   Run("t, f = TextFrame_Make('t'), FancyTextFrame_Make('f')");
   for (const char* call : {"TextFrame_Make(1)", "t:SetColor({1, 0, 0, 1})",
                            "Text_SetColor(f, 1, 0, 0, 1)", "Text_SetColor(t, 1, 0, 0)"}) {
-    EXPECT_THAT(Run(call), HasSubstr("No matching overload found, candidates:\n")) << call;
+    EXPECT_THAT(Run(call), testing::ContainsRegex(
+                               "(bad argument #[0-9]+ to '[A-Za-z_]+' \\(.+ expected, got .+\\)|"
+                               "'[A-Za-z_]+' takes [0-9 or]+ argument\\(s\\), not [0-9]+)$")) << call;
   }
   EXPECT_THAT(Run("Text_SetColor(nil, 1, 0, 0, 1)"), HasSubstr("Text_SetColor needs a text frame"));
 }

@@ -86,8 +86,7 @@ TEST_F(ScriptTextures, SearchOrderAndNames) {
   std::string pipe;
   EXPECT_TRUE(fifo.ReturnsAlone(FifoGuard::kReads, [&] { pipe = Run("return Texture('pipe')"); }));
   EXPECT_EQ(pipe, "nil");
-  EXPECT_THAT(Run("return Texture(1)"),
-              testing::HasSubstr("No matching overload found, candidates:\n"));
+  EXPECT_EQ(Run("return Texture(1)"), "bad argument #1 to 'Texture' (string expected, got number)");
 }
 
 // A picture that is there but cut short gives nil and a line naming the

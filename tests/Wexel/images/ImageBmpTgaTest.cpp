@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "Wexel/images/ImageTestSupport.h"
 
@@ -11,6 +12,7 @@ using imagetest::CutCase;
 using imagetest::DecodeCase;
 using imagetest::ExpectDecodes;
 using imagetest::LoadBytes;
+using imagetest::MemoryStream;
 using imagetest::VisiblePixels;
 
 struct BmpFile {
@@ -257,6 +259,36 @@ TEST(TgaReader, CutFilesAreRefused) {
   for (CutCase c : cuts) {
     c.needed = c.file.size();
     imagetest::ExpectEveryCutRefused(c);
+  }
+}
+
+// A TGA of a type the reader does not take is named by its type, not as a
+// damaged or unknown file.
+TEST(TgaReader, NamesWhyAFileIsNotRead) {
+  auto mapped = [](int type) {
+    Bytes file = Tga(type, 1, 1, 8).add({0});
+    file[1] = 1;  // a colour map follows
+    return file;
+  };
+  const std::string others = "; the TGA reader takes true-colour ones (types 2 and 10) only";
+  const struct {
+    const char* name;
+    Bytes file;
+    std::string why;
+  } cases[] = {
+      {"greyscale", Tga(3, 1, 1, 8).add({128}), "a greyscale TGA (image type 3)" + others},
+      {"run-length greyscale", Tga(11, 1, 1, 8).add({0x80, 128}),
+       "a run-length greyscale TGA (image type 11)" + others},
+      {"colour-mapped", mapped(1), "a colour-mapped TGA (image type 1)" + others},
+      {"run-length colour-mapped", mapped(9), "a run-length colour-mapped TGA (image type 9)" + others},
+      {"true colour, cut", Tga(2, 3, 2, 24).fill(5, 0), "cut short or damaged"},
+      {"colour-mapped type without a colour map", Tga(1, 1, 1, 8).add({0}),
+       "no BMP, GIF, JPEG, PNG or true-colour TGA picture"},
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o'}, "no BMP, GIF, JPEG, PNG or true-colour TGA picture"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(nullptr, LoadBytes(c.file)) << c.name;
+    EXPECT_EQ(c.why, Image::WhyNotRead(MemoryStream(c.file))) << c.name;
   }
 }
 

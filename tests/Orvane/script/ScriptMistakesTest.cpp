@@ -1,0 +1,134 @@
+// A call that no overload of a bound function takes raises Lua's own
+// argument error, naming the argument by the types luabind bound, not by the
+// look of their names.
+#include <gmock/gmock.h>
+#include <lua.hpp>
+#include <luabind/luabind.hpp>
+#include "Orvane/script/script_args.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Classes named like the Lua types they are not.
+struct JointDef {
+  void Use(int) {}
+};
+struct Double {};
+
+void TakeNumber(double) {}
+void TakeInteger(int) {}
+void TakeFlag(bool) {}
+void TakeText(const std::string&) {}
+void TakeCString(const char*) {}
+void TakeDef(const JointDef&) {}
+void TakeDefReference(JointDef&) {}
+void TakeDefPointer(JointDef*) {}
+void TakeDouble(Double) {}
+void TakeAny(int, const luabind::object&, int) {}
+void TwoForms(int, JointDef*) {}
+void TwoForms(int, int, Double&) {}
+
+struct StateCloser {
+  void operator()(lua_State* L) const { lua_close(L); }
+};
+
+class ScriptMistakes : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(L_);
+    luaL_openlibs(L_.get());
+    luabind::open(L_.get());
+    RegisterScriptErrors();
+    luabind::module(L_.get())[
+        luabind::class_<JointDef>("JointDef").def(luabind::constructor<>()).def("Use", &JointDef::Use),
+        luabind::class_<Double>("Double").def(luabind::constructor<>()),
+        luabind::def("TakeNumber", &TakeNumber), luabind::def("TakeInteger", &TakeInteger),
+        luabind::def("TakeFlag", &TakeFlag), luabind::def("TakeText", &TakeText),
+        luabind::def("TakeCString", &TakeCString), luabind::def("TakeDef", &TakeDef),
+        luabind::def("TakeDefReference", &TakeDefReference),
+        luabind::def("TakeDefPointer", &TakeDefPointer), luabind::def("TakeDouble", &TakeDouble),
+        luabind::def("TakeAny", &TakeAny),
+        luabind::def("TwoForms", (void (*)(int, JointDef*)) & TwoForms),
+        luabind::def("TwoForms", (void (*)(int, int, Double&)) & TwoForms)];
+  }
+
+  // The error the chunk raises, or "no error".
+  std::string Raised(const std::string& chunk) {
+    lua_State* L = L_.get();
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=game.lua") == 0 &&
+        lua_pcall(L, 0, 0, 0) == 0) {
+      return "no error";
+    }
+    std::string error = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return error;
+  }
+
+  std::unique_ptr<lua_State, StateCloser> L_{luaL_newstate()};
+};
+
+TEST_F(ScriptMistakes, TheRefusedArgumentIsNamedByItsBoundType) {
+  struct Case {
+    const char* chunk;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"TakeNumber(JointDef())", "bad argument #1 to 'TakeNumber' (number expected, got JointDef)"},
+      {"TakeInteger('1')", "bad argument #1 to 'TakeInteger' (number expected, got string)"},
+      {"TakeFlag(1)", "bad argument #1 to 'TakeFlag' (boolean expected, got number)"},
+      {"TakeText(nil)", "bad argument #1 to 'TakeText' (string expected, got nil)"},
+      {"TakeCString({})", "bad argument #1 to 'TakeCString' (string expected, got table)"},
+      // A class whose name holds a number type's is a class.
+      {"TakeDef(1)", "bad argument #1 to 'TakeDef' (JointDef expected, got number)"},
+      {"TakeDef('not a joint def')",
+       "bad argument #1 to 'TakeDef' (JointDef expected, got string)"},
+      {"TakeDouble(2.5)", "bad argument #1 to 'TakeDouble' (Double expected, got number)"},
+      {"TakeDouble(JointDef())", "bad argument #1 to 'TakeDouble' (Double expected, got JointDef)"},
+      // A reference takes no nil; a pointer does.
+      {"TakeDef(nil)", "bad argument #1 to 'TakeDef' (JointDef expected, got nil)"},
+      {"TakeDefReference(nil)",
+       "bad argument #1 to 'TakeDefReference' (JointDef expected, got nil)"},
+      {"TakeDefPointer(Double())",
+       "bad argument #1 to 'TakeDefPointer' (JointDef or nil expected, got Double)"},
+      {"TakeDefPointer(nil)", "no error"},
+      {"TakeAny(1, nil, 'x')", "bad argument #3 to 'TakeAny' (number expected, got string)"},
+      // Of the forms taking as many arguments, the one that goes furthest.
+      {"TwoForms(1, 2, 3)", "bad argument #3 to 'TwoForms' (Double expected, got number)"},
+      {"TwoForms(1, 2)", "bad argument #2 to 'TwoForms' (JointDef or nil expected, got number)"},
+      {"TwoForms(1)", "'TwoForms' takes 2 or 3 argument(s), not 1"},
+      // A method counts its arguments after the object.
+      {"JointDef():Use('x')", "bad argument #1 to 'Use' (number expected, got string)"},
+      {"local d = JointDef() d.Use(Double(), 1)",
+       "bad argument #1 to 'Use' (JointDef expected, got Double)"},
+      {"JointDef():Use()", "'Use' takes 1 argument(s), not 0"},
+      // A constructor counts the arguments the script wrote.
+      {"JointDef(1)", "'__init' takes 0 argument(s), not 1"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected =
+        std::string(c.error) == "no error" ? c.error : std::string("game.lua:1: ") + c.error;
+    EXPECT_EQ(Raised(c.chunk), expected) << c.chunk;
+  }
+}
+
+// A tail call leaves neither the caller's line nor the name it used: the
+// function's own name stands for it.
+TEST_F(ScriptMistakes, ATailCallIsNamedByTheFunction) {
+  EXPECT_EQ(Raised("return TakeFlag(1)"),
+            "bad argument #1 to 'TakeFlag' (boolean expected, got number)");
+}
+
+// The description is the error's own text: a handler that adds a traceback
+// keeps it, and the traceback starts where the call was made.
+TEST_F(ScriptMistakes, AHandlerGetsTheDescription) {
+  EXPECT_THAT(Raised("local ok, e = xpcall(function()\n"
+                     "  TakeFlag(1)\n"
+                     "end, debug.traceback)\n"
+                     "error(e, 0)"),
+              testing::StartsWith("game.lua:2: bad argument #1 to 'TakeFlag' (boolean expected, "
+                                  "got number)\nstack traceback:"));
+}
+
+}  // namespace
