@@ -17,6 +17,15 @@
 
 #include "TempTree.h"
 
+// Lua source of rss(): the game's resident set in MiB.
+#define LUA_RSS_FUNCTION                                           \
+  "local function rss()\n"                                         \
+  "  local f = io.open('/proc/self/statm')\n"                      \
+  "  local pages = tonumber(f:read('*l'):match('^%d+ (%d+)'))\n"   \
+  "  f:close()\n"                                                  \
+  "  return pages * 4096 / 1048576\n"                              \
+  "end\n"
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

@@ -26,12 +26,7 @@ constexpr char kCommon[] =
     "function gcstep() end\n"
     "function render() end\n"
     "function fuckshit() return '' end\n"
-    "local function rss()\n"
-    "  local f = io.open('/proc/self/statm')\n"
-    "  local pages = tonumber(f:read('*l'):match('^%d+ (%d+)'))\n"
-    "  f:close()\n"
-    "  return pages * 4096 / 1048576\n"
-    "end\n"
+    LUA_RSS_FUNCTION
     "local n = 0\n";
 
 // 5,000 frames, each playing the blip at a volume no earlier frame used, as

@@ -27,12 +27,7 @@ constexpr char kCommon[] =
     "function gcstep() collectgarbage('step') end\n"
     "function fuckshit() return '' end\n"
     "local function px(p) return (p + 0.5) / GetScreenY() end\n"
-    "local function rss()\n"
-    "  local f = io.open('/proc/self/statm')\n"
-    "  local pages = tonumber(f:read('*l'):match('^%d+ (%d+)'))\n"
-    "  f:close()\n"
-    "  return pages * 4096 / 1048576\n"
-    "end\n"
+    LUA_RSS_FUNCTION
     "local function show(f, x, y)\n"
     "  local w, h = GetScreenX(), GetScreenY()\n"
     "  f:UpdateSize(w, h)\n"

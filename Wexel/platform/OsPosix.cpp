@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "Wexel/Base.h"
 #include "Wexel/platform/Os.h"
 
 namespace {
@@ -54,13 +55,29 @@ std::vector<std::string> ListEntries(const std::string& directory, EntryKind wan
 namespace Os {
 
 void Init() {
-  // Every frame the rasteriser takes and frees the same few MiB (a copy of
-  // its state for each draw that changes texture); handed back to the
-  // system at the end of each frame, they were faulted in again in the next,
-  // a tenth of a frame of large text. The heap's top goes back only past
-  // 64 MiB; blocks up to 32 MiB (atlas pages among them) come from the heap.
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  // The process's allocator policy. Every frame the rasteriser takes and
+  // frees the same few MiB (a 64 KiB block of its state for each draw that
+  // changes texture); given back at the end of one frame, they were faulted
+  // in again in the next, a tenth of a frame of large text. So freed heap
+  // stays for reuse up to 64 MiB at its top. Blocks of 4 MiB and more
+  // (pictures, their textures, atlas pages) get mappings of their own that
+  // go back to the system when they are freed: from the heap, what a game
+  // dropped stayed resident (ten 2000x2000 pictures, 500 MiB).
+  struct Setting {
+    int option;
+    int value;
+    const char* name;
+  };
+  static const Setting kSettings[] = {
+      {M_TRIM_THRESHOLD, 64 << 20, "M_TRIM_THRESHOLD"},
+      {M_MMAP_THRESHOLD, 4 << 20, "M_MMAP_THRESHOLD"},
+  };
+  for (const Setting& setting : kSettings) {
+    // A replaced allocator (the sanitizers') may refuse: it keeps its own.
+    if (mallopt(setting.option, setting.value) != 1) {
+      WX_LOG("Wexel/OsWin32", "Allocator keeps its own %s\n", setting.name);
+    }
+  }
 }
 
 void ShutDown() {}

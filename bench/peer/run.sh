@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Orvane next to its peer, LÖVE 11.4 (Debian's `love`), on the same X server
 # and the same Mesa rasteriser: workloads as small games for both, run
-# interleaved, several repetitions, medians with min–max. Run by hand (as
-# root, to install what is missing), after building:
+# interleaved, several repetitions, medians with min–max. LÖVE draws its
+# texts both ways it offers: love.graphics.print each frame, and Text
+# objects kept across frames as Orvane keeps its text frames. Run by hand
+# (as root, to install what is missing), after building:
 #   bench/peer/run.sh [build folder, default ./build]
-# REPS sets the repetitions (default 5). Per-frame cost is the difference
-# between a long and a short run, divided by the frames between them, so
-# start-up drops out.
+# REPS sets the repetitions (default 5), CORES the cores both engines are
+# pinned to (default 0-3), LP_NUM_THREADS llvmpipe's threads (default 4),
+# FLAT_FRAMES the length of the resident-size run (default 10000). Frame
+# costs are timed inside the game, from its tenth frame to its last.
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -15,11 +18,13 @@ BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
 DOVRIK="$BUILD/Orvane/dovrik"
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 REPS="${REPS:-5}"
-FLAT_FRAMES="${FLAT_FRAMES:-2000}"
+FLAT_FRAMES="${FLAT_FRAMES:-10000}"
+CORES="${CORES:-0-3}"
+export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
 
 if [[ -z "${PEER_INSIDE_X:-}" ]]; then
   missing=()
-  for p in love xvfb xauth time fonts-dejavu-core; do
+  for p in love xvfb xauth time fonts-dejavu-core util-linux; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
   done
   if ((${#missing[@]})); then
@@ -44,9 +49,20 @@ for game in empty text glyphs fox; do
   cp "$HERE/love/conf.lua" "$WORK/love-$game/"
   cp "$FONT" "$WORK/love-$game/font.ttf"
 done
+mkdir -p "$WORK/love-bearings"
+cp "$HERE/love/bearings.lua" "$WORK/love-bearings/main.lua"
+cp "$HERE/love/conf.lua" "$FONT" "$WORK/love-bearings/"
+mv "$WORK/love-bearings/$(basename "$FONT")" "$WORK/love-bearings/font.ttf"
 
-# run ENGINE GAME FRAMES [NAME=VALUE...]: one run, the game's own settings in
-# its environment; prints "cpu_seconds peak_kib".
+# Where LÖVE's ink lies at each size, measured once, outside the timed runs.
+fox_sizes=$(seq 463 562 | tr '\n' ' ')
+BEARINGS_OUT="$WORK/bearings.lua" BEARING_SIZES="300 800 $fox_sizes" \
+  love "$WORK/love-bearings" >"$WORK/log" 2>&1 || { cat "$WORK/log" >&2; exit 1; }
+export BEARINGS="$WORK/bearings.lua"
+
+# run ENGINE GAME FRAMES [NAME=VALUE...]: one run pinned to CORES, the
+# game's own settings in its environment; prints "cpu_seconds peak_kib
+# frame_cpu_ms slowest_frame_cpu_ms" (the last two as the game timed them).
 run() {
   local engine=$1 game=$2 frames=$3 dir="$WORK/$1-$2"
   local settings=("${@:4}")
@@ -56,45 +72,64 @@ run() {
     cmd=("$DOVRIK" --noreport)
   fi
   local TIMEFORMAT='%3U %3S'
-  if ! { time env "${settings[@]}" QUIT_AFTER=$frames /usr/bin/time -o "$WORK/peak" -f "%M" "${cmd[@]}" \
-           >"$WORK/log" 2>&1; } 2>"$WORK/cpu"; then
+  if ! { time env "${settings[@]}" QUIT_AFTER=$frames /usr/bin/time -o "$WORK/peak" -f "%M" \
+           taskset -c "$CORES" "${cmd[@]}" >"$WORK/log" 2>&1; } 2>"$WORK/cpu"; then
     echo "$engine $game failed:" >&2
     tail -n 20 "$WORK/log" >&2
     exit 1
   fi
   cd "$WORK"
-  awk -v peak="$(cat "$WORK/peak")" '{ printf "%.3f %d\n", $1 + $2, peak }' "$WORK/cpu"
+  local timed
+  timed=$(awk '/^frame_cpu_ms / { f = $2 } /^slowest_frame_cpu_ms / { s = $2 }
+               END { print f + 0, s + 0 }' "$WORK/log")
+  awk -v peak="$(cat "$WORK/peak")" -v t="$timed" '{ printf "%.3f %d %s\n", $1 + $2, peak, t }' "$WORK/cpu"
 }
 
 # Samples per measure and engine, one value a line.
 record() { echo "$3" >> "$WORK/$1.$2"; }
 
-per_frame() {  # ENGINE GAME SHORT LONG: CPU milliseconds per frame
-  local short long
-  short=$(run "$1" "$2" "$3" | cut -d' ' -f1)
-  long=$(run "$1" "$2" "$4" | cut -d' ' -f1)
-  awk -v s="$short" -v l="$long" -v n=$(($4 - $3)) 'BEGIN { printf "%.3f\n", (l - s) / n * 1000 }'
-}
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f\n", k / 1024 }'; }
+
+# The engines as they take turns: Orvane, then LÖVE with each text road.
+RUNNERS=("orvane" "love LOVE_ROAD=print" "love LOVE_ROAD=text")
+name_of() { case "$1" in orvane) echo orvane ;; *print) echo love ;; *) echo lovetext ;; esac; }
 
 for ((rep = 1; rep <= REPS; ++rep)); do
   echo "== repetition $rep of $REPS" >&2
   for engine in orvane love; do
-    record empty "$engine" "$(per_frame "$engine" empty 10 510)"
-    record text "$engine" "$(per_frame "$engine" text 10 60)"
-    record memory "$engine" "$(run "$engine" text 200 | awk '{ printf "%.1f\n", $2 / 1024 }')"
-    record startup "$engine" "$(run "$engine" empty 1 | awk '{ printf "%.3f\n", $1 }')"
-    # Glyph growth: 94 one-glyph texts at two sizes, first drawn in one frame
-    # or one more a frame, 100 frames in all; whole runs, start-up included.
-    for px in 300 800; do
-      for mode in 0 1; do
-        read -r cpu peak < <(run "$engine" glyphs 100 GLYPH_PX=$px ONE_A_FRAME=$mode)
-        record "glyphs_cpu_${px}_$mode" "$engine" "$cpu"
-        record "glyphs_mem_${px}_$mode" "$engine" "$(awk -v k="$peak" 'BEGIN { printf "%.1f\n", k / 1024 }')"
+    read -r _ _ ms _ < <(run "$engine" empty 510)
+    record empty "$engine" "$ms"
+    read -r cpu _ < <(run "$engine" empty 1)
+    record startup "$engine" "$cpu"
+  done
+  for runner in "${RUNNERS[@]}"; do
+    read -r engine road <<<"$runner"
+    name=$(name_of "$runner")
+    read -r _ peak ms _ < <(run "$engine" text 200 $road)
+    record text "$name" "$ms"
+    record memory "$name" "$(mib "$peak")"
+  done
+  # Glyph growth: 94 one-glyph texts at two sizes, first drawn in one frame
+  # or one more a frame, 100 frames in all; whole runs, start-up included,
+  # and the costliest frame.
+  for px in 300 800; do
+    for mode in 0 1; do
+      for runner in "${RUNNERS[@]}"; do
+        read -r engine road <<<"$runner"
+        name=$(name_of "$runner")
+        read -r cpu peak _ slowest < <(run "$engine" glyphs 100 GLYPH_PX=$px ONE_A_FRAME=$mode $road)
+        record "glyphs_cpu_${px}_$mode" "$name" "$cpu"
+        record "glyphs_slowest_${px}_$mode" "$name" "$slowest"
+        record "glyphs_mem_${px}_$mode" "$name" "$(mib "$peak")"
       done
     done
-    read -r cpu peak < <(run "$engine" fox 20)
-    record fox_cpu "$engine" "$cpu"
-    record fox_mem "$engine" "$(awk -v k="$peak" 'BEGIN { printf "%.1f\n", k / 1024 }')"
+  done
+  for runner in "${RUNNERS[@]}"; do
+    read -r engine road <<<"$runner"
+    name=$(name_of "$runner")
+    read -r cpu peak _ _ < <(run "$engine" fox 20 $road)
+    record fox_cpu "$name" "$cpu"
+    record fox_mem "$name" "$(mib "$peak")"
   done
 done
 
@@ -105,46 +140,60 @@ summary() {
     print m, v[1], v[NR] }'
 }
 
-row() {  # MEASURE LABEL UNIT DECIMALS
-  read -r om omin omax < <(summary "$WORK/$1.orvane")
-  read -r lm lmin lmax < <(summary "$WORK/$1.love")
-  awk -v label="$2" -v unit="$3" -v d="$4" -v om="$om" -v omin="$omin" -v omax="$omax" \
-      -v lm="$lm" -v lmin="$lmin" -v lmax="$lmax" 'BEGIN {
-    v = "%." d "f"
-    printf "| %s | " v " %s (" v "–" v ") | " v " %s (" v "–" v ") | %.2f |\n",
-           label, om, unit, omin, omax, lm, unit, lmin, lmax, om / lm }'
+cell() {  # SAMPLES UNIT DECIMALS: "median unit (min–max)"
+  read -r m lo hi < <(summary "$1")
+  awk -v m="$m" -v lo="$lo" -v hi="$hi" -v unit="$2" -v d="$3" 'BEGIN {
+    v = "%." d "f"; printf v " %s (" v "–" v ")", m, unit, lo, hi }'
+}
+
+ratio() { awk -v a="$(summary "$1" | cut -d' ' -f1)" -v b="$(summary "$2" | cut -d' ' -f1)" 'BEGIN { printf "%.2f", a / b }'; }
+
+row() {  # MEASURE LABEL UNIT DECIMALS: LÖVE's Text road where the row has one
+  local text_cell="–" text_ratio="–"
+  if [[ -s "$WORK/$1.lovetext" ]]; then
+    text_cell=$(cell "$WORK/$1.lovetext" "$3" "$4")
+    text_ratio=$(ratio "$WORK/$1.orvane" "$WORK/$1.lovetext")
+  fi
+  echo "| $2 | $(cell "$WORK/$1.orvane" "$3" "$4") | $(cell "$WORK/$1.love" "$3" "$4") |" \
+       "$(ratio "$WORK/$1.orvane" "$WORK/$1.love") | $text_cell | $text_ratio |"
 }
 
 # Resident size over a long text run, frame 100 against the last.
-flat() {  # ENGINE
+flat() {  # ENGINE [NAME=VALUE...]
   local dir="$WORK/$1-text"
   local cmd=(love "$dir")
   [[ $1 == orvane ]] && { cd "$dir"; cmd=("$DOVRIK" --noreport); }
-  REPORT_RSS=1 QUIT_AFTER=$FLAT_FRAMES "${cmd[@]}" 2>&1 | awk -v last="$FLAT_FRAMES" '/^rss / { r[$2] = $3 } END {
+  env "${@:2}" REPORT_RSS=1 QUIT_AFTER=$FLAT_FRAMES taskset -c "$CORES" "${cmd[@]}" 2>&1 |
+    awk -v last="$FLAT_FRAMES" '/^rss / { r[$2] = $3 } END {
     printf "%.1f MiB at frame 100, %.1f MiB at frame %d (%+.1f%%)", r[100], r[last], last, (r[last] / r[100] - 1) * 100 }'
   cd "$WORK"
 }
 echo "== $FLAT_FRAMES text frames for each" >&2
 orvane_flat="$(flat orvane)"
-love_flat="$(flat love)"
+love_flat="$(flat love LOVE_ROAD=print)"
+lovetext_flat="$(flat love LOVE_ROAD=text)"
 
 echo
 echo "$REPS repetitions, interleaved; median (min–max); ratio of the medians, Orvane / LÖVE."
-echo "$(nproc) cores; Mesa $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null), llvmpipe under Xvfb."
+echo "$(nproc) cores, both engines pinned to cores $CORES, LP_NUM_THREADS=$LP_NUM_THREADS;" \
+     "Mesa $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null), llvmpipe under Xvfb."
+echo "Frame costs are timed inside each game (frame 10 to the last); the other CPU rows are whole runs."
 echo
-echo "| work | Orvane | LÖVE 11.4 | ratio |"
-echo "|---|---|---|---|"
-row empty "empty frame, CPU" ms 2
-row text "1,000 text frames per frame, CPU" ms 1
-row memory "peak memory with 1,000 text frames, 200 frames" MiB 0
+echo "| work | Orvane | LÖVE 11.4, print | ratio | LÖVE 11.4, Text objects | ratio |"
+echo "|---|---|---|---|---|---|"
+row empty "empty frame, CPU" ms 3
 row startup "start to first frame and exit, CPU" s 3
+row text "1,000 texts, a frame, CPU" ms 2
+row memory "peak memory with 1,000 texts, 200 frames" MiB 0
 for px in 300 800; do
   row "glyphs_cpu_${px}_0" "94 one-glyph texts at $px px in one frame, 100 frames, CPU" s 2
+  row "glyphs_slowest_${px}_0" "the same, the frame they first show in, CPU" ms 0
   row "glyphs_mem_${px}_0" "the same, peak memory" MiB 0
   row "glyphs_cpu_${px}_1" "94 one-glyph texts at $px px one a frame, 100 frames, CPU" s 2
   row "glyphs_mem_${px}_1" "the same, peak memory" MiB 0
 done
-row fox_cpu "100 texts of 30 glyphs at 463–562 px, 20 frames, CPU" s 2
+row fox_cpu "100 texts of 31 distinct glyphs (41 characters) at 463–562 px, 20 frames, CPU" s 2
 row fox_mem "the same, peak memory" MiB 0
 echo
-echo "Resident size with 1,000 text frames: Orvane $orvane_flat; LÖVE $love_flat."
+echo "Resident size with 1,000 texts: Orvane $orvane_flat; LÖVE print $love_flat;" \
+     "LÖVE Text objects $lovetext_flat."

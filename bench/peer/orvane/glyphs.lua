@@ -1,11 +1,13 @@
 -- Orvane: 94 texts of one glyph each (codes 33-126) at GLYPH_PX pixels, all
--- made in the first frame, or with ONE_A_FRAME=1 one more each frame; every
--- text made so far is drawn every frame.
+-- made in the fifth frame, or with ONE_A_FRAME=1 one more each frame from
+-- the fifth on; every text made so far is drawn every frame.
 function generic_wrap(f, ...) return f(...) end
 function wrap_init() end
 local px, one_a_frame = tonumber(os.getenv('GLYPH_PX')), os.getenv('ONE_A_FRAME') == '1'
-local frames = {}
+local frames, frame = {}, 0
 function render()
+  frame = frame + 1
+  if frame < 5 then return end
   local w, h = GetScreenX(), GetScreenY()
   local want = one_a_frame and math.min(#frames + 1, 94) or 94
   while #frames < want do

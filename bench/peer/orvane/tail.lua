@@ -1,7 +1,10 @@
--- Appended to every Orvane game: leave after QUIT_AFTER frames; with
+-- Appended to every Orvane game: leave after QUIT_AFTER frames, reporting
+-- the CPU time of the frames after the tenth as timed inside the game and
+-- the CPU time of the costliest frame after the third; with
 -- REPORT_RSS set, report the resident size at frame 100 and at the last one.
 function fuckshit() return '' end
 local quit_after, report_rss, n = tonumber(os.getenv('QUIT_AFTER')), os.getenv('REPORT_RSS'), 0
+local clock_at_10, last_clock, slowest = nil, 0, 0
 local function report(frame)
   local f = io.open('/proc/self/statm')
   local pages = tonumber(f:read('*l'):match('^%d+ (%d+)'))
@@ -11,5 +14,15 @@ end
 function UI_Loop()
   n = n + 1
   if report_rss and (n == 100 or n == quit_after) then report(n) end
-  if n >= quit_after then TriggerExit() end
+  local clock = os.clock()
+  if n > 3 then slowest = math.max(slowest, clock - last_clock) end
+  last_clock = clock
+  if n == 10 then clock_at_10 = clock end
+  if n >= quit_after then
+    if clock_at_10 then
+      io.stderr:write(string.format('frame_cpu_ms %.4f\n', (clock - clock_at_10) * 1e3 / (n - 10)))
+    end
+    io.stderr:write(string.format('slowest_frame_cpu_ms %.2f\n', slowest * 1e3))
+    TriggerExit()
+  end
 end

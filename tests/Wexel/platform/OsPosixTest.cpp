@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,28 @@
 #include "Wexel/platform/Os.h"
 
 namespace {
+
+// A picture a game drops goes back to the system at once; the few MiB the
+// rasteriser takes and frees every frame stay in the heap for the next.
+TEST(OsAllocator, LargeBlocksAreMappedAndReturnedSmallOnesStayInTheHeap) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' allocator keeps its own policy";
+#endif
+  Os::Init();
+  const struct mallinfo2 before = mallinfo2();
+  void* picture = malloc(16 << 20);  // a 2000x2000 picture's pixels
+  ASSERT_NE(picture, nullptr);
+  EXPECT_GE(mallinfo2().hblkhd, before.hblkhd + (16 << 20));
+  free(picture);
+  EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
+
+  std::vector<void*> blocks;
+  for (int i = 0; i < 8; ++i) blocks.push_back(malloc(1 << 20));
+  const struct mallinfo2 held = mallinfo2();
+  EXPECT_EQ(held.hblkhd, before.hblkhd);
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) free(*it);
+  EXPECT_GE(mallinfo2().arena, held.arena);
+}
 
 std::vector<std::string> Sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
