@@ -407,6 +407,11 @@ bool SurelyOutsideBegin() {
   return !Arrays().inside_begin;
 }
 
+bool InsideBeginAsAnswered() {
+  Verify();
+  return Arrays().inside_begin;
+}
+
 void AfterClientStateChange() {
   Verify();
   ClientArrays& arrays = Arrays();
