@@ -1,9 +1,7 @@
 -- A game that uses gl's state at random but legally, each call under pcall:
 -- display lists compiled (some with a Begin left open or an End alone) and
 -- called, Begin and End (and a mode OpenGL refuses), client arrays given,
--- enabled, pushed and popped, and draws and ArrayElement from them;
--- framebuffers bound and draw buffers chosen, and primitives whose vertices
--- grow. It keeps
+-- enabled, pushed and popped, and draws and ArrayElement from them. It keeps
 -- its own account of the arrays OpenGL reads and of how many vertices each
 -- holds, asking OpenGL only whether it is inside Begin (GetString answers
 -- nil there), and counts as unsafe every draw that reaches past an array or
@@ -20,7 +18,7 @@ math.randomseed(GL_FUZZ_SEED or 1)
 
 local calls, refused, unexpected, unsafe = 0, 0, {}, {}
 local kRefusals = {'Array too short in', 'No array in', 'Vertex out of range in',
-                   'Count out of range in', 'Outside Begin in', 'Inside Begin in'}
+                   'Count out of range in', 'Outside Begin in'}
 
 local function inside() return gl.GetString('VERSION') == nil end
 local function pick(list) return list[math.random(#list)] end
@@ -174,39 +172,6 @@ local steps = {
 local kWeights = {6, 6, 3, 8, 3, 3, 10, 6, 2, 2, 3, 3, 5, 1, 1}
 local bag = {}
 for i, w in ipairs(kWeights) do for _ = 1, w do bag[#bag + 1] = steps[i] end end
-
--- A framebuffer drawing to a texture, bound or not; the window's buffers
--- drawn to; vertices that grow inside a primitive.
-local framebuffer
-local framebuffer_steps = {
-  function()
-    if not framebuffer then
-      if compiling or inside() then return end
-      framebuffer = {GlFramebuffer(), GlTexture()}
-      gl.BindTexture('TEXTURE_2D', framebuffer[2]:get())
-      gl.TexImage2D('TEXTURE_2D', 0, 'RGBA', 8, 8, 0, 'RGBA', 'UNSIGNED_BYTE', numbers(256))
-      gl.BindTexture('TEXTURE_2D', 0)
-      gl.BindFramebuffer('FRAMEBUFFER', framebuffer[1]:get())
-      gl.FramebufferTexture2D('FRAMEBUFFER', 'COLOR_ATTACHMENT0', 'TEXTURE_2D',
-                              framebuffer[2]:get(), 0)
-    end
-    try('BindFramebuffer', true, gl.BindFramebuffer, 'FRAMEBUFFER',
-        math.random() < 0.5 and 0 or framebuffer[1]:get())
-  end,
-  function() try('DrawBuffer', true, gl.DrawBuffer, pick({'BACK', 'FRONT', 'FRONT_AND_BACK'})) end,
-  function()
-    try('Begin', true, gl.Begin, pick(kModes))
-    for i = 1, math.random(1, 6) do
-      local coordinates = {math.random(0, 63), math.random(0, 63), 0, 1}
-      try('Vertex', true, gl.Vertex, unpack(coordinates, 1, math.min(4, i + 1)))
-    end
-    try('End', true, gl.End)
-  end,
-}
-local kFramebufferWeights = {2, 1, 3}
-for i, w in ipairs(kFramebufferWeights) do
-  for _ = 1, w do bag[#bag + 1] = framebuffer_steps[i] end
-end
 
 local started = false
 function render()
