@@ -141,6 +141,10 @@ void FlushPendingGlDeletes() {
     for (GlNames& names : Names()) names.pending.clear();
     return;
   }
+  // OpenGL refuses deletes inside Begin, and Mesa, compiling a list there,
+  // deletes a texture its framebuffer draws to and waits for ever: all wait
+  // for the End.
+  if (lgl::OpenGlInsideBegin()) return;
   std::unordered_set<GLuint> deleted;
   for (int kind = 0; kind < kNumGlKinds; ++kind) {
     GlNames& names = Names()[kind];

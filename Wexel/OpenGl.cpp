@@ -159,6 +159,18 @@ FixedFunctionTexturing::~FixedFunctionTexturing() {
   if (program_ != 0) glUseProgram(program_);
 }
 
+void GlDrawToWindowBackBuffer() {
+  if (GlBeginOpen()) glEnd();
+  GLint list = 0;
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  if (list != 0) glEndList();  // a buffer chosen now would only be recorded
+  if (glBindFramebuffer) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDrawBuffer(GL_BACK);
+  glReadBuffer(GL_BACK);
+  // Mesa lets go of the front buffer once it draws again.
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
 // A window in the tests' headless mode counts as created but has no
 // context; uploads wait for a real one.
 bool HasCurrentContext() {

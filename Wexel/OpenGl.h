@@ -136,6 +136,12 @@ class FixedFunctionTexturing {
   unsigned texgens_ = 0;  // bit i: coordinate i (S, T, R, Q) was generated
 };
 
+// OpenGL out of any Begin and display list, drawing to and reading from the
+// window's back buffer again. Mesa, as a context goes, flushes a front
+// buffer the application chose through the window it has already let go
+// of: the window's context leaves this way.
+void GlDrawToWindowBackBuffer();
+
 // Whether GL calls reach a context: not once the window is gone, nor in the
 // tests' headless mode.
 bool HasCurrentContext();

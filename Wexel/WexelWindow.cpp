@@ -8,6 +8,7 @@
 
 #include "Wexel/Base.h"
 #include "Wexel/GlObjects.h"
+#include "Wexel/OpenGl.h"
 #include "Wexel/System.h"
 #include "Wexel/input/Input.h"
 #include "Wexel/platform/Os.h"
@@ -109,6 +110,7 @@ void WexelWindow::SetInitialGlState() const {
 
 void WexelWindow::Destroy() {
   if (!is_created_) return;
+  if (Os::HasGlContext(os_data_)) GlDrawToWindowBackBuffer();
   DeleteGlObjects();
   Os::DestroyWindow(os_data_);
   os_data_ = nullptr;

@@ -116,8 +116,8 @@ RESULT_WORDS = {
     "gen_ids": "{names}", "attached": "{names}", "log": "string",
     "active": "number, enum name, string",
 }
-NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0", "mesa",
-         "transfer"}
+NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0", "nobegin",
+         "mesa", "transfer"}
 # The vertex calls whose vertex depends on state gl does not follow: an
 # array or an evaluator map may or may not be enabled.
 MAYBE_VERTEX = {"glArrayElement", "glEvalCoord1f", "glEvalCoord2f", "glEvalPoint1",
@@ -417,6 +417,8 @@ class Branch:
             self.emit("CheckVertex(L, kFn, VertexMade::%s);" % made)
         if "vertex0" in f.notes:
             self.emit("if (%s == 0) CheckVertex(L, kFn, VertexMade::%s);" % (self.args[0], made))
+        if "nobegin" in f.notes:
+            self.emit("CheckOutsideBegin(L, kFn);")
         body, arg = f.body, f.body_arg
         if "begin" in f.notes:
             self.emit("BeforeBegin();")

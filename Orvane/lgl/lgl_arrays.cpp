@@ -428,6 +428,11 @@ bool SurelyOutsideBegin() {
   return !Arrays().inside_begin;
 }
 
+bool InsideBeginAsAnswered() {
+  Verify();
+  return Arrays().inside_begin;
+}
+
 void AfterClientStateChange() {
   Verify();
   ClientArrays& arrays = Arrays();

@@ -45,6 +45,9 @@ void AfterEnd();
 // Whether OpenGL is outside Begin, asked only where gl believes it so: false
 // where gl believes it inside, which may be wrong, never the other way.
 bool SurelyOutsideBegin();
+// Whether OpenGL is inside Begin, as gl believes it and OpenGL confirms
+// where it answers. Asked only before a call OpenGL refuses there.
+bool InsideBeginAsAnswered();
 // After anything that may change which arrays are enabled or given, or
 // which buffers they read.
 void AfterClientStateChange();

@@ -331,6 +331,32 @@ void CheckVertex(lua_State* L, const char* fn, VertexMade made) {
            "undefined", fn);
 }
 
+void Vertex2Checked(lua_State*, const char*, GLfloat x, GLfloat y) {
+  if (State().compiling != 0) {
+    IntoMesa<&glVertex4f>(x, y, 0.0f, 1.0f);
+  } else {
+    IntoMesa<&glVertex2f>(x, y);
+  }
+}
+
+void Vertex3Checked(lua_State*, const char*, GLfloat x, GLfloat y, GLfloat z) {
+  if (State().compiling != 0) {
+    IntoMesa<&glVertex4f>(x, y, z, 1.0f);
+  } else {
+    IntoMesa<&glVertex3f>(x, y, z);
+  }
+}
+
+bool OpenGlInsideBegin() {
+  const Lists& lists = State();
+  return (lists.begun && lists.executes) || InsideBeginAsAnswered();
+}
+
+void CheckOutsideBegin(lua_State* L, const char* fn) {
+  if (!OpenGlInsideBegin()) return;
+  LglError(L, kLglHelp, "Inside Begin in %s - OpenGL refuses it between Begin and End", fn);
+}
+
 void NoteListsMade(GLuint first, GLint range) {
   if (first == 0) return;
   for (GLint i = 0; i < range; ++i) Made(first + GLuint(i));

@@ -46,6 +46,21 @@ void AfterDraw(GLenum mode, int64_t vertices);
 enum class VertexMade { kOne, kMaybe };
 void CheckVertex(lua_State* L, const char* fn, VertexMade made);
 
+// Mesa's list compiler frees what it never allocated when a vertex grows
+// inside a compiled primitive (two coordinates, then four): while a list is
+// compiled every vertex goes as its four-coordinate form, z 0 and w 1 as
+// OpenGL fills them in, so none grows.
+void Vertex2Checked(lua_State* L, const char* fn, GLfloat x, GLfloat y);
+void Vertex3Checked(lua_State* L, const char* fn, GLfloat x, GLfloat y, GLfloat z);
+
+// Whether OpenGL is between a Begin and its End that run now, not one only
+// recorded into a list: there it refuses every call but the vertex ones.
+bool OpenGlInsideBegin();
+// Refuses, before a call OpenGL refuses there, to go on inside such a
+// Begin: Mesa runs framebuffer changes there while it compiles a list and
+// then waits for ever.
+void CheckOutsideBegin(lua_State* L, const char* fn);
+
 // Names the engine made or freed for the script's list objects.
 void NoteListsMade(GLuint first, GLint range);
 // Whether the engine may free a list name now: not while a list is compiled.

@@ -106,6 +106,24 @@ TEST_F(Dovrik, GameEndWindowFunctionsAnswerOnceTheWindowIsGone) {
   }
 }
 
+// Softpipe faulted as the window's context went when the game had chosen the
+// front buffer to draw to or read from, whatever it left open.
+TEST_F(Dovrik, GameEndAfterDrawingToTheFrontBuffer) {
+  REQUIRE_DISPLAY();
+  for (const char* buffers :
+       {"gl.DrawBuffer('FRONT')", "gl.DrawBuffer('FRONT_AND_BACK')",
+        "fb = GlFramebuffer() gl.ReadBuffer('FRONT') gl.BindFramebuffer('FRAMEBUFFER', fb:get())",
+        "gl.DrawBuffer('FRONT') gl.NewList(gl.GenLists(1), 'COMPILE') gl.Begin('LINES')"}) {
+    SCOPED_TRACE(buffers);
+    game_.File("data/wrap.lua", std::string(kGame) + "function render()\n"
+                                "  if frames == 1 then " + buffers + " end\n"
+                                "end\n");
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("exiting"));
+  }
+}
+
 // Lua: a class made after the finalisers that construct it, and a chain of
 // finalisers, one per round of the close, each using functions, classes and
 // constructors of the engine.

@@ -109,6 +109,18 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       gl.DeleteLists(l, 1)
     end
   end},
+  {'vertices growing in compiled primitives', function()
+    for i = 1, 20 do
+      local l = gl.GenLists(1)
+      gl.NewList(l, i % 2 == 0 and 'COMPILE' or 'COMPILE_AND_EXECUTE')
+      gl.Begin('POINTS') gl.Vertex(1, 1) gl.End()
+      gl.Begin('QUAD_STRIP') gl.Vertex(10, 10) gl.Vertex(20, 20, 0, 1) gl.Vertex(30, 10, 0)
+      gl.Vertex(40, 20) gl.End()
+      gl.EndList()
+      gl.CallList(l)
+      gl.DeleteLists(l, 1)
+    end
+  end},
   {'a vertex outside Begin', function() gl.Vertex(1, 2) end},
   {'attribute 0 outside Begin', function() gl.VertexAttrib(0, 1, 2, 3) end},
   {'PopAttrib after', function()
@@ -147,6 +159,7 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       "after a list that fell back: No list in gl.CallList for parameter param1 - 997 ",
       "every name deleted: ok\n",
       "strips of one vertex: ok\n",
+      "vertices growing in compiled primitives: ok\n",
       "a vertex outside Begin: Outside Begin in gl.Vertex - OpenGL leaves a vertex outside "
       "Begin and End undefined\n",
       "attribute 0 outside Begin: Outside Begin in gl.VertexAttrib - ",
@@ -158,8 +171,8 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
 
 // Lists as a game uses them, each drawing a square 100 pixels wide at y 50 to
 // 150 from x = 120 * i: a list calling another (red), one compiled and run at
-// once (green), one deleted and made again (yellow), vertices only, called
-// inside a Begin (magenta), a called list recompiled (cyan), a texture bound
+// once (green), one deleted and made again (yellow), vertices only, of two,
+// three and four coordinates, called inside a Begin (magenta), a called list recompiled (cyan), a texture bound
 // in a list, and a texture made while a list was compiled (both the crate's
 // colour); text drawn in a list and text made while one was compiled show
 // their glyphs; nothing leaves an OpenGL error.
@@ -190,7 +203,7 @@ local function make()
   gl.NewList(d:get(), 'COMPILE') gl.Color(1, 1, 0, 1) square(2) gl.EndList()
   v = gl.GenLists(1)
   gl.NewList(v, 'COMPILE')
-  gl.Vertex(360, 50) gl.Vertex(460, 50) gl.Vertex(460, 150) gl.Vertex(360, 150)
+  gl.Vertex(360, 50) gl.Vertex(460, 50, 0) gl.Vertex(460, 150, 0, 1) gl.Vertex(360, 150)
   gl.EndList()
   e, f = gl.GenLists(1), gl.GenLists(1)
   gl.NewList(e, 'COMPILE') gl.Color(1, 1, 1, 1) square(4) gl.EndList()
@@ -260,6 +273,93 @@ end
     }
     EXPECT_GT(lit, 50) << "text at " << left;
   }
+}
+
+// Framebuffer changes, and deletes of what a framebuffer draws to, inside a
+// Begin that runs: Mesa ran them while it compiled a list at once and then
+// waited for ever; OpenGL refuses them there. Inside a Begin only compiled,
+// or outside, they are taken. Texture names dropped inside a running Begin
+// wait for its End.
+TEST_F(Dovrik, FramebufferChangesInsideARunningBeginAreRefused) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", CasesGame(R"((function()
+  local fb, other, tex, rb = GlFramebuffer(), GlFramebuffer(), GlTexture(), GlRenderbuffer()
+  local zeros = {}
+  for i = 1, 64 do zeros[i] = 0 end
+  local function attached()
+    gl.BindTexture('TEXTURE_2D', tex:get())
+    gl.TexImage2D('TEXTURE_2D', 0, 'RGBA', 4, 4, 0, 'RGBA', 'FLOAT', zeros)
+    gl.BindTexture('TEXTURE_2D', 0)
+    gl.BindRenderbuffer('RENDERBUFFER', rb:get())
+    gl.RenderbufferStorage('RENDERBUFFER', 'DEPTH_COMPONENT16', 4, 4)
+    gl.BindFramebuffer('FRAMEBUFFER', fb:get())
+    gl.FramebufferTexture2D('FRAMEBUFFER', 'COLOR_ATTACHMENT0', 'TEXTURE_2D', tex:get(), 0)
+    gl.FramebufferRenderbuffer('FRAMEBUFFER', 'DEPTH_ATTACHMENT', 'RENDERBUFFER', rb:get())
+  end
+  -- The road to the hang: a list compiled and run at once, a Begin that a
+  -- call of an empty list makes Mesa run, a vertex.
+  local function running(mode, call)
+    return function()
+      attached()
+      gl.NewList(gl.GenLists(1), mode) gl.Begin('LINE_LOOP')
+      gl.CallList(gl.GenLists(1)) gl.Vertex(1, 2)
+      call()
+      gl.End() gl.EndList() gl.BindFramebuffer('FRAMEBUFFER', 0)
+    end
+  end
+  local calls = {
+    BindFramebuffer = function() gl.BindFramebuffer('FRAMEBUFFER', other:get()) end,
+    FramebufferTexture2D = function()
+      gl.FramebufferTexture2D('FRAMEBUFFER', 'COLOR_ATTACHMENT0', 'TEXTURE_2D', 0, 0)
+    end,
+    FramebufferRenderbuffer = function()
+      gl.FramebufferRenderbuffer('FRAMEBUFFER', 'DEPTH_ATTACHMENT', 'RENDERBUFFER', 0)
+    end,
+    RenderbufferStorage = function()
+      gl.RenderbufferStorage('RENDERBUFFER', 'DEPTH_COMPONENT16', 8, 8)
+    end,
+    DeleteTextures = function() gl.DeleteTextures({tex:get()}) end,
+  }
+  local cases = {}
+  for _, name in ipairs({'BindFramebuffer', 'FramebufferTexture2D', 'FramebufferRenderbuffer',
+                         'RenderbufferStorage', 'DeleteTextures'}) do
+    cases[#cases + 1] = {name .. ' run at once', running('COMPILE_AND_EXECUTE', calls[name])}
+    cases[#cases + 1] = {name .. ' compiled', running('COMPILE', calls[name])}
+  end
+  cases[#cases + 1] = {'a Begin without a list', function()
+    gl.Begin('POINTS') gl.BindFramebuffer('FRAMEBUFFER', 0) end}
+  cases[#cases + 1] = {'outside Begin', function()
+    attached() gl.BindFramebuffer('FRAMEBUFFER', 0) end}
+  return cases
+end)())",
+                                        "  if frames == 1 then\n"
+                                        "    gl.BindFramebuffer('FRAMEBUFFER', 0)\n"
+                                        "    dropped = GlTexture()\n"
+                                        "    name = dropped:get()\n"
+                                        "    gl.BindTexture('TEXTURE_2D', name)\n"
+                                        "    gl.BindTexture('TEXTURE_2D', 0)\n"
+                                        "    gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE')\n"
+                                        "    gl.Begin('LINE_LOOP') gl.CallList(gl.GenLists(1))\n"
+                                        "    gl.Vertex(1, 2)\n"
+                                        "    dropped = nil collectgarbage()\n"
+                                        "  elseif frames == 2 then\n"
+                                        "    gl.End() gl.EndList()\n"
+                                        "    print('texture before the flush', gl.IsTexture(name))\n"
+                                        "  elseif frames == 3 then\n"
+                                        "    print('texture after', gl.IsTexture(name))\n"
+                                        "  end\n"));
+  Outcome run = Start({"--noreport"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"BindFramebuffer", "FramebufferTexture2D", "FramebufferRenderbuffer",
+                           "RenderbufferStorage", "DeleteTextures"}) {
+    EXPECT_THAT(run.err, HasSubstr(std::string(name) + " run at once: Inside Begin in gl." + name +
+                                   " - OpenGL refuses it between Begin and End\n"));
+    EXPECT_THAT(run.err, HasSubstr(std::string(name) + " compiled: ok\n"));
+  }
+  EXPECT_THAT(run.err, HasSubstr("a Begin without a list: Inside Begin in gl.BindFramebuffer"));
+  EXPECT_THAT(run.err, HasSubstr("outside Begin: ok\n"));
+  EXPECT_THAT(run.err, HasSubstr("texture before the flush\ttrue\n"));
+  EXPECT_THAT(run.err, HasSubstr("texture after\tfalse\n"));
 }
 
 TEST_F(Dovrik, ListsUsedAtRandomNeverCrashOrHang) {

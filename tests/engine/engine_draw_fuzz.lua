@@ -4,11 +4,12 @@
 -- texturing on; moved texture and projection matrices; full client attribute
 -- stacks; lists compiled in either mode; a Begin open, run or compiled; pixel
 -- transfer scales, biases and maps; a program in use; generated texture
--- coordinates. The draws are text frames of both kinds, textures (made inside
--- lists too) and SetNoTexture; the frame-time bars draw after each render
--- under the state it left. Every call runs under pcall; an error that is not
--- one of gl's known refusals is unexpected, and so is a draw that leaves the
--- pixel transfer or the program in use other than it found them.
+-- coordinates; a framebuffer bound, the front buffer drawn to. The draws are
+-- text frames of both kinds, textures (made inside lists too) and
+-- SetNoTexture; the frame-time bars draw after each render under the state it
+-- left. Every call runs under pcall; an error that is not one of gl's known
+-- refusals is unexpected, and so is a draw that leaves the pixel transfer or
+-- the program in use other than it found them.
 -- ENGINE_DRAW_SEED (set by the test, or by hand) picks the run.
 
 function generic_wrap(f, ...) return f(...) end
@@ -22,7 +23,8 @@ Perfbar_Set(true)
 
 local draws, unexpected = 0, {}
 local kRefusals = {'Array too short in', 'No array in', 'Vertex out of range in',
-                   'Count out of range in', 'Outside Begin in', 'List in use in'}
+                   'Count out of range in', 'Outside Begin in', 'List in use in',
+                   'Inside Begin in'}
 
 local function pick(list) return list[math.random(#list)] end
 
@@ -136,6 +138,26 @@ local changes = {
   function() gl.Enable(pick(kTexGens)) end,
   function() gl.Disable(pick(kTexGens)) end,
 }
+
+-- A framebuffer drawing to a texture, bound or not, and the window's buffers.
+local framebuffer
+local framebuffer_changes = {
+  function()
+    if not framebuffer then
+      if begun or compiling then return end
+      framebuffer = {GlFramebuffer(), GlTexture()}
+      gl.BindTexture('TEXTURE_2D', framebuffer[2]:get())
+      gl.TexImage2D('TEXTURE_2D', 0, 'RGBA', 4, 4, 0, 'RGBA', 'FLOAT', numbers(64))
+      gl.BindTexture('TEXTURE_2D', 0)
+      gl.BindFramebuffer('FRAMEBUFFER', framebuffer[1]:get())
+      gl.FramebufferTexture2D('FRAMEBUFFER', 'COLOR_ATTACHMENT0', 'TEXTURE_2D',
+                              framebuffer[2]:get(), 0)
+    end
+    gl.BindFramebuffer('FRAMEBUFFER', math.random(2) == 1 and 0 or framebuffer[1]:get())
+  end,
+  function() gl.DrawBuffer(pick({'BACK', 'FRONT', 'FRONT_AND_BACK'})) end,
+}
+for _, change in ipairs(framebuffer_changes) do changes[#changes + 1] = change end
 
 local engine_draws = {
   function()

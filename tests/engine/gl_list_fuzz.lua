@@ -3,9 +3,12 @@
 -- list, 0), lists compiled with a Begin left open or an End alone, vertices
 -- with and without a Begin, client arrays, attribute and matrix stacks, text
 -- drawn, GlListIDs dropped and collected, texture units and render modes
--- beyond what gl takes, frames ending with a list or a Begin open, index
--- ranges, the polygon stipple under pixel-store settings and copies under
--- pixel transfer. Every call runs under pcall; a refusal is a Lua error gl
+-- beyond what gl takes, framebuffers bound and their attachments changed
+-- anywhere (textures deleted while attached, names that may be the
+-- engine's), the front buffer drawn to, vertices that grow inside a
+-- primitive, frames ending with a list or a Begin open, index ranges, the
+-- polygon stipple under pixel-store settings and copies under pixel
+-- transfer. Every call runs under pcall; a refusal is a Lua error gl
 -- raises, anything else is unexpected. The game must never crash or hang.
 -- GL_LIST_FUZZ_SEED (set by the test, or by hand) picks the run.
 
@@ -21,7 +24,8 @@ local calls, refused, unexpected = 0, {}, {}
 local kRefusals = {'No list in', 'List cycle in', 'Too many list calls in', 'List in use in',
                    'Outside Begin in', 'Array too short in', 'No array in',
                    'Vertex out of range in', 'Count out of range in', 'ID out of bounds in',
-                   'No buffer in', 'Index out of range in', 'Table too short in'}
+                   'No buffer in', 'Index out of range in', 'Table too short in',
+                   'Inside Begin in'}
 
 local function pick(list) return list[math.random(#list)] end
 
@@ -181,6 +185,64 @@ local range_steps = {
   end,
 }
 for _, step in ipairs(range_steps) do bag[#bag + 1] = step end
+
+-- Framebuffers, draw buffers and vertices that grow.
+local framebuffers, renderbuffers, textures = {}, {}, {}
+-- One of the objects of `list`, now and then a new one.
+local function object(list, make)
+  if #list == 0 or math.random() < 0.2 then list[#list + 1] = make() end
+  return list[math.random(#list)]:get()
+end
+local kAttachments = {'COLOR_ATTACHMENT0', 'DEPTH_ATTACHMENT'}
+local kBuffers = {'FRONT', 'BACK', 'FRONT_AND_BACK', 'NONE', 'LEFT'}
+local framebuffer_steps = {
+  function()
+    local name = math.random() < 0.3 and 0 or object(framebuffers, GlFramebuffer)
+    try('BindFramebuffer', gl.BindFramebuffer,
+        pick({'FRAMEBUFFER', 'READ_FRAMEBUFFER', 'DRAW_FRAMEBUFFER'}), name)
+  end,
+  function()
+    -- A texture with a picture, or any name: the engine's glyph pages among them.
+    local name = math.random(0, 40)
+    if math.random() < 0.8 then
+      name = object(textures, GlTexture)
+      try('BindTexture', gl.BindTexture, 'TEXTURE_2D', name)
+      try('TexImage2D', gl.TexImage2D, 'TEXTURE_2D', 0, 'RGBA', 8, 8, 0, 'RGBA', 'UNSIGNED_BYTE',
+          numbers(256))
+    end
+    try('FramebufferTexture2D', gl.FramebufferTexture2D, 'FRAMEBUFFER', pick(kAttachments),
+        'TEXTURE_2D', name, 0)
+  end,
+  function()
+    local name = object(renderbuffers, GlRenderbuffer)
+    try('BindRenderbuffer', gl.BindRenderbuffer, 'RENDERBUFFER', name)
+    try('RenderbufferStorage', gl.RenderbufferStorage, 'RENDERBUFFER',
+        pick({'RGBA8', 'DEPTH_COMPONENT16'}), math.random(1, 64), math.random(1, 64))
+    try('FramebufferRenderbuffer', gl.FramebufferRenderbuffer, 'FRAMEBUFFER', pick(kAttachments),
+        'RENDERBUFFER', name)
+  end,
+  function()
+    local list = pick({framebuffers, renderbuffers, textures})
+    if #list == 0 then return end
+    local i = math.random(#list)
+    if list == textures and math.random() < 0.5 then
+      try('DeleteTextures', gl.DeleteTextures, {list[i]:get()})
+    end
+    table.remove(list, i)
+    collectgarbage(math.random() < 0.3 and 'collect' or 'step')
+  end,
+  function() try('DrawBuffer', gl.DrawBuffer, pick(kBuffers)) end,
+  function() try('ReadBuffer', gl.ReadBuffer, pick(kBuffers)) end,
+  function()
+    try('Begin', gl.Begin, pick(kModes))
+    for _ = 1, math.random(1, 6) do try('Vertex', gl.Vertex, unpack(numbers(math.random(2, 4)))) end
+    if math.random() < 0.8 then try('End', gl.End) end
+  end,
+}
+local kFramebufferWeights = {3, 2, 1, 2, 1, 1, 4}
+for i, w in ipairs(kFramebufferWeights) do
+  for _ = 1, w do bag[#bag + 1] = framebuffer_steps[i] end
+end
 
 function render()
   for _ = 1, STEPS do pick(bag)() end
