@@ -142,7 +142,8 @@ int KeepTraceback(lua_State* state) {
 // the end mark before made last. FFI cdata finalisers run only in the first
 // round, before its userdata (one set during the close never runs): what they
 // make runs after the marks of every later round, and what luabind destroyed
-// at the last mark it then leaves alone.
+// at the last mark it then leaves alone: in the tenth round such a finaliser
+// runs after that mark, and luabind refuses its calls (luabind::torn_down).
 constexpr int kCloseRounds = 10;
 int gCloseRound = 0;
 

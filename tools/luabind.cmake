@@ -8,7 +8,8 @@ endif()
 # luabind-close-order.patch: lua_close destroys luabind's own functions and
 # classes in the same finaliser rounds as the script's objects, whose
 # finalisers may still call them; the patch lets the host queue their
-# destruction until the script's last finaliser has run.
+# destruction until the script's last finaliser has run, and refuses every
+# call from Lua once it has destroyed them.
 set(LUABIND_PATCH "${CMAKE_SOURCE_DIR}/tools/luabind-close-order.patch")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${LUABIND_PATCH}")
 set(LUABIND_COPY "${CMAKE_BINARY_DIR}/luabind-source")

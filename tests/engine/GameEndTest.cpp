@@ -178,15 +178,23 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
 
 // Lua: an FFI finaliser, which the close runs before the first round's
 // userdata, starts a chain of userdata finalisers. What it makes runs after
-// the mark of each later round, so the objects the ninth round makes are
-// finalised after the close destroyed them. The chain ends there: in the
-// tenth the engine's classes would be gone.
+// the mark of each later round, so the chain's finaliser of the tenth round
+// runs after the close destroyed the engine's functions and classes: its
+// engine calls are refused, every one of them.
 constexpr char kFfiFinaliserChain[] =
     "local ffi = require('ffi')\n"
     "function ffi_chain(round)\n"
     "  return gc(function()\n"
-    "    print('ffi round ' .. round .. ': ' .. engine_answer(round))\n"
-    "    if round < 9 then ffi_chained = ffi_chain(round + 1) end\n"
+    "    local answers = {}\n"
+    "    for i, call in ipairs({function() return engine_answer(round) end, GetScreenX,\n"
+    "                           function() return b2.Vec2(1, 2).x end,\n"
+    "                           function() return TextFrame_Make('late'):GetText() end,\n"
+    "                           function() return Later(3).n end}) do\n"
+    "      local ok, answer = pcall(call)\n"
+    "      answers[i] = tostring(answer):gsub('^.*: ', '')\n"
+    "    end\n"
+    "    print('ffi round ' .. round .. ': ' .. table.concat(answers, ' / '))\n"
+    "    ffi_chained = ffi_chain(round + 1)\n"
     "  end)\n"
     "end\n"
     "cdata = ffi.gc(ffi.new('char[1]'), function() ffi_chained = ffi_chain(2) end)\n";
@@ -199,10 +207,15 @@ TEST_F(Dovrik, GameEndUserdataMadeByAnFfiFinaliserUseTheEngine) {
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 0) << run.err;
   for (int round = 2; round <= 9; ++round) {
-    EXPECT_THAT(run.err, HasSubstr("ffi round " + std::to_string(round) + ": 2 5 2 1024\n"));
+    EXPECT_THAT(run.err, HasSubstr("ffi round " + std::to_string(round) +
+                                   ": 2 5 2 1024 / 1024 / 1 / late / 3\n"));
   }
   EXPECT_THAT(run.err, HasSubstr("exit round 10: 2 5 2 1024\n"));
-  EXPECT_THAT(run.err, ContainsRegex("destroyed unfinalised\n(.|\n)*lua closed\n"));
+  const std::string refused = "the game is closing";
+  EXPECT_THAT(run.err, ContainsRegex("destroyed unfinalised\n(.|\n)*ffi round 10: " + refused +
+                                     " / " + refused + " / " + refused + " / " + refused + " / " +
+                                     refused + "\n(.|\n)*lua closed\n(.|\n)*exiting\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("ffi round 11")));
 }
 
 TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
