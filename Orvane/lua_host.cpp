@@ -374,6 +374,23 @@ void SnapshotLuaState() {
   });
 }
 
+void SnapshotLuaStateBeforeTheEnd() {
+  // The process ends next, whatever happens here: no collector step may run
+  // a failing finaliser, and an error of the script's is only logged.
+  lua_gc(L, LUA_GCSTOP, 0);
+  const int status = RunProtected(L, [](lua_State* state) {
+    CHECK(lua_checkstack(state, 2));
+    lua_getglobal(state, "generic_wrap");
+    lua_getglobal(state, "fuckshit");
+    if (CallProtected(state, 1, 1) != 0) {
+      WX_LOG(ORVANE_UNIT, "%s", ErrorMessage(state).c_str());
+    } else if (lua_isstring(state, -1)) {
+      gLuaSnapshot = lua_tostring(state, -1);  // up to a zero byte
+    }
+  });
+  if (status != 0) WX_LOG(ORVANE_UNIT, "%s", ErrorMessage(L).c_str());
+}
+
 void CloseLua() {
   static const char kProfilerReport[] =
       "if pepperfish_profiler then\n"
