@@ -106,7 +106,7 @@ void OnFatalError(const std::string& message) {
 void OnDisplayLost() {
   // Neither during start-up nor the close, nor from inside the failure
   // road, which has asked for its snapshot already.
-  if (IsLuaStateReady() && !IsFailureInProgress()) SnapshotLuaState();
+  if (IsLuaStateReady() && !IsFailureInProgress()) SnapshotLuaStateBeforeTheEnd();
 }
 
 int OnLuaPanic(lua_State* state) {

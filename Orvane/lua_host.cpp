@@ -141,7 +141,8 @@ int KeepTraceback(lua_State* state) {
 // the end mark before made last. FFI cdata finalisers run only in the first
 // round, before its userdata (one set during the close never runs): what they
 // make runs after the marks of every later round, and what luabind destroyed
-// at the last mark it then leaves alone.
+// at the last mark it then leaves alone: in the tenth round such a finaliser
+// runs after that mark, and luabind refuses its calls (luabind::torn_down).
 constexpr int kCloseRounds = 10;
 int gCloseRound = 0;
 
@@ -370,6 +371,23 @@ void SnapshotLuaState() {
   CallScript("fuckshit", LuaFailure::kStartUp, nullptr, [](lua_State* state) {
     if (lua_isstring(state, -1)) gLuaSnapshot = lua_tostring(state, -1);  // up to a zero byte
   });
+}
+
+void SnapshotLuaStateBeforeTheEnd() {
+  // The process ends next, whatever happens here: no collector step may run
+  // a failing finaliser, and an error of the script's is only logged.
+  lua_gc(L, LUA_GCSTOP, 0);
+  const int status = RunProtected(L, [](lua_State* state) {
+    CHECK(lua_checkstack(state, 2));
+    lua_getglobal(state, "generic_wrap");
+    lua_getglobal(state, "fuckshit");
+    if (CallProtected(state, 1, 1) != 0) {
+      WX_LOG(ORVANE_UNIT, "%s", ErrorMessage(state).c_str());
+    } else if (lua_isstring(state, -1)) {
+      gLuaSnapshot = lua_tostring(state, -1);  // up to a zero byte
+    }
+  });
+  if (status != 0) WX_LOG(ORVANE_UNIT, "%s", ErrorMessage(L).c_str());
 }
 
 void CloseLua() {

@@ -16,6 +16,9 @@ void InitLua(int argc, char** argv);
 void CloseLua();
 // Asks the script for its snapshot; keeps the old one unless it gives text.
 void SnapshotLuaState();
+// The same as the process ends for a reason of its own (the display gone): an
+// error of the script's is logged and ends only the snapshot.
+void SnapshotLuaStateBeforeTheEnd();
 // The state is set up (wrap_init has run) and not closing.
 bool IsLuaStateReady();
 // Runs name from "data/", else from "Orvane/"; ends the process when both fail.

@@ -10,7 +10,8 @@ include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
 # luabind-close-order.patch: lua_close destroys luabind's own functions and
 # classes in the same finaliser rounds as the script's objects, whose
 # finalisers may still call them; the patch lets the host queue their
-# destruction until the script's last finaliser has run.
+# destruction until the script's last finaliser has run, and refuses every
+# call from Lua once it has destroyed them.
 # luabind-refused-argument.patch: a call that no overload takes keeps which
 # argument the nearest overload refused and what that parameter's type is, so
 # the host can raise Lua's own "bad argument" error where the call failed.

@@ -16,6 +16,7 @@
 // luabind's own metatable back: every read reaches the checked getters
 // again, which fail "body", and nothing reads the freed memory.
 #include <lua.hpp>
+#include <luabind/detail/garbage_collector.hpp>
 #include <luabind/luabind.hpp>
 
 #include "Orvane/b2/box2d.h"
@@ -266,7 +267,31 @@ void PrepareFastPositionReads(lua_State* L) {
   lua_settop(L, top);
 }
 
+// No collector step while the position is read: a step may run a finaliser
+// that reads the same position, which would then find the view and the
+// tables this read is still making half made, or make them a second time.
+// A collector that was stopped (as while the state closes) stays stopped.
+class CollectorHold {
+ public:
+  explicit CollectorHold(lua_State* L) : L_(L), running_(lua_gc(L, LUA_GCISRUNNING, 0) != 0) {
+    if (running_) lua_gc(L_, LUA_GCSTOP, 0);
+  }
+  ~CollectorHold() {
+    if (running_) lua_gc(L_, LUA_GCRESTART, 0);
+  }
+  CollectorHold(const CollectorHold&) = delete;
+  CollectorHold& operator=(const CollectorHold&) = delete;
+
+ private:
+  lua_State* L_;
+  bool running_;
+};
+
 int ReadBodyPosition(lua_State* L) {
+  // The body's class may be gone: a finaliser can run after the close
+  // destroyed it.
+  if (luabind::torn_down(L)) return luabind::refuse_torn_down(L);
+  CollectorHold hold(L);
   const BodyWrapper& wrapper = *Self<BodyWrapper>(L, "Body");
   BodyPositionCache& cache = PositionCacheOf(wrapper);
   if (!cache.view.Push(L)) {

@@ -203,15 +203,20 @@ uintptr_t ProgramCounter(const void* context) {
 // Turns a processor fault into a failed check on the thread that faulted.
 void CrashSignalHandler(int, siginfo_t*, void* context) {
   if (gWalking.exchange(false)) siglongjmp(gWalkEscape, 1);
+  // A library that talks to the X server past Xlib (GLX through xcb) may
+  // fault on what a dead server no longer sends: the display's end, not ours.
+  if (Os::IsDisplayGone()) RaiseDisplayLost(false);
   uintptr_t none = 0;
   gFaultPc.compare_exchange_strong(none, ProgramCounter(context));
   CHECK(0);
 }
 
 // A write past the file-size limit then fails with EFBIG, as a full disk
-// would, instead of ending the game. A handler rather than SIG_IGN: programs
-// we start get the default back on exec.
-void OnFileSizeLimit(int) {}
+// would, and one to a pipe or socket whose reader is gone (the display's
+// connection, when its server ends) with EPIPE, instead of ending the game.
+// A handler rather than SIG_IGN: programs we start get the default back on
+// exec.
+void OnWriteRefused(int) {}
 
 void InstallCrashHandlers() {
   // Room to run the failure road after a stack overflow; static, so it is
@@ -230,12 +235,12 @@ void InstallCrashHandlers() {
   for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &action, nullptr);
 }
 
-void CatchFileSizeLimit() {
+void CatchRefusedWrites() {
   struct sigaction action = {};
-  action.sa_handler = OnFileSizeLimit;
+  action.sa_handler = OnWriteRefused;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGXFSZ, &action, nullptr);
+  for (int sig : {SIGXFSZ, SIGPIPE}) sigaction(sig, &action, nullptr);
 }
 
 struct OsStatics {
@@ -246,7 +251,7 @@ struct OsStatics {
     void* warm[4];
     backtrace(warm, 4);
     InstallCrashHandlers();
-    CatchFileSizeLimit();
+    CatchRefusedWrites();
   }
 };
 OsStatics gOsStatics;

@@ -7,6 +7,7 @@
 #include "Orvane/script/script_frames.h"
 
 #include <luabind/detail/class_registry.hpp>
+#include <luabind/detail/garbage_collector.hpp>
 #include <luabind/detail/class_rep.hpp>
 #include <luabind/detail/inheritance.hpp>
 #include <luabind/detail/object_rep.hpp>
@@ -35,6 +36,8 @@ bool IsConstructed(const object_rep* self, const class_rep* cls) {
 
 // Upvalues: the class's own __init, the class.
 int GuardedInit(lua_State* L) {
+  // The class may be gone: a finaliser can run after the close destroyed it.
+  if (luabind::torn_down(L)) return luabind::refuse_torn_down(L);
   const auto* cls = static_cast<const class_rep*>(lua_touserdata(L, lua_upvalueindex(2)));
   // luabind's constructors take any value as the object and write into it.
   const object_rep* self = luabind::detail::get_instance(L, 1);

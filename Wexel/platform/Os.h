@@ -62,9 +62,13 @@ std::vector<std::string> ListSubdirectories(const std::string& directory);
 // holding a 0 byte, which would name another file.
 FILE* OpenRegularFile(const std::string& path, bool for_writing);
 
-// On the main thread, once video is up: a lost X server, noticed on any
+// On the main thread, before video starts: a lost X server, noticed on any
 // connection of ours, ends the process through RaiseDisplayLost.
 void WatchDisplayConnection();
+// Whether the X server of the watched display has gone; safe in a signal
+// handler. Libraries that talk to the server without Xlib (GLX through xcb)
+// can fault once it is gone, before Xlib notices.
+bool IsDisplayGone();
 
 // ---- The window ----
 // x = y = -1 lets the OS place the window. Returns null on any failure.

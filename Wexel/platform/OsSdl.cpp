@@ -38,14 +38,15 @@ bool EnsureVideo() {
   // thousands of lines took a fifth of the start-up. It reads an empty one
   // instead, and the variable goes back before anything else can see it.
   bool own_compose_file = !getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 1) == 0;
+  // Before SDL connects: from then on a lost display ends the game our way,
+  // not by Xlib's exit(). SDL installs no I/O handler of its own.
+  Os::WatchDisplayConnection();
   int video = SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (own_compose_file) unsetenv("XCOMPOSEFILE");
   if (video != 0) {
     WX_LOG(kUnit, "Video unavailable: %s\n", SDL_GetError());
     return false;
   }
-  // After SDL's start, which would otherwise have the last word.
-  Os::WatchDisplayConnection();
   gVideoStarted = true;
   return true;
 }

@@ -10,6 +10,10 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -282,7 +286,25 @@ std::unique_ptr<KeyboardMouse> OpenXKeyboardMouse(unsigned long x_window) {
   return std::make_unique<XKeyboardMouse>(display, static_cast<Window>(x_window), opcode);
 }
 
+// A connection of its own that no one reads: its socket ends when the server
+// does. -1 without a display.
+std::atomic<int> gWatchedSocket{-1};
+
 void Os::WatchDisplayConnection() {
   gMainThread = std::this_thread::get_id();
   XSetIOErrorHandler(OnDisplayLost);
+  // Kept to the process's end.
+  static Display* const watch = XOpenDisplay(nullptr);
+  if (watch) gWatchedSocket = ConnectionNumber(watch);
+}
+
+bool Os::IsDisplayGone() {
+  const int socket = gWatchedSocket;
+  if (socket < 0) return false;
+  const int saved_errno = errno;
+  char byte;
+  const ssize_t got = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  const bool gone = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  errno = saved_errno;
+  return gone;
 }

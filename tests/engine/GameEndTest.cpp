@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -196,15 +197,23 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
 
 // Lua: an FFI finaliser, which the close runs before the first round's
 // userdata, starts a chain of userdata finalisers. What it makes runs after
-// the mark of each later round, so the objects the ninth round makes are
-// finalised after the close destroyed them. The chain ends there: in the
-// tenth the engine's classes would be gone.
+// the mark of each later round, so the chain's finaliser of the tenth round
+// runs after the close destroyed the engine's functions and classes: its
+// engine calls are refused, every one of them.
 constexpr char kFfiFinaliserChain[] =
     "local ffi = require('ffi')\n"
     "function ffi_chain(round)\n"
     "  return gc(function()\n"
-    "    print('ffi round ' .. round .. ': ' .. engine_answer(round))\n"
-    "    if round < 9 then ffi_chained = ffi_chain(round + 1) end\n"
+    "    local answers = {}\n"
+    "    for i, call in ipairs({function() return engine_answer(round) end, GetScreenX,\n"
+    "                           function() return b2.Vec2(1, 2).x end,\n"
+    "                           function() return TextFrame_Make('late'):GetText() end,\n"
+    "                           function() return Later(3).n end}) do\n"
+    "      local ok, answer = pcall(call)\n"
+    "      answers[i] = tostring(answer):gsub('^.*: ', '')\n"
+    "    end\n"
+    "    print('ffi round ' .. round .. ': ' .. table.concat(answers, ' / '))\n"
+    "    ffi_chained = ffi_chain(round + 1)\n"
     "  end)\n"
     "end\n"
     "cdata = ffi.gc(ffi.new('char[1]'), function() ffi_chained = ffi_chain(2) end)\n";
@@ -217,10 +226,15 @@ TEST_F(Dovrik, GameEndUserdataMadeByAnFfiFinaliserUseTheEngine) {
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 0) << run.err;
   for (int round = 2; round <= 9; ++round) {
-    EXPECT_THAT(run.err, HasSubstr("ffi round " + std::to_string(round) + ": 2 5 2 1024\n"));
+    EXPECT_THAT(run.err, HasSubstr("ffi round " + std::to_string(round) +
+                                   ": 2 5 2 1024 / 1024 / 1 / late / 3\n"));
   }
   EXPECT_THAT(run.err, HasSubstr("exit round 10: 2 5 2 1024\n"));
-  EXPECT_THAT(run.err, ContainsRegex("destroyed unfinalised\n(.|\n)*lua closed\n"));
+  const std::string refused = "the game is closing";
+  EXPECT_THAT(run.err, ContainsRegex("destroyed unfinalised\n(.|\n)*ffi round 10: " + refused +
+                                     " / " + refused + " / " + refused + " / " + refused + " / " +
+                                     refused + "\n(.|\n)*lua closed\n(.|\n)*exiting\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("ffi round 11")));
 }
 
 TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
@@ -515,45 +529,116 @@ class OwnXServer {
   std::string display_;
 };
 
+// Runs the game on a display of its own, which points at server.
+class OnOwnDisplay {
+ public:
+  explicit OnOwnDisplay(const OwnXServer& server) {
+    if (const char* outer = getenv("DISPLAY")) outer_ = outer;
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("GAME_X_SERVER", std::to_string(server.pid()).c_str(), 1);
+  }
+  ~OnOwnDisplay() {
+    if (outer_) {
+      setenv("DISPLAY", outer_->c_str(), 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+  }
+  OnOwnDisplay(const OnOwnDisplay&) = delete;
+  OnOwnDisplay& operator=(const OnOwnDisplay&) = delete;
+
+ private:
+  std::optional<std::string> outer_;
+};
+
+// Lua: a snapshot that saves, then fails when the game says so.
+constexpr char kSavingSnapshot[] =
+    "function fuckshit()\n"
+    "  local file = io.open('saved.txt', 'w') file:write('saved') file:close()\n"
+    "  print('snapshot asked')\n"
+    "  if snapshot_fails then error('the snapshot fails') end\n"
+    "  return 'state'\n"
+    "end\n";
+
 // The X server goes away under a running game: Xlib's own answer would be
 // exit() with the window, GL and sound in use. The script saves as before a
-// failure, and the game ends with the status of its own, nothing torn down.
+// failure, and the game ends with the status of its own, nothing torn down;
+// also when the snapshot fails after saving.
 TEST_F(Dovrik, GameEndTheDisplayLostMidGame) {
-  OwnXServer server;
-  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
-  game_.File("data/wrap.lua",
-             kGcGame +
-                 "function fuckshit()\n"
-                 "  local file = io.open('saved.txt', 'w') file:write('saved') file:close()\n"
-                 "  print('snapshot asked') return 'state'\n"
-                 "end\n"
-                 "frames = 0\n"
-                 "function UI_Loop()\n"
-                 "  frames = frames + 1\n"
-                 "  PlaySound_Core('blip', 1)\n"
-                 "  if frames == 5 then\n"
-                 "    os.execute('kill -9 ' .. os.getenv('GAME_X_SERVER'))\n"
-                 "    print('server gone')\n"
-                 "  end\n"
-                 "end\n");
-  game_.File("data/blip.wav", SilentWav());
-  const char* outer = getenv("DISPLAY");
-  const std::string outer_display = outer ? outer : "";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("GAME_X_SERVER", std::to_string(server.pid()).c_str(), 1);
-  Outcome run = Start({"--noreport"});
-  if (outer) {
-    setenv("DISPLAY", outer_display.c_str(), 1);
-  } else {
-    unsetenv("DISPLAY");
+  for (const char* fails : {"false", "true"}) {
+    SCOPED_TRACE(std::string("snapshot fails: ") + fails);
+    OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+    game_.File("data/wrap.lua",
+               kGcGame + kSavingSnapshot + "snapshot_fails = " + fails + "\n" +
+                   "frames = 0\n"
+                   "function UI_Loop()\n"
+                   "  frames = frames + 1\n"
+                   "  PlaySound_Core('blip', 1)\n"
+                   "  if frames == 5 then\n"
+                   "    os.execute('kill -9 ' .. os.getenv('GAME_X_SERVER'))\n"
+                   "    print('server gone')\n"
+                   "  end\n"
+                   "end\n");
+    game_.File("data/blip.wav", SilentWav());
+    unlink(game_.Path("saved.txt").c_str());
+    Outcome run;
+    {
+      OnOwnDisplay display(server);
+      run = Start({"--noreport"});
+    }
+    EXPECT_EQ(run.status, StatusesOfTheGuide().display_lost) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex("server gone\n(.|\n)*Lost the connection to the display\n"
+                                       "(.|\n)*snapshot asked\n"));
+    EXPECT_EQ(ReadFile(game_.Path("saved.txt")), "saved");
+    for (const char* never : {"XIO", "lua closing", "exiting", "Error at", "Sanitizer"}) {
+      EXPECT_THAT(run.err, Not(HasSubstr(never)));
+    }
   }
-  EXPECT_EQ(run.status, StatusesOfTheGuide().display_lost) << run.err;
-  EXPECT_THAT(run.err, ContainsRegex("server gone\n(.|\n)*Lost the connection to the display\n"
-                                     "(.|\n)*snapshot asked\n"));
-  EXPECT_EQ(ReadFile(game_.Path("saved.txt")), "saved");
-  for (const char* never : {"XIO", "lua closing", "exiting", "Error at", "Sanitizer"}) {
-    EXPECT_THAT(run.err, Not(HasSubstr(never)));
+}
+
+// The X server goes away at some moment of the start: before dovrik
+// connects, the game starts as one without a display; from then on, while
+// the window and its GL context are made or in the first frames, the loss
+// ends it as in the game, never by Xlib's exit(), a fault or SIGPIPE. The
+// moments are a spread, not aimed: each outcome is checked as right for the
+// moment it met.
+TEST_F(Dovrik, GameEndTheDisplayLostWhileTheGameStarts) {
+  game_.File("data/wrap.lua", kGcGame + kSavingSnapshot + "snapshot_fails = true\n");
+  int lost = 0;
+  for (int delay_ms : {0, 80, 250, 600, 1200}) {
+    SCOPED_TRACE("killed after " + std::to_string(delay_ms) + " ms");
+    OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+    const pid_t killer = fork();
+    if (killer == 0) {
+      usleep(static_cast<useconds_t>(delay_ms) * 1000);
+      kill(server.pid(), SIGKILL);
+      _exit(0);
+    }
+    ASSERT_GT(killer, 0);
+    Outcome run;
+    {
+      OnOwnDisplay display(server);
+      run = Start({"--noreport"});
+    }
+    waitpid(killer, nullptr, 0);
+    if (run.status == StatusesOfTheGuide().display_lost) {
+      ++lost;
+      EXPECT_THAT(run.err, HasSubstr("Lost the connection to the display\n"));
+      EXPECT_THAT(run.err, Not(HasSubstr("Error at")));
+    } else {
+      // No connection made: the start of a game without a display.
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_THAT(run.err, ContainsRegex("Video unavailable(.|\n)*Error at Orvane/core:[0-9]+ - "
+                                         "window\\(\\)->Create"))
+          << run.err;
+    }
+    for (const char* never : {"XIO", "lua closing", "exiting", "Sanitizer", "runtime error:"}) {
+      EXPECT_THAT(run.err, Not(HasSubstr(never))) << run.err;
+    }
   }
+  RecordProperty("display losses", lost);
 }
 
 // The random game of tests/engine/exit_roads.lua: each of its seven roads

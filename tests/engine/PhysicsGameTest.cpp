@@ -123,6 +123,42 @@ TEST_F(Dovrik, PhysicsPositionsReadOfCollectedBodiesLeaveTheOthersIntact) {
                                      "(.|\n)*lua closed\n"));
 }
 
+// A body's first position read allocates, and a collector step there may run
+// a finaliser that reads the same position: both reads must give one view.
+TEST_F(Dovrik, PhysicsPositionReadInsideItsOwnFirstReadGivesOneView) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kPhysicsGame) +
+                 "function wrap_init()\n"
+                 "  local world = b2.World(b2.Vec2(0, -10), true)\n"
+                 "  local def = b2.BodyDef()\n"
+                 "  def.position = b2.Vec2(3, 4)\n"
+                 "  -- Short collector cycles, so that many first reads see a step.\n"
+                 "  collectgarbage('setpause', 50)\n"
+                 "  collectgarbage('setstepmul', 400)\n"
+                 "  local reading, wrong = nil, 0\n"
+                 "  for i = 1, 3000 do\n"
+                 "    newproxy(true)\n"
+                 "    local p = newproxy(true)\n"
+                 "    getmetatable(p).__gc = function()\n"
+                 "      if reading and reading.position.x ~= 3 then wrong = wrong + 1 end\n"
+                 "    end\n"
+                 "    p = nil\n"
+                 "    reading = world:CreateBody(def)\n"
+                 "    local position = reading.position\n"
+                 "    if position.y ~= 4 or reading.position ~= position then wrong = wrong + 1 end\n"
+                 "    reading = nil\n"
+                 "  end\n"
+                 "  collectgarbage()\n"
+                 "  print('position reads wrong: ' .. wrong)\n"
+                 "  TriggerExit()\n"
+                 "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("position reads wrong: 0\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("Error at")));
+}
+
 // A random but legal use of b2's objects, played to the end by each of
 // these seeds through an F12 reload and the exit; each close of the state
 // finds whatever the game left.

@@ -1,6 +1,8 @@
 -- A game that leaves by a random road, with finalisers that use the engine at
 -- random: in collections during the game, and in every round of the closes
--- of the state (an F12 reload first, for some seeds, then the end). The roads:
+-- of the state (an F12 reload first, for some seeds, then the end), and in
+-- chains an FFI finaliser begins, which run past the close's last round
+-- (where the engine refuses its calls). The roads:
 -- the player closes the window, TriggerExit, os.exit with and without closing
 -- the state first, an error in a callback, an error in a finaliser, and
 -- os.exit in a finaliser of the final close. SEED is set by the test
@@ -55,6 +57,10 @@ local function gc(f)
   return p
 end
 
+-- The body whose position is being read the first time, which finalisers
+-- the read's allocations run read too.
+local reading
+
 -- What a finaliser may do: each an engine call whose answer the game knows.
 local actions = {
   function() local v = b2.Vec2(1, 2) check(v.x + v.y == 3, 'b2.Vec2') end,
@@ -63,7 +69,10 @@ local actions = {
     local def = b2.BodyDef()
     def.position = b2.Vec2(0, 2)
     local body = world:CreateBody(def)
+    local outer = reading
+    reading = body
     check(body.position.y == 2, 'position')
+    reading = outer
     if math.random(2) == 1 then world:DestroyBody(body) end
   end,
   function() check(Later(4).n == 4, 'class made later') end,
@@ -77,6 +86,7 @@ local actions = {
   end,
   function() check(GlTexture():get() >= 0 and GlListID():get() >= 0, 'GL names') end,
   function() check(GetScreenX() == 1024, 'GetScreenX') end,
+  function() if reading then check(reading.position.y == 2, 'position read inside its first read') end end,
   function() gluPerspective(60, 1, 1, 10) end,
   function() PlaySound_Core('blip', 0.5) end,
   function() local source = ControlSound_Core('blip', 0.5, true) if math.random(2) == 1 then source:Stop() end end,
@@ -104,6 +114,16 @@ end
 -- Held to the close, and made before the class they construct.
 held = {}
 for i = 1, math.random(4, 12) do held[i] = chain(math.random(9)) end
+
+-- FFI finalisers: the close runs them before its first round, and the chains
+-- they begin run a step behind the others, to the end of the tenth round and
+-- past its last mark.
+local ffi = require('ffi')
+ffi_held = {}
+for i = 1, math.random(0, 3) do
+  local depth = math.random(8, 12)
+  ffi_held[i] = ffi.gc(ffi.new('char[1]'), function() ffi_chained = chain(depth) end)
+end
 class 'Later'
 function Later:__init(n) self.n = n end
 
