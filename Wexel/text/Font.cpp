@@ -469,10 +469,14 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
   // where the atlas's linear filter gives each texel as it is: nearest gives
   // the same pixels at less cost. Each page is bound as its glyphs come.
   if (glyphs) {
-    // The pen moves inside the mesh and the text's origin is added to every
-    // vertex, so each lands where the per-glyph lists put it.
-    glyphs->DrawMoved(font_->MapsTexelsToPixels() ? GL_NEAREST : kAtlasFilter, float(x),
-                      float(y), &moved_);
+    // The pen moves inside the mesh; the text's origin stays in the matrix,
+    // so every vertex lands where the per-glyph lists put it.
+    if (!glyphs->IsEmpty()) {
+      glPushMatrix();
+      glTranslatef(float(x), float(y), 0);
+      glyphs->Draw(font_->MapsTexelsToPixels() ? GL_NEAREST : kAtlasFilter);
+      glPopMatrix();
+    }
   } else {
     // The first page takes the linear filter, which a whole atlas's one page
     // needs; the lists bind each page of the others, where both filters give

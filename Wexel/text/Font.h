@@ -190,5 +190,4 @@ class TextRenderer {
   int flags_;
   mutable TextMesh scratch_mesh_;  // for texts drawn once
   mutable TextMesh underline_;     // built for each draw: it lies where the text does
-  mutable std::vector<float> moved_;  // a text's vertices where it is drawn
 };

@@ -78,16 +78,7 @@ void TextMesh::BindPage(const WexelTexture* texture, int filter, const WexelText
   *bound = texture;
 }
 
-void TextMesh::DrawMoved(int filter, float dx, float dy, std::vector<float>* moved) const {
-  moved->assign(vertices_.begin(), vertices_.end());
-  for (size_t i = 2; i < moved->size(); i += kFloatsPerVertex) {
-    (*moved)[i] += dx;
-    (*moved)[i + 1] += dy;
-  }
-  DrawVertices(filter, moved->data());
-}
-
-void TextMesh::DrawVertices(int filter, const float* vertices) const {
+void TextMesh::Draw(int filter) const {
   if (vertices_.empty()) return;
   // Scripts keep their own client arrays across frames: everything set here
   // goes back as it was. Where the client attribute stack is full nothing
@@ -100,14 +91,14 @@ void TextMesh::DrawVertices(int filter, const float* vertices) const {
   GLint depth = 0;
   glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
   if (depth >= max_depth) {
-    DrawImmediate(filter, vertices);
+    DrawImmediate(filter);
     return;
   }
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   // Any array left on would be read for every vertex, also while a list is
   // compiled, whatever table (or none) stands behind it.
   GlDisableClientArrays();
-  glInterleavedArrays(GL_T2F_V3F, 0, vertices);
+  glInterleavedArrays(GL_T2F_V3F, 0, vertices_.data());
   const WexelTexture* bound = nullptr;
   for (const Run& run : runs_) {
     BindPage(run.texture, filter, &bound);
@@ -121,13 +112,13 @@ void TextMesh::DrawVertices(int filter, const float* vertices) const {
   glPopClientAttrib();
 }
 
-void TextMesh::DrawImmediate(int filter, const float* vertices) const {
+void TextMesh::DrawImmediate(int filter) const {
   const WexelTexture* bound = nullptr;
   for (const Run& run : runs_) {
     BindPage(run.texture, filter, &bound);
     for (size_t i = 0; i < run.first.size(); ++i) {
       glBegin(run.mode);
-      const float* v = vertices + size_t(run.first[i]) * kFloatsPerVertex;
+      const float* v = &vertices_[size_t(run.first[i]) * kFloatsPerVertex];
       for (int k = 0; k < run.count[i]; ++k, v += kFloatsPerVertex) {
         glTexCoord2f(v[0], v[1]);
         glVertex3f(v[2], v[3], v[4]);

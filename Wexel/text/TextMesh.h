@@ -54,16 +54,10 @@ class TextMesh final : public GlyphSink {
   // but its own; each page is bound with the given filter as its runs come.
   // The client vertex-array state (pointers, enabled arrays, the array
   // buffer) is left as found.
-  void Draw(int filter) const { DrawVertices(filter, vertices_.data()); }
-  // The same, every vertex moved by (dx, dy) on its way through *moved,
-  // storage the caller keeps for the next text. Texts placed by a matrix of
-  // their own each cost Mesa a few KiB more a frame (1,000 short texts:
-  // 3.5 MiB).
-  void DrawMoved(int filter, float dx, float dy, std::vector<float>* moved) const;
+  void Draw(int filter) const;
 
  private:
-  void DrawVertices(int filter, const float* vertices) const;
-  void DrawImmediate(int filter, const float* vertices) const;
+  void DrawImmediate(int filter) const;
   // Binds a run's page when it differs from the last one bound.
   static void BindPage(const WexelTexture* texture, int filter, const WexelTexture** bound);
 
