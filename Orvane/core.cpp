@@ -72,6 +72,8 @@ Font* LoadFont(const std::string& path, std::string* why) {
   const int length = stream->GetLength();
   if (length < 0 || length > kMaxFontBytes) {
     *why = TooLargeMessage(path, kMaxFontBytes, "font");
+    // Said at once: the font in data/ may still be taken instead.
+    WX_LOG(ORVANE_UNIT, "%s\n", why->c_str());
     return nullptr;
   }
   Font* font = Font::Load(stream, why);

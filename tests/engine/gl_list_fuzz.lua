@@ -184,7 +184,10 @@ local range_steps = {
     try('BindTexture', gl.BindTexture, 'TEXTURE_2D', 0)
   end,
 }
-for _, step in ipairs(range_steps) do bag[#bag + 1] = step end
+-- GL_LIST_FUZZ_MIX 'ranges' or 'framebuffers' leaves the other kind out.
+if GL_LIST_FUZZ_MIX ~= 'framebuffers' then
+  for _, step in ipairs(range_steps) do bag[#bag + 1] = step end
+end
 
 -- Framebuffers, draw buffers and vertices that grow.
 local framebuffers, renderbuffers, textures = {}, {}, {}
@@ -240,8 +243,10 @@ local framebuffer_steps = {
   end,
 }
 local kFramebufferWeights = {3, 2, 1, 2, 1, 1, 4}
-for i, w in ipairs(kFramebufferWeights) do
-  for _ = 1, w do bag[#bag + 1] = framebuffer_steps[i] end
+if GL_LIST_FUZZ_MIX ~= 'ranges' then
+  for i, w in ipairs(kFramebufferWeights) do
+    for _ = 1, w do bag[#bag + 1] = framebuffer_steps[i] end
+  end
 end
 
 function render()
