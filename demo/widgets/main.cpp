@@ -149,6 +149,10 @@ class ReportFrame : public WexelFrame {
     report_.Set("mouse", std::to_string(input()->GetMouseX()) + " " +
                              std::to_string(input()->GetMouseY()));
     report_.Set("click", IsKeyDown(kGuiKeyPrimaryClick) ? 1 : 0);
+    // For drivers that hold a key until a frame has seen it.
+    int keys_down = 0;
+    for (const InputKey& key : input()->GetDownKeysFrame()) keys_down += key.IsKeyboardKey();
+    report_.Set("keys.down", keys_down);
     if (frames_ > kSettledFrames) report_.Set("ready", 1);
     report_.PrintChanges();
   }

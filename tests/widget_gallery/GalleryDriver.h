@@ -166,8 +166,11 @@ class GalleryTest : public testing::Test {
   bool Press() { return Xdotool({"mousedown", "1"}) && gallery_.WaitForValue("click", "1"); }
   bool Release() { return Xdotool({"mouseup", "1"}) && gallery_.WaitForValue("click", "0"); }
   bool Click(const GalleryRect& r) { return MoveTo(r.CenterX(), r.CenterY()) && Press() && Release(); }
+  // Held until a frame has seen it down, and let up until one has seen it
+  // up: however slow the frames, each key is one press.
   bool Type(const std::string& key) {
-    return Xdotool({"keydown", key, "sleep", "0.05", "keyup", key});
+    return Xdotool({"keydown", key}) && gallery_.WaitForValue("keys.down", "1") &&
+           Xdotool({"keyup", key}) && gallery_.WaitForValue("keys.down", "0");
   }
   // Each character as the keys (and Shift) that type it.
   bool TypeText(const std::string& text) {
