@@ -166,11 +166,15 @@ class GalleryTest : public testing::Test {
   bool Press() { return Xdotool({"mousedown", "1"}) && gallery_.WaitForValue("click", "1"); }
   bool Release() { return Xdotool({"mouseup", "1"}) && gallery_.WaitForValue("click", "0"); }
   bool Click(const GalleryRect& r) { return MoveTo(r.CenterX(), r.CenterY()) && Press() && Release(); }
-  // Held until a frame has seen it down, and let up until one has seen it
-  // up: however slow the frames, each key is one press.
+  // Typed as xdotool's quick press and release, then awaited until a frame
+  // has seen the press. Keys come to the polling thread as queued events,
+  // not sampled, so a press shorter than a poll still arrives; one held until
+  // a slow frame saw it would repeat (after half a second) and move a menu
+  // or page too far.
   bool Type(const std::string& key) {
-    return Xdotool({"keydown", key}) && gallery_.WaitForValue("keys.down", "1") &&
-           Xdotool({"keyup", key}) && gallery_.WaitForValue("keys.down", "0");
+    const int pressed = gallery_.Int("keys.pressed");
+    return Xdotool({"key", key}) &&
+           gallery_.WaitFor([&] { return gallery_.Int("keys.pressed") > pressed; });
   }
   // Each character as the keys (and Shift) that type it.
   bool TypeText(const std::string& text) {
