@@ -1,14 +1,18 @@
 // A FIFO for tests of code that must refuse one without blocking. Should the
-// code block on opening it all the same, the guard takes the other end after
-// a generous deadline, so that the test fails instead of hanging.
+// code block on opening it all the same, the guard sees the calling thread
+// waiting in the open for the FIFO's other end and takes that end, so that
+// the test fails instead of hanging. However slowly the call runs, it is
+// helped only when it is blocked there.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,23 +27,28 @@ class FifoGuard {
   }
   bool made() const { return made_; }
 
-  // Runs call; false when it returned only because the guard opened the
-  // other end for it.
+  // Runs call on this thread; false when it returned only because the guard
+  // opened the other end for it.
   template <typename Call>
   bool ReturnsAlone(End end, Call call) {
+    const pid_t caller = static_cast<pid_t>(syscall(SYS_gettid));
     std::mutex mutex;
     std::condition_variable changed;
     bool done = false, helped = false;
     std::thread guard([&] {
       std::unique_lock<std::mutex> lock(mutex);
-      if (changed.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) return;
-      helped = true;
-      // A blocked reader gets a writer that leaves at once (end of file); a
-      // blocked writer gets a reader that stays until the call is over.
-      const int fd = open(path_.c_str(), (end == kReads ? O_RDWR : O_RDONLY) | O_NONBLOCK);
-      if (end == kReads && fd >= 0) close(fd);
-      changed.wait(lock, [&] { return done; });
-      if (end == kWrites && fd >= 0) close(fd);
+      // The interval only paces the look at the caller: no wait ends here.
+      while (!changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; })) {
+        if (!WaitsForPartner(caller)) continue;
+        helped = true;
+        // A blocked reader gets a writer that leaves at once (end of file);
+        // a blocked writer gets a reader that stays until the call is over.
+        const int fd = open(path_.c_str(), (end == kReads ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+        if (end == kReads && fd >= 0) close(fd);
+        changed.wait(lock, [&] { return done; });
+        if (end == kWrites && fd >= 0) close(fd);
+        return;
+      }
     });
     call();
     {
@@ -52,6 +61,15 @@ class FifoGuard {
   }
 
  private:
+  // True while the thread sleeps in an open of a FIFO whose other end no
+  // one holds: the kernel names that wait in the thread's wchan.
+  static bool WaitsForPartner(pid_t tid) {
+    std::ifstream wchan("/proc/self/task/" + std::to_string(tid) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    return where == "wait_for_partner";
+  }
+
   std::string path_;
   bool made_ = false;
 };

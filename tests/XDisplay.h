@@ -17,8 +17,9 @@ class XDisplay {
   XDisplay() {
     const char* name = getenv("DISPLAY");
     // The server turns connections away for a moment when many open at
-    // once (EAGAIN): try again for a while before giving up.
-    for (int waited = 0; name && *name && !display_ && waited < 10000; waited += 10) {
+    // once (EAGAIN): try again until it answers (one that never does is
+    // left to the test runner's timeout).
+    while (name && *name && !display_) {
       display_ = XOpenDisplay(nullptr);
       if (!display_) usleep(10000);
     }

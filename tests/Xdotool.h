@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,15 @@
 
 // Runs xdotool with args and waits for it; true when it succeeded. The X
 // server turns connections away for a moment when many open at once, and
-// xdotool then fails before doing anything: it is tried again for a while.
+// xdotool then fails before doing anything: it is tried again until the
+// server answers (a server that never does is left to the test runner's
+// timeout). Any other failure is final.
 inline bool Xdotool(std::vector<std::string> args) {
+  const char* display = getenv("DISPLAY");
+  if (!display || !*display) return false;
   args.insert(args.begin(), "xdotool");
-  for (int waited = 0; waited < 10000; waited += 20) {
-    if (RunProgram(args)) return true;
-    usleep(20000);
+  for (std::string output;; usleep(20000)) {
+    if (RunProgramForOutput(args, &output) == 0) return true;
+    if (output.find("Can't open display") == std::string::npos) return false;
   }
-  return false;
 }

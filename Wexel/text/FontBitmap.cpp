@@ -423,22 +423,6 @@ int FontBitmap::GetPageHeight(int page) const {
   return page >= 0 && page < GetNumPages() ? pages_[page].height : 0;
 }
 
-std::unique_ptr<Image> FontBitmap::DrawPage(int page) const {
-  if (!GetPageTexture(page)) return nullptr;
-  auto image = std::make_unique<Image>(GetPageWidth(page), GetPageHeight(page), 8);
-  const size_t bytes = size_t(image->GetInternalWidth()) * image->GetInternalHeight();
-  if (const Image* kept = pages_[page].image.get()) {
-    memcpy(image->GetPixels(), kept->GetPixels(), bytes);
-    return image;
-  }
-  for (int c : placed_) {
-    if (page_[c] == page && HasPixels(c) && write_) {
-      write_(c, image->GetPixel(x_[c], y_[c]), image->GetInternalWidth());
-    }
-  }
-  return image;
-}
-
 size_t FontBitmap::GetBytes() const {
   size_t bytes = 0;
   for (int p = 0; p < GetNumPages(); ++p) bytes += size_t(GetPageWidth(p)) * GetPageHeight(p);

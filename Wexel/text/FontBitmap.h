@@ -139,9 +139,6 @@ class FontBitmap {
   const WexelTexture* GetPageTexture(int page) const;
   int GetPageWidth(int page) const;
   int GetPageHeight(int page) const;
-  // What a page holds: its glyphs drawn again into an image of its size.
-  // Null for a page given up.
-  std::unique_ptr<Image> DrawPage(int page) const;
   // Bytes of the pages held now, one byte a pixel.
   size_t GetBytes() const;
   // A whole atlas's one page (see FontOutline::AddRefBitmap); only a whole

@@ -149,6 +149,11 @@ class ReportFrame : public WexelFrame {
     report_.Set("mouse", std::to_string(input()->GetMouseX()) + " " +
                              std::to_string(input()->GetMouseY()));
     report_.Set("click", IsKeyDown(kGuiKeyPrimaryClick) ? 1 : 0);
+    // For drivers that wait until a frame has seen the key they typed.
+    for (const InputKey& key : input()->GetNewlyPressedKeysFrame()) {
+      keys_pressed_ += key.IsKeyboardKey();
+    }
+    report_.Set("keys.pressed", keys_pressed_);
     if (frames_ > kSettledFrames) report_.Set("ready", 1);
     report_.PrintChanges();
   }
@@ -158,6 +163,7 @@ class ReportFrame : public WexelFrame {
   const WexelFrame* page_frame_ = nullptr;
   GalleryReport report_;
   std::string laid_out_;
+  int keys_pressed_ = 0;
   int frames_ = 0;
 };
 

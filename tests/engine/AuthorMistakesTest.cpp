@@ -55,10 +55,9 @@ TEST_F(Dovrik, AReloadWithoutDeFuckshitIsNamed) {
                  "frames = 0\n"
                  "function UI_Loop()\n"
                  "  frames = frames + 1\n"
-                 "  if frames % 10 == 3 and frames < 60 then\n" +
+                 "  if frames == 3 then\n" +
                  TypeOnItsWindow({"F12"}) +
                  "  end\n"
-                 "  if frames == 70 then TriggerExit() end\n"
                  "end\n");
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 1);

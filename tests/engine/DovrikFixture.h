@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -276,16 +277,76 @@ inline constexpr const char* kGlDrivers[] = {"llvmpipe", "softpipe"};
 #define REQUIRE_DISPLAY() \
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display"
 
+// A shell condition that sets w to the game's own window, found by its
+// process id ($pid); and shell lines that ask the X server until it answers
+// (one that never does is left to the test runner's timeout).
+inline constexpr char kOwnWindowFound[] =
+    "w=$(xdotool search --pid $pid --name Dovrik | head -n 1) && [ -n \"$w\" ]";
+inline std::string FindOwnWindow() {
+  return std::string("until ") + kOwnWindowFound + "; do sleep 0.1; done; ";
+}
+
 // Lua lines by which a game focuses its own window (found by its process id)
-// and presses and releases each key in turn, held and then left up long
-// enough for the polling thread to see both (the same key twice is a quick
-// second press).
-inline std::string TypeOnItsWindow(const std::vector<std::string>& keys) {
-  std::string typing = "xdotool windowfocus --sync $w";
+// and types keys on it in the background, once. Each key stays down until
+// the game has seen it (UI_Key's press, or F12's reload asking fuckshit for
+// the state, so F12 can only come last), or with until_repeat until UI_Key
+// has had a repeat of it; once let up, the next key waits until UI_Key has
+// had the release. However slow the machine, no key is shorter than the
+// game's look at it; a key that never arrives is left to the test runner's
+// timeout. The lines replace UI_Key and fuckshit by ones that record what
+// came and then call the game's own.
+inline std::string TypeOnItsWindow(const std::vector<std::string>& keys,
+                                   const std::vector<std::string>& until_repeat = {}) {
+  // gone: the game has ended (its keys then end too); x: xdotool, again
+  // while the server turns connections away; seen: waits for the game's
+  // record of an event. Every key pressed is let up, and the record goes.
+  std::string script = std::string(
+                           "gone() { ! kill -0 $pid 2>/dev/null; }; "
+                           "x() { until xdotool \"$@\"; do gone && return; sleep 0.02; done; }; "
+                           "seen() { until grep -qx $1 \"$p\" || gone; do sleep 0.01; done; }; "
+                           "trap 'rm -f \"$p\"' EXIT; "
+                           "until gone || { ") +
+                       kOwnWindowFound + "; }; do sleep 0.1; done; gone || x windowfocus --sync $w; ";
+  int presses = 0, releases = 0;
   for (const std::string& key : keys) {
-    typing += " keydown " + key + " sleep 0.05 keyup " + key + " sleep 0.05";
+    if (presses > 0 && keys[size_t(presses) - 1] == "F12") {
+      throw std::logic_error("F12 reloads the game: it must be the last key");
+    }
+    ++presses;
+    const bool repeats =
+        std::find(until_repeat.begin(), until_repeat.end(), key) != until_repeat.end();
+    script += "gone || { x keydown " + key + "; seen " + (repeats ? "repeat" : "press") +
+              std::to_string(presses) + "; x keyup " + key + "; ";
+    if (key != "F12") script += "seen release" + std::to_string(++releases) + "; ";
+    script += "}; ";
   }
-  return "    local pid = io.open('/proc/self/stat'):read('*n')\n"
-         "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && " +
-         typing + "')\n";
+  return "    do\n"
+         "      local p, pid = os.tmpname(), io.open('/proc/self/stat'):read('*n')\n"
+         "      local presses, releases, on_key, keep = 0, 0, UI_Key, fuckshit\n"
+         "      -- A line of the typing's record, while it goes on (the file is there).\n"
+         "      local function seen(event)\n"
+         "        local record = io.open(p, 'r+')\n"
+         "        if record then record:seek('end') record:write(event, '\\n') record:close() end\n"
+         "      end\n"
+         "      function UI_Key(k, c, e)\n"
+         "        if e == 'press' or e == 'press_double' then\n"
+         "          presses = presses + 1 seen('press' .. presses)\n"
+         "        elseif e == 'press_repeat' then seen('repeat' .. presses)\n"
+         "        elseif e == 'release' then releases = releases + 1 seen('release' .. releases)\n"
+         "        end\n"
+         "        if on_key then return on_key(k, c, e) end\n"
+         "      end\n"
+         "      function fuckshit(...)\n"
+         "        presses = presses + 1 seen('press' .. presses)\n"
+         "        if keep then return keep(...) end\n"
+         "      end\n"
+         "      os.execute('(p=' .. p .. ' pid=' .. pid .. [[; " +
+         script +
+         ") >/dev/null 2>&1 &]])\n"
+         "    end\n";
+}
+
+// Lua: PressF12() presses F12 on the game's own window, as above.
+inline std::string PressF12Function() {
+  return "function PressF12()\n" + TypeOnItsWindow({"F12"}) + "end\n";
 }

@@ -136,7 +136,7 @@ TEST_F(Dovrik, WindowCarriesTheProgramIcon) {
 TEST_F(Dovrik, KeysReachUIKeyAndF12ReloadsTheScriptOnce) {
   REQUIRE_DISPLAY();
   // The game focuses its own window (found by its process id) and types on
-  // it; it tries again a few times in case another test took the focus.
+  // it.
   game_.File("data/wrap.lua",
              std::string(kQuietGame) +
              "function wrap_init() print('state started') end\n"
@@ -146,10 +146,10 @@ TEST_F(Dovrik, KeysReachUIKeyAndF12ReloadsTheScriptOnce) {
              "frames = 0\n"
              "function UI_Loop()\n"
              "  frames = frames + 1\n"
-             "  if not reloaded and frames % 10 == 3 and frames < 60 then\n" +
+             "  if not reloaded and frames == 3 then\n" +
              TypeOnItsWindow({"a", "F12"}) +
              "  end\n"
-             "  if frames == 70 or (reloaded and frames == 5) then TriggerExit() end\n"
+             "  if reloaded and frames == 5 then TriggerExit() end\n"
              "end\n");
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -253,16 +253,14 @@ TEST_F(Dovrik, SampleGameRunsAndItsErrorsCarryATraceback) {
 
 TEST_F(Dovrik, SampleGameShowsItsTextureEchoesKeysAndKeepsThemOverAReload) {
   REQUIRE_DISPLAY();
-  // The sample game as shipped, with a driver that types on its window a
-  // few times (in case another test took the focus): three keys to echo,
-  // the first twice quickly (the second a double press), the bars' toggle,
-  // then F12.
+  // The sample game as shipped, with a driver that types on its window:
+  // three keys to echo, the first twice quickly (the second a double press),
+  // the bars' toggle, then F12.
   const std::string wrap =
-      SampleGame("  if self.reloads == 0 and #self.keys < 2 and self.frames % 10 == 3 "
-                 "and self.frames < 60 then\n" +
+      SampleGame("  if self.reloads == 0 and self.frames == 3 then\n" +
                  TypeOnItsWindow({"q", "q", "Up", "space", "b", "F12"}) +
                  "  end\n"
-                 "  if self.frames == 70 or self.reloads == 1 then TriggerExit() end\n");
+                 "  if self.reloads == 1 then TriggerExit() end\n");
   ASSERT_FALSE(wrap.empty());
   game_.File("data/crate.png",
              picturetest::Png(30, 20, [](int x, int y) { return picturetest::Rgba{x, y, 7, 200}; }));
@@ -350,8 +348,7 @@ TEST_F(Dovrik, TexturesAndGlObjectsOfTheScript) {
 // true exactly in the frames in which UI_Key got a press of that name, not
 // while the key is held and repeats, and both queries know every name that
 // UI_Key gives ("delete" is the Delete key, not D). The game types on its own
-// window in the background, again every few seconds until all three keys
-// came and went, in case another test took the focus.
+// window in the background, holding Delete and s until they repeat.
 TEST_F(Dovrik, KeyQueriesFollowThePressesUIKeyGets) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua",
@@ -370,7 +367,7 @@ TEST_F(Dovrik, KeyQueriesFollowThePressesUIKeyGets) {
              "    released[k] = true\n"
              "  end\n"
              "end\n"
-             "frames, wait = 0, 0\n"
+             "frames = 0\n"
              "function UI_Loop(ms)\n"
              "  frames = frames + 1\n"
              "  for _, n in ipairs(names) do\n"
@@ -386,13 +383,8 @@ TEST_F(Dovrik, KeyQueriesFollowThePressesUIKeyGets) {
              "pressed_frames.s)\n"
              "    TriggerExit()\n"
              "  end\n"
-             "  wait = wait - ms\n"
-             "  if wait <= 0 then\n"
-             "    wait = 4000\n"
-             "    local pid = io.open('/proc/self/stat'):read('*n')\n"
-             "    os.execute('(w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) "
-             "&& xdotool windowfocus --sync $w keydown Delete sleep 0.7 keyup Delete "
-             "keydown F2 sleep 0.1 keyup F2 keydown s sleep 0.7 keyup s) >/dev/null 2>&1 &')\n"
+             "  if frames == 3 then\n" +
+             TypeOnItsWindow({"Delete", "F2", "s"}, {"Delete", "s"}) +
              "  end\n"
              "end\n");
   Outcome run = Start({"--noreport"});
@@ -429,13 +421,11 @@ TEST_F(Dovrik, TextSizedOnceFollowsTheWindowHeight) {
              "    first = every:GetHeight()\n"
              "    print('before ' .. heights)\n"
              "    local pid = io.open('/proc/self/stat'):read('*n')\n"
-             "    os.execute('(w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) "
-             "&& xdotool windowsize $w 800 600) >/dev/null 2>&1 &')\n"
+             "    os.execute('(pid=' .. pid .. [[; " +
+             FindOwnWindow() +
+             "until xdotool windowsize $w 800 600; do sleep 0.02; done) >/dev/null 2>&1 &]])\n"
              "  elseif first and every:GetHeight() ~= first then\n"
              "    print('after ' .. heights)\n"
-             "    TriggerExit()\n"
-             "  elseif frames > 3000 then\n"
-             "    print('the window kept its height')\n"
              "    TriggerExit()\n"
              "  end\n"
              "end\n");

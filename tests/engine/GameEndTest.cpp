@@ -31,9 +31,9 @@ std::string CloseOwnWindow() {
   return std::string(
              "function close_own_window()\n"
              "  local pid = io.open('/proc/self/stat'):read('*n')\n"
-             "  os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) "
-             "&& ") +
-         CLOSE_WINDOW_PATH + " $w')\n" + "end\n";
+             "  os.execute('pid=' .. pid .. [[; ") +
+         FindOwnWindow() + "until " + CLOSE_WINDOW_PATH + " $w; do sleep 0.02; done]])\n" +
+         "end\n";
 }
 
 // Every function that needs the window, then a line of what they answered.
@@ -70,7 +70,6 @@ const WindowGoneCase kWindowGoneCases[] = {
      "  frames = frames + 1\n"
      "  if frames == 2 then close_own_window() end\n"
      "  if frames >= 3 then use_window('frame ' .. frames) end\n"
-     "  if frames == 300 then TriggerExit() end\n"
      "end\n",
      // The last frame is the one the window went in.
      "frame [0-9]+: screenshot false, kept true, texture 30x20, GlTexture 0, sized true\n"
@@ -80,7 +79,6 @@ const WindowGoneCase kWindowGoneCases[] = {
      "function UI_Loop()\n"
      "  frames = frames + 1\n"
      "  if frames == 2 then close_own_window() end\n"
-     "  if frames == 300 then TriggerExit() end\n"
      "end\n",
      "lua closing\n(.|\n)*close: screenshot false, kept true, texture 30x20, GlTexture 0, sized true\n"},
     {"TriggerExit; a finaliser of the close",
@@ -157,8 +155,8 @@ std::string ReloadOnceThenExit(const std::string& first) {
          "frames = 0\n"
          "function UI_Loop()\n"
          "  frames = frames + 1\n"
-         "  if label == 'exit' or frames == 200 then TriggerExit()\n"
-         "  elseif frames % 20 == 2 then\n" +
+         "  if label == 'exit' then TriggerExit()\n"
+         "  elseif frames == 2 then\n" +
          TypeOnItsWindow({"F12"}) +
          "  end\n"
          "end\n";
@@ -322,7 +320,7 @@ TEST_F(Dovrik, GameEndAFinaliserFailingWhereTheEngineAllocatesTakesTheFailureRoa
   REQUIRE_DISPLAY();
   struct Case {
     const char* place;
-    const char* game;
+    std::string game;
     const char* expected;  // regex on the log
   };
   const Case cases[] = {
@@ -345,10 +343,11 @@ TEST_F(Dovrik, GameEndAFinaliserFailingWhereTheEngineAllocatesTakesTheFailureRoa
        "  frames = frames + 1\n"
        "  if frames == 2 then\n"
        "    local pid = io.open('/proc/self/stat'):read('*n')\n"
-       "    os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && '\n"
-       "               .. 'xdotool windowfocus --sync $w key --delay 0 a b c d e f')\n"
+       "    os.execute('pid=' .. pid .. [[; " +
+           FindOwnWindow() +
+           "until xdotool windowfocus --sync $w; do sleep 0.02; done; "
+           "until xdotool key --delay 0 a b c d e f; do sleep 0.02; done]])\n"
        "  end\n"
-       "  if frames == 300 then TriggerExit() end\n"
        "end\n",
        "finaliser fails\n(.|\n)*Error at Orvane/core:[0-9]+ - 0\n"},
   };
@@ -602,7 +601,7 @@ TEST_F(Dovrik, GameEndTheDisplayLostMidGame) {
 // the window and its GL context are made or in the first frames, the loss
 // ends it as in the game, never by Xlib's exit(), a fault or SIGPIPE. The
 // moments are a spread, not aimed: each outcome is checked as right for the
-// moment it met.
+// moment it met, so a slow machine only moves the moments.
 TEST_F(Dovrik, GameEndTheDisplayLostWhileTheGameStarts) {
   game_.File("data/wrap.lua", kGcGame + kSavingSnapshot + "snapshot_fails = true\n");
   int lost = 0;
@@ -651,7 +650,8 @@ TEST_P(GameEndRoads, EndsAsItsRoadSays) {
   const std::string game = SourceFile("tests/engine/exit_roads.lua");
   ASSERT_FALSE(game.empty());
   game_.File("data/pic.png", picturetest::Png(30, 20, {200, 100, 50, 255}));
-  game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) + "\n" + CloseOwnWindow() + game);
+  game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) + "\n" + CloseOwnWindow() +
+                                  PressF12Function() + game);
   Outcome run = Start({"--noreport"});
   std::smatch road;
   const std::regex kRoad("exit roads: seed [0-9]+ state [0-9]+ road ([a-z-]+) status ([0-9]+)\n");
@@ -690,7 +690,7 @@ TEST_P(GameEndStorm, EndsAsItsRoadSays) {
   REQUIRE_DISPLAY();
   const std::string game = SourceFile("tests/engine/finaliser_storm.lua");
   ASSERT_FALSE(game.empty());
-  game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) + "\n" + game);
+  game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) + "\n" + PressF12Function() + game);
   Outcome run = Start({"--noreport"});
   std::smatch road;
   const std::regex kRoad("storm: seed [0-9]+ state [0-9]+ road ([a-z-]+) status ([0-9]+)\n");

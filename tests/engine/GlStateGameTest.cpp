@@ -162,7 +162,7 @@ TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
   const std::string fuzz = SourceFile("tests/engine/gl_state_fuzz.lua");
   ASSERT_FALSE(fuzz.empty());
   // Seeds 5 and 6 reload once with the client attribute stack pushed.
-  const std::string reload = "function PressF12()\n" + TypeOnItsWindow({"F12"}) + "end\n";
+  const std::string reload = PressF12Function();
   for (int seed : {1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE(seed);
     game_.File("data/wrap.lua", "GL_FUZZ_SEED = " + std::to_string(seed) + "\n" +

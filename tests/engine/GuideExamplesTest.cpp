@@ -144,27 +144,37 @@ std::vector<std::string> Words(const std::string& text) {
 }
 
 // The driver, after the block: it counts the frames of each Lua state,
-// types on the window until the game has seen a key (trying again in case
-// another program took the focus), and ends the game after a number of
-// frames. The states of a run are counted in a file, as F12 starts the
+// types the state's keys on the window once, and ends the game after a
+// number of frames, or, where it types, a few frames after the last of the
+// state's keys came and went (a state whose keys end with F12 goes on in
+// the next). The states of a run are counted in a file, as F12 starts the
 // script afresh.
 std::string Driver(const Example& example) {
-  std::string typing;
+  std::string typing, releases = "{";
   for (size_t i = 0; i < example.typed.size(); ++i) {
+    const std::vector<std::string> keys = Words(example.typed[i]);
     typing += std::string(i ? "  elseif" : "  if") + " driver_state == " + std::to_string(i + 1) +
-              " then\n" + TypeOnItsWindow(Words(example.typed[i]));
+              " then\n" + TypeOnItsWindow(keys);
+    releases += std::to_string(std::count_if(keys.begin(), keys.end(),
+                                             [](const std::string& k) { return k != "F12"; })) +
+                ",";
   }
   if (!typing.empty()) typing += "  end\n";
+  releases += "}";
   const bool shot = !example.pixels.empty() || !example.lit.empty();
-  const int frames = example.typed.empty() ? example.frames : 200;
+  const int frames = example.typed.empty() ? example.frames : -1;
   return std::string("\n-- The test's driver.\n") + example.setup +
          "\n"
          "local states = io.open('driver-states')\n"
          "driver_state = (states and states:read('*n') or 0) + 1\n"
          "if states then states:close() end\n"
          "states = io.open('driver-states', 'w') states:write(driver_state) states:close()\n"
-         "local frame, key_seen, block_loop, block_key = 0, false, UI_Loop, UI_Key\n"
-         "function UI_Key(...) key_seen = true return block_key(...) end\n"
+         "local frame, released, last, block_loop, block_key = 0, 0, nil, UI_Loop, UI_Key\n"
+         "local releases_due = (" + releases + ")[driver_state] or 0\n"
+         "function UI_Key(k, c, e)\n"
+         "  if e == 'release' then released = released + 1 end\n"
+         "  return block_key(k, c, e)\n"
+         "end\n"
          "local function type_keys()\n" +
          typing +
          "end\n"
@@ -176,11 +186,11 @@ std::string Driver(const Example& example) {
          "  block_loop(ms)\n" +
          example.each_frame +
          "\n"
-         "  if not key_seen and frame % 10 == 3 and frame < 100 then type_keys() end\n"
+         "  if frame == 3 then type_keys() end\n"
+         "  if not last and releases_due > 0 and released >= releases_due then last = frame end\n"
          "  if frame == " +
-         std::to_string(frames) + " then\n" +
+         std::to_string(frames) + " or frame == (last or -10) + 5 then\n" +
          (shot ? "    print('driver: screenshot', ScreenshotTo('shot.png'))\n" : "") +
-         (example.typed.empty() ? "" : "    print('driver gave up')\n") +
          "    TriggerExit()\n"
          "  end\n"
          "end\n";
@@ -209,7 +219,7 @@ const Example kExamples[] = {
      .typed = {"F12", "Escape"},
      .log = "started on cygwin\n(.|\n)*lua closing\n(.|\n)*started on cygwin\n"
             "(.|\n)*back after [0-9.]+ s\n(.|\n)*lua closed\n(.|\n)*exiting\n$",
-     .absent = "driver gave up|Error at"},
+     .absent = "Error at"},
     // Five frames of 5 ms, one of 50, one of a second and one of 10: the
     // steps follow the time, and the second is cut to a quarter.
     {.name = "fixed-steps",

@@ -169,7 +169,7 @@ TEST_P(DovrikPhysicsLifetimes, ARandomLegalGameEndsCleanlyAndReadsWhatItKnows) {
   const std::string game = SourceFile("tests/engine/physics_lifetimes.lua");
   ASSERT_FALSE(game.empty());
   game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) +
-                                  "\nfunction PressF12()\n" + TypeOnItsWindow({"F12"}) + "end\n" +
+                                  "\n" + PressF12Function() +
                                   game);
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 0) << run.err;

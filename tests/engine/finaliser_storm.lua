@@ -93,12 +93,7 @@ function UI_Loop()
   pcall(play)
   while not pcall(collectgarbage) do end
   if reload then
-    if frames % 10 == 3 then
-      local pid = io.open('/proc/self/stat'):read('*n')
-      os.execute('w=$(xdotool search --pid ' .. pid .. ' --name Dovrik | head -n 1) && '
-                 .. 'xdotool windowfocus --sync $w keydown F12 sleep 0.05 keyup F12')
-    end
-    if frames == 200 then print('storm: no reload') TriggerExit() end
+    if frames == 3 then PressF12() end
     return
   end
   if frames < 6 then return end

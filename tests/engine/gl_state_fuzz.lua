@@ -286,7 +286,6 @@ function UI_Loop()
   frames = frames + 1
   if PressF12 and state == 1 then
     if frames == 3 then PressF12() reloading = true end
-    if frames == 300 then print('gl fuzz: no reload') TriggerExit() end
     return
   end
   if frames == FRAMES then

@@ -292,12 +292,10 @@ function UI_Loop()
     return
   end
   -- The second state leaves everything to the exit's close; the first to
-  -- the reload's, pressing F12 again now and then in case another window
-  -- took the focus.
-  if reloaded or frames > 200 then
-    if not reloaded then print('lifetimes: no reload') end
+  -- the reload's.
+  if reloaded then
     TriggerExit()
-  elseif frames % 20 == FRAMES + 1 then
+  elseif frames == FRAMES + 1 then
     PressF12()
   end
 end

@@ -80,22 +80,17 @@ class InputEndToEndTest : public testing::Test {
     return found;
   }
 
-  // Runs frames until pred holds; false after a generous bound.
+  // Runs frames until pred holds: what a slow machine only delays. What
+  // never comes is left to the test runner's timeout.
   template <typename Pred>
-  bool FramesUntil(Pred pred) {
-    int start = Os::GetTime();
-    while (Os::GetTime() - start < 5000) {
-      system()->Think();
-      if (pred()) return true;
-      Os::Sleep(2);
-    }
-    return false;
+  void FramesUntil(Pred pred) {
+    for (system()->Think(); !pred(); system()->Think()) Os::Sleep(2);
   }
 
   void Focus(Window w) {
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(w)}));
     bool ours = w == ours_;
-    ASSERT_TRUE(FramesUntil([ours] { return window()->IsInFocus() == ours; }));
+    FramesUntil([ours] { return window()->IsInFocus() == ours; });
     // The frame that saw the change drops its input; start after it.
     for (int i = 0; i < 3; ++i) system()->Think();
     recorder_.seen.clear();
@@ -109,11 +104,11 @@ class InputEndToEndTest : public testing::Test {
 
 TEST_F(InputEndToEndTest, TypedKeysReachTheListener) {
   ASSERT_TRUE(Xdotool({"key", "a"}));
-  EXPECT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Release, InputKey('a')); }));
+  FramesUntil([this] { return recorder_.Has(KeyEvent::Release, InputKey('a')); });
   EXPECT_TRUE(recorder_.Has(KeyEvent::Press, InputKey('a')));
 
   ASSERT_TRUE(Xdotool({"key", "shift+1"}));
-  ASSERT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Press, InputKey('1')); }));
+  FramesUntil([this] { return recorder_.Has(KeyEvent::Press, InputKey('1')); });
   for (const Seen& s : recorder_.seen) {
     if (s.type == KeyEvent::Press && s.key == InputKey('1')) {
       EXPECT_EQ(s.ascii, '!');
@@ -124,15 +119,17 @@ TEST_F(InputEndToEndTest, TypedKeysReachTheListener) {
 TEST_F(InputEndToEndTest, WheelButtonsAndMotionReachTheListener) {
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(ours_), "20", "20"}));
   ASSERT_TRUE(Xdotool({"click", "5"}));
-  EXPECT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Press, kMouseWheelDown); }));
+  FramesUntil([this] { return recorder_.Has(KeyEvent::Press, kMouseWheelDown); });
 
-  // Held across several polls: the mouse is sampled, not buffered.
-  ASSERT_TRUE(Xdotool({"mousedown", "1", "sleep", "0.05", "mouseup", "1"}));
-  EXPECT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Release, kMouseLButton); }));
-  EXPECT_TRUE(recorder_.Has(KeyEvent::Press, kMouseLButton));
+  // Held until a frame saw it, then let go: the mouse is sampled, not
+  // buffered.
+  ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+  FramesUntil([this] { return recorder_.Has(KeyEvent::Press, kMouseLButton); });
+  ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+  FramesUntil([this] { return recorder_.Has(KeyEvent::Release, kMouseLButton); });
 
   ASSERT_TRUE(Xdotool({"mousemove_relative", "--", "-30", "0"}));
-  EXPECT_TRUE(FramesUntil([this] { return recorder_.Has(KeyEvent::Press, kMouseLeft); }));
+  FramesUntil([this] { return recorder_.Has(KeyEvent::Press, kMouseLeft); });
 }
 
 TEST_F(InputEndToEndTest, KeysMeantForAnotherWindowGiveNothing) {
@@ -152,12 +149,7 @@ TEST_F(InputEndToEndTest, KeysMeantForAnotherWindowGiveNothing) {
     return false;
   };
   // Once a later key is queued, the earlier one would have been too.
-  bool b_queued = false;
-  for (int waited = 0; waited < 5000 && !b_queued; waited += 2) {
-    b_queued = queued(InputKey('b'));
-    if (!b_queued) Os::Sleep(2);
-  }
-  ASSERT_TRUE(b_queued);
+  while (!queued(InputKey('b'))) Os::Sleep(2);
   EXPECT_FALSE(queued(InputKey('x')));
 }
 
@@ -176,7 +168,7 @@ TEST_F(InputEndToEndTest, ALatePollJudgesEachKeyByTheFocusItWasTypedUnder) {
 
   std::vector<InputKey> typed;
   KeyboardMouseState state;
-  for (int waited = 0; waited < 5000; waited += 2) {
+  for (;;) {
     reader->Read(&state);
     for (const KeyboardMouseState::KeyChange& change : state.keys)
       if (change.is_down) typed.push_back(gScanCodeKeys[change.scan_code]);

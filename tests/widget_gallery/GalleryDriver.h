@@ -166,8 +166,15 @@ class GalleryTest : public testing::Test {
   bool Press() { return Xdotool({"mousedown", "1"}) && gallery_.WaitForValue("click", "1"); }
   bool Release() { return Xdotool({"mouseup", "1"}) && gallery_.WaitForValue("click", "0"); }
   bool Click(const GalleryRect& r) { return MoveTo(r.CenterX(), r.CenterY()) && Press() && Release(); }
+  // Typed as xdotool's quick press and release, then awaited until a frame
+  // has seen the press. Keys come to the polling thread as queued events,
+  // not sampled, so a press shorter than a poll still arrives; one held until
+  // a slow frame saw it would repeat (after half a second) and move a menu
+  // or page too far.
   bool Type(const std::string& key) {
-    return Xdotool({"keydown", key, "sleep", "0.05", "keyup", key});
+    const int pressed = gallery_.Int("keys.pressed");
+    return Xdotool({"key", key}) &&
+           gallery_.WaitFor([&] { return gallery_.Int("keys.pressed") > pressed; });
   }
   // Each character as the keys (and Shift) that type it.
   bool TypeText(const std::string& text) {

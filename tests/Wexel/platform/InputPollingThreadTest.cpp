@@ -174,16 +174,15 @@ TEST(JoystickRecords, AxesAndHatsSplitIntoDirections) {
 TEST_F(PollingThreadTest, RunsUntilStoppedAndJoins) {
   devices_->next.has_mouse = true;
   ASSERT_TRUE(thread_->Start());
-  // Generous bound; the thread queues 11 records every 10 ms.
-  bool queued = false;
-  for (int i = 0; i < 2000 && !queued; ++i) {
+  // The thread queues 11 records every 10 ms: two polls, however late
+  // (a thread that never polls is left to the test runner's timeout).
+  for (bool queued = false; !queued;) {
     {
       MutexLock lock(&data_.lock);
       queued = data_.input_events.size() >= 22;
     }
     if (!queued) Os::Sleep(1);
   }
-  EXPECT_TRUE(queued);
   thread_->RequestStop();
   thread_->Join();
   EXPECT_FALSE(thread_->IsRunning());

@@ -83,15 +83,31 @@ TEST(OsListing, EmptyNameListsTheWorkingFolder) {
 }
 
 TEST(OsClock, MillisecondsAndMicrosecondsAdvanceTogether) {
-  int ms0 = Os::GetTime();
-  int64_t us0 = Os::GetTimeMicro();
+  // Each millisecond reading between two microsecond ones: the thread may
+  // be held up anywhere, and the bracket still holds the reading.
+  struct Reading {
+    int64_t us_before;
+    int ms;
+    int64_t us_after;
+  };
+  auto read = [] {
+    Reading r;
+    r.us_before = Os::GetTimeMicro();
+    r.ms = Os::GetTime();
+    r.us_after = Os::GetTimeMicro();
+    return r;
+  };
+  const Reading start = read();
   Os::Sleep(3);
-  int ms = Os::GetTime() - ms0;
-  int64_t us = Os::GetTimeMicro() - us0;
+  const Reading end = read();
+  const int ms = end.ms - start.ms;
   EXPECT_GE(ms, 3);
-  EXPECT_GE(us, 3000);
-  // The two clocks read the same counter.
-  EXPECT_LE(std::abs(ms - int(us / 1000)), 2);
+  EXPECT_GE(end.us_before - start.us_after, 3000);
+  // The two clocks read the same counter: the milliseconds that passed lie
+  // within the microseconds that passed around them, give or take a
+  // millisecond's rounding at each end.
+  EXPECT_GE(ms, int((end.us_before - start.us_after) / 1000) - 1);
+  EXPECT_LE(ms, int((end.us_after - start.us_before) / 1000) + 1);
   Os::Sleep(0);  // a yield, never a wait
 }
 

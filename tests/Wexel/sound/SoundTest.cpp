@@ -172,6 +172,9 @@ TEST(SoundTest, PauseAllAndASourcesOwnPauseCombine) {
     resumed_early.Resume();
     EXPECT_FALSE(resumed_early.IsPaused());
     // Far longer than the sound: anything still running would have ended.
+    // A paused source never stops, so a slow machine only gives a wrongly
+    // running one less time to show: this can make the check weaker, never
+    // fail it.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (const SoundSource* s : {&held, &running, &resumed_early}) EXPECT_FALSE(s->IsStopped());
 

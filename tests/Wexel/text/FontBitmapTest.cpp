@@ -246,8 +246,8 @@ TEST_F(FontOutlineTest, AtlasesAreSharedByKeyWithoutUnderline) {
 
 // At 400 pixels the glyphs outgrow what the measuring pass keeps, and the
 // later ones are rendered again for the atlas: both roads give FreeType's
-// pixels.
-TEST_F(FontOutlineTest, MetricsAndPixelsAreFreeTypesOwn) {
+// metrics (and its pixels: FontRenderTest reads the pages back).
+TEST_F(FontOutlineTest, MetricsAreFreeTypesOwn) {
   for (int size : {20, 400}) {
     for (unsigned flags : {0u, unsigned(kFontItalic)}) {
       SCOPED_TRACE(testing::Message() << "size " << size << " flags " << flags);
@@ -255,7 +255,6 @@ TEST_F(FontOutlineTest, MetricsAndPixelsAreFreeTypesOwn) {
       bitmap->AddGlyphs(AllCodes());
       FT_Face face = ReferenceFace();
       ASSERT_EQ(FT_Set_Char_Size(face, 0, size * 80, 0, 0), 0);
-      AtlasPages pages(*bitmap);
       int ascent = 0, descent = 0;
       for (int c = 0; c < kFontBitmapChars; ++c) {
         ReferenceGlyph g = RenderReferenceGlyph(face, c, flags & kFontItalic);
@@ -265,7 +264,6 @@ TEST_F(FontOutlineTest, MetricsAndPixelsAreFreeTypesOwn) {
         EXPECT_EQ(bitmap->GetRight(c), g.left + g.width - 1) << c;
         EXPECT_EQ(bitmap->GetBottom(c), g.top + g.rows - 1) << c;
         EXPECT_EQ(bitmap->GetAdvance(c), g.advance) << c;
-        EXPECT_EQ(pages.Cell(c), g.pixels) << c;
         ascent = std::max(ascent, -g.top);
         descent = std::max(descent, g.top + g.rows - 1);
       }
@@ -327,16 +325,14 @@ TEST_F(FontOutlineTest, BoldWidensEveryGlyphByOneSmear) {
     if (size == 12) {
       ASSERT_LE(tallest, 30);
     }
+    // The smeared pixels themselves are read back by FontRenderTest.
     const int extra = tallest / 30 + 1;
-    AtlasPages plain_pages(*plain), bold_pages(*bold);
     for (int c = 0; c < kFontBitmapChars; ++c) {
       EXPECT_EQ(bold->GetLeft(c), plain->GetLeft(c)) << c;
       EXPECT_EQ(bold->GetRight(c), plain->GetRight(c) + extra) << c;
+      EXPECT_EQ(bold->GetTop(c), plain->GetTop(c)) << c;
+      EXPECT_EQ(bold->GetBottom(c), plain->GetBottom(c)) << c;
       EXPECT_EQ(bold->GetAdvance(c), plain->GetAdvance(c) + extra) << c;
-      std::vector<unsigned char> cell = plain_pages.Cell(c);
-      int w = plain->GetRight(c) - plain->GetLeft(c) + 1;
-      int h = plain->GetBottom(c) - plain->GetTop(c) + 1;
-      EXPECT_EQ(bold_pages.Cell(c), SmearGlyphRows(cell.data(), w, h, extra)) << c;
     }
     outline_->ReleaseBitmap(size, 0);
     outline_->ReleaseBitmap(size, kFontBold);
@@ -344,8 +340,9 @@ TEST_F(FontOutlineTest, BoldWidensEveryGlyphByOneSmear) {
 }
 
 // An atlas holds what its texts drew and grows by what they add; a whole
-// one holds every glyph from the start. Both measure alike, and the glyphs
-// of a growing atlas keep FreeType's pixels wherever they move.
+// one holds every glyph from the start. Both measure alike, and a whole
+// atlas's picture holds FreeType's pixels (a growing atlas's pages live in
+// the driver: FontRenderTest reads them back).
 TEST_F(FontOutlineTest, AtlasHoldsTheGlyphsOfItsTexts) {
   for (int size : {8, 19, 300, kMaxFontPixelSize}) {
     for (unsigned flags : {0u, unsigned(kFontBold | kFontItalic)}) {
@@ -383,12 +380,13 @@ TEST_F(FontOutlineTest, AtlasHoldsTheGlyphsOfItsTexts) {
 
       const std::string later = "Hello, World! {jumps} 0123456789";
       grown->AddGlyphs(later);
-      AtlasPages grown_pages(*grown), whole_pages(*whole);
       for (char ch : std::string("Hi") + later) {
         int c = static_cast<unsigned char>(ch);
         if (!whole->HasGlyph(c)) continue;
         ASSERT_TRUE(grown->IsPlaced(c)) << c;
-        EXPECT_EQ(grown_pages.Cell(c), whole_pages.Cell(c)) << c;
+        if (flags == 0) {
+          EXPECT_EQ(CellOf(*whole, *whole->GetImage(), c), FreeTypeGlyphs(size)(c)) << c;
+        }
       }
       outline_->ReleaseBitmap(size, flags);
       outline_->ReleaseBitmap(size, flags, true);

@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -50,11 +51,11 @@ class FontRenderTest : public FontDrawingTest {
     const FontBitmap* bm = r->GetBitmap();
     int pen = x - r->GetFont()->GetCharLeft(bm, static_cast<unsigned char>(text[0]));
     int baseline = y + r->GetFont()->GetAscent(bm);
-    AtlasPages pages(*bm);
+    const GlyphPixels glyph = FreeTypeGlyphs(r->GetSize());
     for (char ch : text) {
       int c = static_cast<unsigned char>(ch);
       if (c >= kFontBitmapChars) continue;
-      std::vector<unsigned char> cell = pages.Cell(c);
+      std::vector<unsigned char> cell = glyph(c);
       int w = bm->GetRight(c) - bm->GetLeft(c) + 1;
       for (size_t i = 0; i < cell.size(); ++i) {
         int px = pen + bm->GetLeft(c) + int(i % w) + dx;
@@ -228,43 +229,25 @@ TEST_F(FontRenderTest, AtlasTexturesHoldWhatTheirGlyphsDraw) {
   // Each page's texture against a page made here: every glyph the atlas
   // records on it, as glyph(c) gives it, at the atlas's place for it, and
   // nothing elsewhere.
-  using GlyphPixels = std::function<std::vector<unsigned char>(int c)>;
   auto textures_match = [](const FontBitmap& atlas, const GlyphPixels& glyph) {
     for (int p = 0; p < atlas.GetNumPages(); ++p) {
       const WexelTexture* texture = atlas.GetPageTexture(p);
       if (!texture) continue;
-      const int width = atlas.GetPageWidth(p), height = atlas.GetPageHeight(p);
-      std::vector<unsigned char> expected(size_t(width) * height, 0);
-      for (int c = 0; c < kFontBitmapChars; ++c) {
-        if (atlas.GetPage(c) != p) continue;
-        const std::vector<unsigned char> pixels = glyph(c);
-        const int w = atlas.GetRight(c) - atlas.GetLeft(c) + 1;
-        for (size_t i = 0; w > 0 && i < pixels.size(); ++i) {
-          expected[size_t(atlas.GetY(c) + int(i) / w) * width + atlas.GetX(c) + int(i) % w] =
-              pixels[i];
-        }
-      }
+      int misplaced = 0;
+      const std::vector<unsigned char> expected = ExpectedPage(atlas, p, glyph, &misplaced);
       std::vector<unsigned char> pixels(expected.size());
       glBindTexture(GL_TEXTURE_2D, texture->GetGlId());
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
       glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, pixels.data());
       glBindTexture(GL_TEXTURE_2D, 0);
-      if (texture->GetGlId() == 0 || pixels != expected) {
-        return testing::AssertionFailure() << "page " << p << " of " << atlas.GetNumPages();
+      if (texture->GetGlId() == 0 || misplaced || pixels != expected) {
+        return testing::AssertionFailure() << "page " << p << " of " << atlas.GetNumPages()
+                                           << ", " << misplaced << " cells out of place";
       }
     }
     return testing::AssertionSuccess();
   };
-  // FreeType's own bitmap of a plain glyph of this pixel size.
-  auto freetype = [](int size) -> GlyphPixels {
-    return [size](int c) {
-      FT_Face face = ReferenceFace();
-      FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 80, 0, 0);
-      std::vector<unsigned char> pixels = RenderReferenceGlyph(face, c, false).pixels;
-      FT_Done_Face(face);
-      return pixels;
-    };
-  };
+  auto freetype = [](int size) { return FreeTypeGlyphs(size); };
   TextRenderer* r = font_->AddRefRenderer(30, 0);
   const FontBitmap* atlas = r->GetBitmap();
   BeginDrawing();
@@ -329,6 +312,40 @@ TEST_F(FontRenderTest, AtlasTexturesHoldWhatTheirGlyphsDraw) {
   glDeleteBuffers(1, &buffer);
   EXPECT_TRUE(textures_match(*other->GetBitmap(), freetype(45)));
   other->Release();
+
+  // At 400 pixels the glyphs outgrow what the measuring pass keeps and are
+  // rendered again for the atlas; italic shears them, and bold smears each
+  // row of the plain glyph by one pixel for every 30 rows of the tallest.
+  std::string all;
+  for (int c = 0; c < kFontBitmapChars; ++c) all += char(c);
+  for (int size : {12, 400}) {
+    SCOPED_TRACE(size);
+    for (bool italic : {false, true}) {
+      TextRenderer* styled = font_->AddRefRenderer(size, italic ? kFontItalic : 0);
+      styled->Render(0, 0, all, kWhite);
+      EXPECT_TRUE(textures_match(*styled->GetBitmap(), FreeTypeGlyphs(size, italic))) << italic;
+      styled->Release();
+    }
+    const GlyphPixels plain = FreeTypeGlyphs(size);
+    int tallest = 0;
+    FT_Face face = ReferenceFace();
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 80, 0, 0);
+    for (int c = 0; c < kFontBitmapChars; ++c) {
+      tallest = std::max(tallest, RenderReferenceGlyph(face, c, false).rows - 1);
+    }
+    FT_Done_Face(face);
+    const GlyphPixels smeared = [&](int c) {
+      FT_Face f = ReferenceFace();
+      FT_Set_Char_Size(f, 0, FT_F26Dot6(size) * 80, 0, 0);
+      const ReferenceGlyph g = RenderReferenceGlyph(f, c, false);
+      FT_Done_Face(f);
+      return SmearGlyphRows(g.pixels.data(), g.width, g.rows, tallest / 30 + 1);
+    };
+    TextRenderer* bold = font_->AddRefRenderer(size, kFontBold);
+    bold->Render(0, 0, all, kWhite);
+    EXPECT_TRUE(textures_match(*bold->GetBitmap(), smeared));
+    bold->Release();
+  }
 
   // A new context (another size makes the window anew): every page drawn
   // again.

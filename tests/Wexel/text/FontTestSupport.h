@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,35 +34,55 @@ inline InputStream MemoryStream(const void* data, int length) {
   return InputStream(new MemoryInputStreamController(copy, length, true));
 }
 
-// An atlas's pages as they hold their glyphs now, each drawn once when first
-// read (a growing atlas keeps its pages in the driver only). Made after the
-// atlas last changed.
-class AtlasPages {
- public:
-  explicit AtlasPages(const FontBitmap& bitmap) : bitmap_(bitmap), pages_(bitmap.GetNumPages()) {}
+// A glyph's pixels row by row, as wide as its cell in the atlas.
+using GlyphPixels = std::function<std::vector<unsigned char>(int c)>;
 
-  const Image* Page(int p) {
-    if (!pages_[p]) pages_[p] = bitmap_.DrawPage(p);
-    return pages_[p].get();
-  }
-
-  // The rows of code c's cell, copied out of its page.
-  std::vector<unsigned char> Cell(int c) {
-    int w = bitmap_.GetRight(c) - bitmap_.GetLeft(c) + 1;
-    int h = bitmap_.GetBottom(c) - bitmap_.GetTop(c) + 1;
-    std::vector<unsigned char> cell;
-    const Image* page = Page(bitmap_.GetPage(c));
-    for (int y = 0; y < h; ++y) {
-      const unsigned char* row = page->GetPixel(bitmap_.GetX(c), bitmap_.GetY(c) + y);
-      cell.insert(cell.end(), row, row + w);
+// Page p of an atlas as it should be, made here from pixels the test has
+// from elsewhere: glyph(c) of every code the atlas records on the page, at
+// the place the atlas records for it, and nothing elsewhere. Cells that
+// leave the page or overlap another add to *misplaced.
+inline std::vector<unsigned char> ExpectedPage(const FontBitmap& atlas, int p,
+                                               const GlyphPixels& glyph, int* misplaced = nullptr) {
+  const int width = atlas.GetPageWidth(p), height = atlas.GetPageHeight(p);
+  std::vector<unsigned char> page(size_t(width) * height, 0);
+  std::vector<bool> covered(page.size(), false);
+  for (int c = 0; c < kFontBitmapChars; ++c) {
+    if (atlas.GetPage(c) != p) continue;
+    const int w = atlas.GetRight(c) - atlas.GetLeft(c) + 1;
+    const int h = atlas.GetBottom(c) - atlas.GetTop(c) + 1;
+    if (w <= 0 || h <= 0) continue;
+    const int x = atlas.GetX(c), y = atlas.GetY(c);
+    if (x < 0 || y < 0 || x + w > width || y + h > height) {
+      if (misplaced) ++*misplaced;
+      continue;
     }
-    return cell;
+    const std::vector<unsigned char> pixels = glyph(c);
+    bool overlaps = pixels.size() != size_t(w) * h;
+    for (int row = 0; row < h; ++row) {
+      for (int col = 0; col < w; ++col) {
+        const size_t at = size_t(y + row) * width + x + col;
+        overlaps = overlaps || covered[at];
+        covered[at] = true;
+        const size_t from = size_t(row) * w + col;
+        page[at] = from < pixels.size() ? pixels[from] : 0;
+      }
+    }
+    if (overlaps && misplaced) ++*misplaced;
   }
+  return page;
+}
 
- private:
-  const FontBitmap& bitmap_;
-  std::vector<std::unique_ptr<Image>> pages_;
-};
+// Code c's cell, copied out of a page of the atlas that holds it.
+inline std::vector<unsigned char> CellOf(const FontBitmap& atlas, const Image& page, int c) {
+  const int w = atlas.GetRight(c) - atlas.GetLeft(c) + 1;
+  const int h = atlas.GetBottom(c) - atlas.GetTop(c) + 1;
+  std::vector<unsigned char> cell;
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = page.GetPixel(atlas.GetX(c), atlas.GetY(c) + y);
+    cell.insert(cell.end(), row, row + w);
+  }
+  return cell;
+}
 
 // Glyphs of chosen cell sizes with distinct, non-zero coverage.
 class GlyphSet {
@@ -112,31 +133,20 @@ class GlyphSet {
                                         false);
   }
 
-  // Pixels of the atlas that differ from the glyphs placed in it, counting
-  // non-zero pixels outside every cell of each page. Glyphs not placed are
-  // not counted.
+  // Cells of the atlas that are out of place (off their page, or over
+  // another), and pixels of a whole atlas's picture that differ from the
+  // glyphs placed in it. A growing atlas keeps its pages in the driver only:
+  // its pixels are checked where there is a context (FontRenderTest).
   int CountMismatchedPixels(const FontBitmap& bitmap) const {
     int wrong = 0;
-    AtlasPages pages(bitmap);
+    const GlyphPixels glyph = [this](int c) { return pixels_[c]; };
     for (int p = 0; p < bitmap.GetNumPages(); ++p) {
-      const Image* image = pages.Page(p);
+      const std::vector<unsigned char> expected = ExpectedPage(bitmap, p, glyph, &wrong);
+      const Image* image = p == 0 ? bitmap.GetImage() : nullptr;
       if (!image) continue;
-      const int width = bitmap.GetPageWidth(p), height = bitmap.GetPageHeight(p);
-      std::vector<bool> covered(size_t(width) * height, false);
-      for (int c = 0; c < kFontBitmapChars; ++c) {
-        if (!present_[c] || bitmap.GetPage(c) != p) continue;
-        if (pages.Cell(c) != pixels_[c]) ++wrong;
-        int w = right_[c] - left_[c] + 1, h = bottom_[c] - top_[c] + 1;
-        for (int y = 0; y < h; ++y) {
-          for (int x = 0; x < w; ++x) {
-            covered[size_t(bitmap.GetY(c) + y) * width + bitmap.GetX(c) + x] = true;
-          }
-        }
-      }
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-          if (!covered[size_t(y) * width + x] && *image->GetPixel(x, y) != 0) ++wrong;
-        }
+      const int width = bitmap.GetPageWidth(p);
+      for (size_t i = 0; i < expected.size(); ++i) {
+        wrong += *image->GetPixel(int(i % width), int(i / width)) != expected[i];
       }
     }
     return wrong;
@@ -181,6 +191,17 @@ inline ReferenceGlyph RenderReferenceGlyph(FT_Face face, int c, bool italic) {
     g.pixels.insert(g.pixels.end(), b.buffer + y * b.pitch, b.buffer + y * b.pitch + g.width);
   }
   return g;
+}
+
+// FreeType's own bitmap of each code at this pixel size, upright or italic.
+inline GlyphPixels FreeTypeGlyphs(int size, bool italic = false) {
+  return [size, italic](int c) {
+    FT_Face face = ReferenceFace();
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 80, 0, 0);
+    std::vector<unsigned char> pixels = RenderReferenceGlyph(face, c, italic).pixels;
+    FT_Done_Face(face);
+    return pixels;
+  };
 }
 
 // A 1024x768 window (no display needed) and the reference font, for frames
