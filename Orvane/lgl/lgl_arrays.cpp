@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Orvane/lgl/lgl_frame.h"
+#include "Orvane/lgl/lgl_framebuffers.h"
 #include "Orvane/lgl/lgl_pixels.h"
 
 namespace lgl {
@@ -85,6 +86,7 @@ void Verify() {
   if (arrays.inside_begin && OpenGlAnswers()) {
     arrays.inside_begin = false;
     arrays.at_begin_known = false;
+    ReleaseReadFramebuffer();
   }
 }
 
@@ -391,6 +393,8 @@ void BeforeEntering() {
   ClientArrays& arrays = Arrays();
   arrays.executes = !arrays.inside_begin && !CompilingOnly();
   if (!arrays.executes) return;
+  ReleaseReadFramebuffer();  // one a Begin ended behind gl's back left
+  HoldReadFramebuffer();
   arrays.at_begin_known = arrays.arrays_used;
   if (arrays.at_begin_known) arrays.at_begin = EnabledArrays();
 }
@@ -407,6 +411,7 @@ void AfterBegin(GLenum mode) {
   if (!arrays.executes) return;
   // OpenGL refuses every other mode, so asking then costs nothing.
   arrays.inside_begin = IsPrimitive(mode) || !OpenGlAnswers();
+  if (!arrays.inside_begin) ReleaseReadFramebuffer();
 }
 
 void BeforeCallList() { BeforeEntering(); }
@@ -415,12 +420,14 @@ void AfterCallList() {
   ClientArrays& arrays = Arrays();
   // Only a list that leaves OpenGL inside Begin makes asking record an error.
   if (arrays.executes) arrays.inside_begin = !OpenGlAnswers();
+  if (!arrays.inside_begin) ReleaseReadFramebuffer();
 }
 
 void AfterEnd() {
   ClientArrays& arrays = Arrays();
   arrays.inside_begin = false;
   arrays.at_begin_known = false;
+  ReleaseReadFramebuffer();
 }
 
 bool SurelyOutsideBegin() {
