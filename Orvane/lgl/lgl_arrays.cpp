@@ -45,6 +45,9 @@ struct ClientArrays {
   bool arrays_used = false;
   // Whether the Begin or CallList under way runs now, not only into a list.
   bool executes = false;
+  // Whether OpenGL draws to the framebuffer bound: it refuses a Begin
+  // where the framebuffer is incomplete.
+  bool draws = true;
 };
 
 ClientArrays& Arrays() {
@@ -99,6 +102,14 @@ void Confirm() {
     arrays.inside_begin = true;
     arrays.at_begin_known = false;
   }
+}
+
+// Whether the draw framebuffer is complete. Asked only outside Begin.
+bool DrawFramebufferComplete() {
+  if (!glCheckFramebufferStatus) return true;
+  GLint draw = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  return draw == 0 || glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 // Whether a list is being compiled without being run, so that a Begin or a
@@ -393,6 +404,7 @@ void BeforeEntering() {
   ClientArrays& arrays = Arrays();
   arrays.executes = !arrays.inside_begin && !CompilingOnly();
   if (!arrays.executes) return;
+  arrays.draws = DrawFramebufferComplete();
   ReleaseReadFramebuffer();  // one a Begin ended behind gl's back left
   HoldReadFramebuffer();
   arrays.at_begin_known = arrays.arrays_used;
@@ -409,8 +421,9 @@ void BeforeBegin() {
 void AfterBegin(GLenum mode) {
   ClientArrays& arrays = Arrays();
   if (!arrays.executes) return;
-  // OpenGL refuses every other mode, so asking then costs nothing.
-  arrays.inside_begin = IsPrimitive(mode) || !OpenGlAnswers();
+  // OpenGL refuses every other mode, and any where it cannot draw, so
+  // asking then costs nothing.
+  arrays.inside_begin = (IsPrimitive(mode) && arrays.draws) || !OpenGlAnswers();
   if (!arrays.inside_begin) ReleaseReadFramebuffer();
 }
 

@@ -502,6 +502,14 @@ TEST_F(GlDrawing, VerticesOutsideBeginAreRefusedWhereTheyRun) {
             "");
   EXPECT_EQ(Pixel(32, 32), kGreen);
   EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+  // OpenGL refuses a Begin while the framebuffer drawn to is incomplete, and
+  // stays outside: Mesa kept such vertices to draw and, flushing them, could
+  // wait for ever.
+  EXPECT_EQ(Message("empty = GlFramebuffer() gl.BindFramebuffer('FRAMEBUFFER', empty:get())\n"
+                    "gl.Begin('POINTS') gl.Vertex(1, 1)"),
+            "(gotta write help)Outside Begin in gl.Vertex - OpenGL leaves a vertex outside Begin "
+            "and End undefined");
+  Run("pcall(gl.End) gl.BindFramebuffer('FRAMEBUFFER', 0) gl.GetError() gl.GetError()");
 }
 
 TEST_F(GlDrawing, AGlslProgramWithAUniform) {
