@@ -117,7 +117,7 @@ RESULT_WORDS = {
     "active": "number, enum name, string",
 }
 NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0", "nobegin",
-         "mesa", "transfer"}
+         "mesa", "transfer", "readbuffer"}
 # The vertex calls whose vertex depends on state gl does not follow: an
 # array or an evaluator map may or may not be enabled.
 MAYBE_VERTEX = {"glArrayElement", "glEvalCoord1f", "glEvalCoord2f", "glEvalPoint1",
@@ -419,6 +419,9 @@ class Branch:
             self.emit("if (%s == 0) CheckVertex(L, kFn, VertexMade::%s);" % (self.args[0], made))
         if "nobegin" in f.notes:
             self.emit("CheckOutsideBegin(L, kFn);")
+        if "readbuffer" in f.notes:
+            self.emit("CheckReadBuffer(L, kFn, %d, %s, %s);" % (
+                1 if entry.endswith("1D") else 2, self.args[0], self.args[2]))
         body, arg = f.body, f.body_arg
         if "begin" in f.notes:
             self.emit("BeforeBegin();")

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Orvane/lgl/lgl_frame.h"
+#include "Orvane/lgl/lgl_framebuffers.h"
 #include "Orvane/lgl/lgl_pixels.h"
 
 namespace lgl {
@@ -44,6 +45,9 @@ struct ClientArrays {
   bool arrays_used = false;
   // Whether the Begin or CallList under way runs now, not only into a list.
   bool executes = false;
+  // Whether OpenGL draws to the framebuffer bound: it refuses a Begin
+  // where the framebuffer is incomplete.
+  bool draws = true;
 };
 
 ClientArrays& Arrays() {
@@ -85,6 +89,7 @@ void Verify() {
   if (arrays.inside_begin && OpenGlAnswers()) {
     arrays.inside_begin = false;
     arrays.at_begin_known = false;
+    ReleaseReadFramebuffer();
   }
 }
 
@@ -97,6 +102,14 @@ void Confirm() {
     arrays.inside_begin = true;
     arrays.at_begin_known = false;
   }
+}
+
+// Whether the draw framebuffer is complete. Asked only outside Begin.
+bool DrawFramebufferComplete() {
+  if (!glCheckFramebufferStatus) return true;
+  GLint draw = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  return draw == 0 || glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 // Whether a list is being compiled without being run, so that a Begin or a
@@ -391,6 +404,9 @@ void BeforeEntering() {
   ClientArrays& arrays = Arrays();
   arrays.executes = !arrays.inside_begin && !CompilingOnly();
   if (!arrays.executes) return;
+  arrays.draws = DrawFramebufferComplete();
+  ReleaseReadFramebuffer();  // one a Begin ended behind gl's back left
+  HoldReadFramebuffer();
   arrays.at_begin_known = arrays.arrays_used;
   if (arrays.at_begin_known) arrays.at_begin = EnabledArrays();
 }
@@ -405,8 +421,10 @@ void BeforeBegin() {
 void AfterBegin(GLenum mode) {
   ClientArrays& arrays = Arrays();
   if (!arrays.executes) return;
-  // OpenGL refuses every other mode, so asking then costs nothing.
-  arrays.inside_begin = IsPrimitive(mode) || !OpenGlAnswers();
+  // OpenGL refuses every other mode, and any where it cannot draw, so
+  // asking then costs nothing.
+  arrays.inside_begin = (IsPrimitive(mode) && arrays.draws) || !OpenGlAnswers();
+  if (!arrays.inside_begin) ReleaseReadFramebuffer();
 }
 
 void BeforeCallList() { BeforeEntering(); }
@@ -415,12 +433,14 @@ void AfterCallList() {
   ClientArrays& arrays = Arrays();
   // Only a list that leaves OpenGL inside Begin makes asking record an error.
   if (arrays.executes) arrays.inside_begin = !OpenGlAnswers();
+  if (!arrays.inside_begin) ReleaseReadFramebuffer();
 }
 
 void AfterEnd() {
   ClientArrays& arrays = Arrays();
   arrays.inside_begin = false;
   arrays.at_begin_known = false;
+  ReleaseReadFramebuffer();
 }
 
 bool SurelyOutsideBegin() {

@@ -90,6 +90,69 @@ constexpr TransferSetting kTransfer[UndoPixelTransfer::kSettings] = {
     {GL_DEPTH_SCALE, 1}, {GL_DEPTH_BIAS, 0}, {GL_MAP_COLOR, 0},
 };
 
+// The copies Mesa looks up a colour read buffer for: a legal target (it
+// refuses others first) and a format that is neither depth nor stencil.
+bool CopiesColour(int dimensions, GLenum target, GLenum internal_format) {
+  switch (internal_format) {
+    case GL_DEPTH_COMPONENT:
+    case GL_DEPTH_COMPONENT16:
+    case GL_DEPTH_COMPONENT24:
+    case GL_DEPTH_COMPONENT32:
+    case GL_DEPTH_COMPONENT32F:
+    case GL_STENCIL_INDEX:
+    case GL_STENCIL_INDEX1:
+    case GL_STENCIL_INDEX4:
+    case GL_STENCIL_INDEX8:
+    case GL_STENCIL_INDEX16:
+    case GL_DEPTH_STENCIL:
+    case GL_DEPTH24_STENCIL8:
+    case GL_DEPTH32F_STENCIL8:
+      return false;
+    default:
+      break;
+  }
+  if (dimensions == 1) return target == GL_TEXTURE_1D;
+  return target == GL_TEXTURE_2D || target == GL_TEXTURE_RECTANGLE ||
+         target == GL_TEXTURE_1D_ARRAY ||
+         (target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z);
+}
+
+// Whether a list is compiled and not run now. Inside a Begin that runs
+// OpenGL answers nothing: no.
+bool OnlyCompiled() {
+  if (glGetString(GL_VERSION) == nullptr) return false;
+  GLint list = 0, mode = 0;
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  glGetIntegerv(GL_LIST_MODE, &mode);
+  return list != 0 && mode == GL_COMPILE;
+}
+
+// Whether a list is compiled, run now or not.
+bool Compiled() {
+  if (glGetString(GL_VERSION) == nullptr) return false;
+  GLint list = 0;
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  return list != 0;
+}
+
+// Unbinds the pixel unpack buffer while it lives, so that an image made
+// empty reads nothing.
+class NoUnpackBuffer {
+ public:
+  NoUnpackBuffer() {
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound_);
+    if (bound_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  }
+  ~NoUnpackBuffer() {
+    if (bound_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(bound_));
+  }
+  NoUnpackBuffer(const NoUnpackBuffer&) = delete;
+  NoUnpackBuffer& operator=(const NoUnpackBuffer&) = delete;
+
+ private:
+  GLint bound_ = 0;
+};
+
 constexpr GLint kStippleSide = 32;
 constexpr uint64_t kStippleBytes = kStippleSide * kStippleSide / 8;
 
@@ -224,6 +287,46 @@ void CheckPixels(lua_State* L, const char* fn, const char* label, const TypedDat
              "Table too short in %s for parameter %s - Expected at least %llu, got %zu", fn, label,
              static_cast<unsigned long long>(needed), data.count());
   }
+}
+
+void CheckReadBuffer(lua_State* L, const char* fn, int dimensions, GLenum target,
+                     GLenum internal_format) {
+  // Inside a Begin that runs, OpenGL answers nothing and refuses the copy.
+  if (!CopiesColour(dimensions, target, internal_format) || glGetString(GL_VERSION) == nullptr ||
+      OnlyCompiled()) {
+    return;
+  }
+  GLint read = GL_NONE;
+  glGetIntegerv(GL_READ_BUFFER, &read);
+  if (read != GL_NONE) return;
+  LglError(L, kLglHelp,
+           "No read buffer in %s - the read buffer is NONE, and OpenGL refuses a copy from none",
+           fn);
+}
+
+void CopyTexImage1DChecked(lua_State*, const char*, GLenum target, GLint level,
+                           GLenum internal_format, GLint x, GLint y, GLsizei width, GLint border) {
+  if (!CopiesColour(1, target, internal_format) || !Compiled()) {
+    glCopyTexImage1D(target, level, internal_format, x, y, width, border);
+    return;
+  }
+  const NoUnpackBuffer unbound;
+  glTexImage1D(target, level, GLint(internal_format), width, border, GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
+  glCopyTexSubImage1D(target, level, -border, x, y, width);
+}
+
+void CopyTexImage2DChecked(lua_State*, const char*, GLenum target, GLint level,
+                           GLenum internal_format, GLint x, GLint y, GLsizei width, GLsizei height,
+                           GLint border) {
+  if (!CopiesColour(2, target, internal_format) || !Compiled()) {
+    glCopyTexImage2D(target, level, internal_format, x, y, width, height, border);
+    return;
+  }
+  const NoUnpackBuffer unbound;
+  glTexImage2D(target, level, GLint(internal_format), width, height, border, GL_RGBA,
+               GL_UNSIGNED_BYTE, nullptr);
+  glCopyTexSubImage2D(target, level, -border, -border, x, y, width, height);
 }
 
 }  // namespace lgl

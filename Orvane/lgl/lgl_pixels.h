@@ -68,6 +68,21 @@ class UndoPixelTransfer {
   GLfloat saved_[kSettings] = {};
 };
 
+// Mesa 22 looks for the read buffer of a copy into a colour format at the
+// index NONE leaves it, one before the framebuffer's attachments, and
+// faults on what it finds there (CopyTexImage1D and 2D; the other copies
+// check first). Raises a Lua error naming fn where such a copy runs now
+// and the read buffer is NONE: OpenGL refuses a copy from none.
+void CheckReadBuffer(lua_State* L, const char* fn, int dimensions, GLenum target,
+                     GLenum internal_format);
+// A copy a list only records may run when the read buffer is NONE: there
+// it goes as an image made empty and a copy into it, which Mesa checks.
+void CopyTexImage1DChecked(lua_State* L, const char* fn, GLenum target, GLint level,
+                           GLenum internal_format, GLint x, GLint y, GLsizei width, GLint border);
+void CopyTexImage2DChecked(lua_State* L, const char* fn, GLenum target, GLint level,
+                           GLenum internal_format, GLint x, GLint y, GLsizei width, GLsizei height,
+                           GLint border);
+
 // Raises a Lua error when a buffer is bound where OpenGL would take the
 // table's address as an offset into it.
 void RefuseBoundBuffer(lua_State* L, const char* fn, const char* label, GLenum binding,

@@ -366,19 +366,14 @@ TEST_F(Dovrik, ListsUsedAtRandomNeverCrashOrHang) {
   REQUIRE_DISPLAY();
   const std::string fuzz = SourceFile("tests/engine/gl_list_fuzz.lua");
   ASSERT_FALSE(fuzz.empty());
-  // Index ranges, stipples and copies apart from framebuffers: together, Mesa
-  // still faults in a window copy and hangs in glGenLists (seeds 1, 2, 3, 5).
-  for (const char* mix : {"ranges", "framebuffers"}) {
-    for (int seed : {1, 2, 3, 4}) {
-      SCOPED_TRACE(std::string(mix) + " " + std::to_string(seed));
-      game_.File("data/wrap.lua", "GL_LIST_FUZZ_SEED = " + std::to_string(seed) + "\n" +
-                                      "GL_LIST_FUZZ_MIX = '" + mix + "'\n" + fuzz);
-      Outcome run = Start({"--noreport"});
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_THAT(run.err, ContainsRegex("gl list fuzz: [0-9]{4,} calls, [0-9]{2,} refused, "
-                                         "0 unexpected\n"))
-          << run.err;
-    }
+  for (int seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    game_.File("data/wrap.lua", "GL_LIST_FUZZ_SEED = " + std::to_string(seed) + "\n" + fuzz);
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex("gl list fuzz: [0-9]{4,} calls, [0-9]{2,} refused, "
+                                       "0 unexpected\n"))
+        << run.err;
   }
 }
 

@@ -25,7 +25,7 @@ local kRefusals = {'No list in', 'List cycle in', 'Too many list calls in', 'Lis
                    'Outside Begin in', 'Array too short in', 'No array in',
                    'Vertex out of range in', 'Count out of range in', 'ID out of bounds in',
                    'No buffer in', 'Index out of range in', 'Table too short in',
-                   'Inside Begin in'}
+                   'Inside Begin in', 'No read buffer in'}
 
 local function pick(list) return list[math.random(#list)] end
 
@@ -184,10 +184,7 @@ local range_steps = {
     try('BindTexture', gl.BindTexture, 'TEXTURE_2D', 0)
   end,
 }
--- GL_LIST_FUZZ_MIX 'ranges' or 'framebuffers' leaves the other kind out.
-if GL_LIST_FUZZ_MIX ~= 'framebuffers' then
-  for _, step in ipairs(range_steps) do bag[#bag + 1] = step end
-end
+for _, step in ipairs(range_steps) do bag[#bag + 1] = step end
 
 -- Framebuffers, draw buffers and vertices that grow.
 local framebuffers, renderbuffers, textures = {}, {}, {}
@@ -243,10 +240,8 @@ local framebuffer_steps = {
   end,
 }
 local kFramebufferWeights = {3, 2, 1, 2, 1, 1, 4}
-if GL_LIST_FUZZ_MIX ~= 'ranges' then
-  for i, w in ipairs(kFramebufferWeights) do
-    for _ = 1, w do bag[#bag + 1] = framebuffer_steps[i] end
-  end
+for i, w in ipairs(kFramebufferWeights) do
+  for _ = 1, w do bag[#bag + 1] = framebuffer_steps[i] end
 end
 
 function render()

@@ -502,6 +502,14 @@ TEST_F(GlDrawing, VerticesOutsideBeginAreRefusedWhereTheyRun) {
             "");
   EXPECT_EQ(Pixel(32, 32), kGreen);
   EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+  // OpenGL refuses a Begin while the framebuffer drawn to is incomplete, and
+  // stays outside: Mesa kept such vertices to draw and, flushing them, could
+  // wait for ever.
+  EXPECT_EQ(Message("empty = GlFramebuffer() gl.BindFramebuffer('FRAMEBUFFER', empty:get())\n"
+                    "gl.Begin('POINTS') gl.Vertex(1, 1)"),
+            "(gotta write help)Outside Begin in gl.Vertex - OpenGL leaves a vertex outside Begin "
+            "and End undefined");
+  Run("pcall(gl.End) gl.BindFramebuffer('FRAMEBUFFER', 0) gl.GetError() gl.GetError()");
 }
 
 TEST_F(GlDrawing, AGlslProgramWithAUniform) {
@@ -586,6 +594,108 @@ TEST_F(GlDrawing, AFramebufferObjectIsCompleteAndDrawnInto) {
   EXPECT_EQ(Run("empty = GlFramebuffer() gl.BindFramebuffer('FRAMEBUFFER', empty:get())\n"
                 "return gl.CheckFramebufferStatus('FRAMEBUFFER')"),
             "FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT");
+}
+
+// Mesa 22 faults copying into a colour format while the read buffer is
+// NONE (CopyTexImage1D and 2D only; the other copies record an error).
+// Where the copy runs now gl refuses it, as OpenGL does; a list copies when
+// it runs, and there OpenGL records the error without a fault. Depth copies
+// read no colour buffer and are taken.
+TEST_F(GlDrawing, ColourCopiesFromNoReadBufferAreRefusedWhereTheyRun) {
+  const std::string refused = "(gotta write help)No read buffer in gl.";
+  const std::string none = " - the read buffer is NONE, and OpenGL refuses a copy from none";
+  const struct {
+    const char* chunk;
+    std::string message;
+    const char* error;  // gl.GetError() after
+  } cases[] = {
+      {"gl.CopyTexImage2D('TEXTURE_2D', 0, 'RGBA8', 0, 0, 16, 16, 0)",
+       refused + "CopyTexImage2D" + none, "NO_ERROR"},
+      {"gl.CopyTexImage1D('TEXTURE_1D', 0, 'RGB', 0, 0, 16, 0)", refused + "CopyTexImage1D" + none,
+       "NO_ERROR"},
+      {"gl.CopyTexImage('TEXTURE_2D', 0, 'ALPHA', 0, 0, 8, 8, 0)", refused + "CopyTexImage" + none,
+       "NO_ERROR"},
+      {"frame, store = GlFramebuffer(), GlRenderbuffer()\n"
+       "gl.BindRenderbuffer('RENDERBUFFER', store:get())\n"
+       "gl.RenderbufferStorage('RENDERBUFFER', 'RGBA8', 16, 16)\n"
+       "gl.BindFramebuffer('READ_FRAMEBUFFER', frame:get())\n"
+       "gl.FramebufferRenderbuffer('READ_FRAMEBUFFER', 'COLOR_ATTACHMENT0', 'RENDERBUFFER', "
+       "store:get()) gl.ReadBuffer('NONE')\n"
+       "gl.CopyTexImage2D('TEXTURE_2D', 0, 'RGBA8', 0, 0, 16, 16, 0)",
+       refused + "CopyTexImage2D" + none, "NO_ERROR"},
+      {"gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE')\n"
+       "gl.CopyTexImage2D('TEXTURE_2D', 0, 'RGBA8', 0, 0, 16, 16, 0)",
+       refused + "CopyTexImage2D" + none, "NO_ERROR"},
+      {"gl.CopyTexImage2D('TEXTURE_2D', 0, 'DEPTH_COMPONENT', 0, 0, 16, 16, 0)", "", nullptr},
+      {"local l = gl.GenLists(1) gl.NewList(l, 'COMPILE')\n"
+       "gl.CopyTexImage2D('TEXTURE_2D', 0, 'RGBA8', 0, 0, 16, 16, 0) gl.EndList() gl.CallList(l)",
+       "", "INVALID_OPERATION"},
+      {"gl.ReadBuffer('BACK') local l = gl.GenLists(1) gl.NewList(l, 'COMPILE')\n"
+       "gl.ReadBuffer('NONE') gl.CopyTexImage1D('TEXTURE_1D', 0, 'RGBA8', 0, 0, 16, 0)\n"
+       "gl.EndList() gl.CallList(l)",
+       "", "INVALID_OPERATION"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    Run("gl.ReadBuffer('NONE') gl.BindTexture('TEXTURE_2D', gl.GenTextures(1)[1])");
+    EXPECT_EQ(Message(c.chunk), c.message);
+    Run("error = gl.GetError() pcall(gl.EndList) gl.GetError()\n"
+        "gl.BindFramebuffer('FRAMEBUFFER', 0) gl.ReadBuffer('BACK')");
+    if (c.error) {
+      EXPECT_EQ(Eval("error"), c.error);
+    }
+  }
+  // With a buffer to read, a copy a list holds copies the window.
+  ASSERT_EQ(Message("gl.ClearColor(0, 1, 0, 1) gl.Clear('COLOR_BUFFER_BIT')\n"
+                    "copied = gl.GenTextures(1)[1] gl.BindTexture('TEXTURE_2D', copied)\n"
+                    "gl.TexParameter('TEXTURE_2D', 'TEXTURE_MIN_FILTER', 'NEAREST')\n"
+                    "local l = gl.GenLists(1) gl.NewList(l, 'COMPILE')\n"
+                    "gl.CopyTexImage2D('TEXTURE_2D', 0, 'RGBA8', 0, 0, 64, 64, 0)\n"
+                    "gl.EndList() gl.CallList(l)\n"
+                    "gl.ClearColor(0, 0, 0, 1) gl.Clear('COLOR_BUFFER_BIT')\n"
+                    "gl.Enable('TEXTURE_2D') quad(0, 0, 32, 64) gl.Disable('TEXTURE_2D')"),
+            "");
+  EXPECT_EQ(Eval("gl.GetTexLevelParameter('TEXTURE_2D', 0, 'TEXTURE_WIDTH')"), "64");
+  EXPECT_EQ(Pixel(16, 32), kGreen);
+  EXPECT_EQ(Pixel(48, 32), kBlack);
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
+// Mesa 22 tests a framebuffer bound for reading alone again at every draw
+// while it is incomplete, and the test flushes the vertices it draws: a
+// vertex that grows inside a Begin then waits for ever while the window's
+// front buffer is drawn to. Inside each Begin that runs gl reads from the
+// draw framebuffer, and gives the script's back after.
+TEST_F(GlDrawing, VerticesGrowingWhileAnIncompleteFramebufferIsReadDrawAndReturn) {
+  const struct {
+    const char* chunk;
+    const char* error;  // gl.GetError() after
+  } cases[] = {
+      {"gl.Begin('POINTS') gl.Vertex(4, 4) gl.Vertex(48, 17, 46, 63) gl.End()", "NO_ERROR"},
+      {"gl.Rect(0, 0, 7, 9) gl.Begin('POINTS') gl.Vertex(48, 17, 46, 63) gl.End()", "NO_ERROR"},
+      {"gl.Rect(0, 0, 7, 9) gl.Begin('POINTS') gl.Color(1, 0, 0, 1) gl.Vertex(48, 17) gl.End()",
+       "NO_ERROR"},
+      // OpenGL records an error for the list ended inside its Begin.
+      {"local l = gl.GenLists(1) gl.NewList(l, 'COMPILE') gl.Begin('POINTS') gl.Vertex(4, 4)\n"
+       "gl.EndList() gl.CallList(l) gl.TexCoord(1, 1) gl.Vertex(8, 8, 0, 1) gl.End()",
+       "INVALID_OPERATION"},
+  };
+  ASSERT_EQ(Message("empty = GlFramebuffer()"), "");
+  const GLint empty = std::stoi(Eval("empty:get()"));
+  for (const auto& [chunk, error] : cases) {
+    SCOPED_TRACE(chunk);
+    ASSERT_EQ(Message("gl.DrawBuffer('FRONT') gl.BindFramebuffer('READ_FRAMEBUFFER', empty:get())"),
+              "");
+    EXPECT_EQ(Message(chunk), "");
+    EXPECT_EQ(Message("gl.Flush()"), "");
+    EXPECT_EQ(Eval("gl.GetError()"), error);
+    GLint read = 0, draw = -1;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    EXPECT_EQ(read, empty);
+    EXPECT_EQ(draw, 0);
+    Run("gl.BindFramebuffer('FRAMEBUFFER', 0) gl.DrawBuffer('BACK') gl.Color(1, 1, 1, 1)");
+  }
 }
 
 // What OpenGL holds after a wrapper handed it the script's values.
