@@ -357,6 +357,16 @@ void CheckOutsideBegin(lua_State* L, const char* fn) {
   LglError(L, kLglHelp, "Inside Begin in %s - OpenGL refuses it between Begin and End", fn);
 }
 
+void CheckClientOutsideBegin(lua_State* L, const char* fn) {
+  const Lists& lists = State();
+  if (lists.compiling == 0 || !lists.executes) return;
+  // A colour after a vertex in such a list leaves Mesa inside a Begin of its
+  // own, which answers no query but runs these calls: an array changed there
+  // goes unseen, and the next ArrayElement reads it unchecked.
+  if (!lists.begun && !InsideBeginAsAsked()) return;
+  LglError(L, kLglHelp, "Inside Begin in %s - OpenGL refuses it between Begin and End", fn);
+}
+
 void NoteListsMade(GLuint first, GLint range) {
   if (first == 0) return;
   for (GLint i = 0; i < range; ++i) Made(first + GLuint(i));

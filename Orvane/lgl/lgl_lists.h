@@ -60,6 +60,10 @@ bool OpenGlInsideBegin();
 // Begin: Mesa runs framebuffer changes there while it compiles a list and
 // then waits for ever.
 void CheckOutsideBegin(lua_State* L, const char* fn);
+// The same for a change of client arrays, where Mesa runs it: inside a
+// Begin while a list is compiled with COMPILE_AND_EXECUTE. Elsewhere OpenGL
+// refuses it itself, and gl reads the arrays it left.
+void CheckClientOutsideBegin(lua_State* L, const char* fn);
 
 // Names the engine made or freed for the script's list objects.
 void NoteListsMade(GLuint first, GLint range);
