@@ -117,7 +117,7 @@ RESULT_WORDS = {
     "active": "number, enum name, string",
 }
 NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0", "nobegin",
-         "listbegin", "mesa", "transfer"}
+         "mesa", "transfer"}
 # The vertex calls whose vertex depends on state gl does not follow: an
 # array or an evaluator map may or may not be enabled.
 MAYBE_VERTEX = {"glArrayElement", "glEvalCoord1f", "glEvalCoord2f", "glEvalPoint1",
@@ -419,8 +419,6 @@ class Branch:
             self.emit("if (%s == 0) CheckVertex(L, kFn, VertexMade::%s);" % (self.args[0], made))
         if "nobegin" in f.notes:
             self.emit("CheckOutsideBegin(L, kFn);")
-        if "listbegin" in f.notes:
-            self.emit("CheckClientOutsideBegin(L, kFn);")
         body, arg = f.body, f.body_arg
         if "begin" in f.notes:
             self.emit("BeforeBegin();")

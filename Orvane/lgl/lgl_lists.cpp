@@ -353,17 +353,11 @@ bool OpenGlInsideBegin() {
 }
 
 void CheckOutsideBegin(lua_State* L, const char* fn) {
-  if (!OpenGlInsideBegin()) return;
-  LglError(L, kLglHelp, "Inside Begin in %s - OpenGL refuses it between Begin and End", fn);
-}
-
-void CheckClientOutsideBegin(lua_State* L, const char* fn) {
+  // Asked of OpenGL even where gl believes it outside: Mesa can be inside a
+  // Begin of its own, left by a list it runs or compiles and runs at once,
+  // that answers no query yet runs these calls.
   const Lists& lists = State();
-  if (lists.compiling == 0 || !lists.executes) return;
-  // A colour after a vertex in such a list leaves Mesa inside a Begin of its
-  // own, which answers no query but runs these calls: an array changed there
-  // goes unseen, and the next ArrayElement reads it unchecked.
-  if (!lists.begun && !InsideBeginAsAsked()) return;
+  if (!(lists.begun && lists.executes) && !InsideBeginAsAsked()) return;
   LglError(L, kLglHelp, "Inside Begin in %s - OpenGL refuses it between Begin and End", fn);
 }
 

@@ -58,12 +58,9 @@ void Vertex3Checked(lua_State* L, const char* fn, GLfloat x, GLfloat y, GLfloat 
 bool OpenGlInsideBegin();
 // Refuses, before a call OpenGL refuses there, to go on inside such a
 // Begin: Mesa runs framebuffer changes there while it compiles a list and
-// then waits for ever.
+// then waits for ever, and client array changes there after a list left it
+// inside, unseen by gl, whose checks then read the arrays from before.
 void CheckOutsideBegin(lua_State* L, const char* fn);
-// The same for a change of client arrays, where Mesa runs it: inside a
-// Begin while a list is compiled with COMPILE_AND_EXECUTE. Elsewhere OpenGL
-// refuses it itself, and gl reads the arrays it left.
-void CheckClientOutsideBegin(lua_State* L, const char* fn);
 
 // Names the engine made or freed for the script's list objects.
 void NoteListsMade(GLuint first, GLint range);

@@ -157,12 +157,12 @@ TEST_F(Dovrik, ImagingCallsReturnAndLeaveInvalidOperation) {
   }
 }
 
-// Client array changes between a Begin and its End while a list is
-// compiled with COMPILE_AND_EXECUTE, where OpenGL refuses them: a colour
-// given after a vertex there leaves Mesa inside a Begin of its own that
-// still runs them, so a colour array enabled there went unseen, and an
-// ArrayElement read past its one vertex. Inside a Begin without a list
-// OpenGL refuses them itself; inside one only compiled they are taken.
+// Client array changes between a Begin and its End that run now, where
+// OpenGL refuses them. In a list compiled and run at once, a colour given
+// after a vertex leaves Mesa inside a Begin of its own that still runs them
+// (as a list it runs may too): an attribute array enabled there went
+// unseen, and an ArrayElement read it from address 0. Inside a Begin only
+// compiled they are taken.
 TEST_F(Dovrik, ClientArrayChangesInsideARunningBeginAreRefused) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua", std::string(kQuietGame) + R"(
@@ -223,7 +223,7 @@ end
     const std::string refused = std::string(": Inside Begin in gl.") + name +
                                 " - OpenGL refuses it between Begin and End, then ok\n";
     EXPECT_THAT(run.err, HasSubstr("COMPILE_AND_EXECUTE " + std::string(name) + refused));
-    EXPECT_THAT(run.err, HasSubstr("false " + std::string(name) + ": ok, then ok\n"));
+    EXPECT_THAT(run.err, HasSubstr("false " + std::string(name) + refused));
   }
   // Compiled only, the changes are taken and the reads checked against them.
   for (const char* name : {"EnableClientState", "PushClientAttrib", "PopClientAttrib",

@@ -4,8 +4,10 @@
 -- enabled, pushed and popped, and draws and ArrayElement from them. It keeps
 -- its own account of the arrays OpenGL reads and of how many vertices each
 -- holds, asking OpenGL only whether it is inside Begin (GetString answers
--- nil there), and counts as unsafe every draw that reaches past an array or
--- reads one gl never gave, yet is not refused. It ends on a frame with its
+-- nil there, where gl refuses every change of arrays: Mesa, left inside by
+-- a list, may run it), and counts as unsafe every draw that reaches past an
+-- array or reads one gl never gave, yet is not refused, inside Begin too
+-- (Mesa may draw there). It ends on a frame with its
 -- Begin still open. GL_FUZZ_SEED (set by the test, or by hand) picks the run.
 -- Index ranges, the polygon stipple under pixel-store settings and copies
 -- under pixel transfer come up too, and, where the test defines PressF12,
@@ -112,8 +114,7 @@ local steps = {
   end,
   function()
     local first, count = math.random(0, 12), math.random(0, 12)
-    try('DrawArrays(' .. first .. ', ' .. count .. ')',
-        inside() or within(count > 0 and first + count or 0),
+    try('DrawArrays(' .. first .. ', ' .. count .. ')', within(count > 0 and first + count or 0),
         gl.DrawArrays, pick(kModes), first, count)
   end,
   function()
@@ -122,7 +123,7 @@ local steps = {
       indices[i] = math.random(0, 14)
       highest = math.max(highest, indices[i])
     end
-    try('DrawElements', inside() or within(highest + 1), gl.DrawElements, 'POINTS',
+    try('DrawElements', within(highest + 1), gl.DrawElements, 'POINTS',
         'UNSIGNED_SHORT', indices)
   end,
   function()
@@ -194,7 +195,7 @@ local range_steps = {
     local count = math.random(0, #indices)
     for i = 1, count do fits = fits and indices[i] >= first and indices[i] <= last end
     -- OpenGL refuses an end below start and reads nothing then.
-    local safe = inside() or last < first or count == 0 or (fits and within(last + 1))
+    local safe = last < first or count == 0 or (fits and within(last + 1))
     try('DrawRangeElements(' .. first .. ', ' .. last .. ')', safe, gl.DrawRangeElements,
         pick(kModes), first, last, count, 'UNSIGNED_SHORT', indices)
   end,
