@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "PictureFiles.h"
@@ -241,17 +242,35 @@ TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
   REQUIRE_DISPLAY();
   const std::string fuzz = SourceFile("tests/engine/gl_state_fuzz.lua");
   ASSERT_FALSE(fuzz.empty());
-  // Seeds 5 and 6 reload once with the client attribute stack pushed.
+  // Odd seeds bind framebuffers and set draw and read buffers, even ones
+  // copy under pixel transfer; seeds 5 and 6 reload once with the client
+  // attribute stack pushed.
   const std::string reload = "function PressF12()\n" + TypeOnItsWindow({"F12"}) + "end\n";
   for (int seed : {1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE(seed);
     game_.File("data/wrap.lua", "GL_FUZZ_SEED = " + std::to_string(seed) + "\n" +
-                                    (seed > 4 ? reload : "") + fuzz);
+                                    "GL_FUZZ_SHOT = 'shot.png'\n" + (seed > 4 ? reload : "") +
+                                    fuzz);
     Outcome run = Start({"--noreport"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.err, ContainsRegex("gl fuzz: [0-9]{4,} calls, [0-9]{2,} refused, "
                                        "0 unexpected, 0 unsafe\n"))
         << run.err;
+    // The engine's text, drawn into the window after the frame's state:
+    // its glyphs light about 2,600 pixels of the box it stands in, neither
+    // blanked nor drawn as solid boxes.
+    ASSERT_THAT(run.err, HasSubstr("shot\ttrue\n"));
+    picturetest::DecodedPng shot;
+    ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("shot.png")), &shot));
+    int lit = 0;
+    for (int y = 380; y < 440; ++y) {
+      for (int x = 290; x < 720; ++x) {
+        const picturetest::Rgba p = shot.At(x, y);
+        lit += std::max({p.r, p.g, p.b}) > 64;
+      }
+    }
+    EXPECT_GE(lit, 2064);
+    EXPECT_LE(lit, 3100);
   }
 }
 
