@@ -453,6 +453,12 @@ bool InsideBeginAsAnswered() {
   return Arrays().inside_begin;
 }
 
+bool InsideBeginAsAsked() {
+  Verify();
+  Confirm();
+  return Arrays().inside_begin;
+}
+
 void AfterClientStateChange() {
   Verify();
   ClientArrays& arrays = Arrays();

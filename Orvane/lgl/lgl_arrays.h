@@ -48,6 +48,9 @@ bool SurelyOutsideBegin();
 // Whether OpenGL is inside Begin, as gl believes it and OpenGL confirms
 // where it answers. Asked only before a call OpenGL refuses there.
 bool InsideBeginAsAnswered();
+// The same, asked of OpenGL wherever gl believes it outside as well. Asked
+// only before a call OpenGL refuses inside, which records the same error.
+bool InsideBeginAsAsked();
 // After anything that may change which arrays are enabled or given, or
 // which buffers they read.
 void AfterClientStateChange();

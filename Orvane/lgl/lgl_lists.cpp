@@ -353,7 +353,11 @@ bool OpenGlInsideBegin() {
 }
 
 void CheckOutsideBegin(lua_State* L, const char* fn) {
-  if (!OpenGlInsideBegin()) return;
+  // Asked of OpenGL even where gl believes it outside: Mesa can be inside a
+  // Begin of its own, left by a list it runs or compiles and runs at once,
+  // that answers no query yet runs these calls.
+  const Lists& lists = State();
+  if (!(lists.begun && lists.executes) && !InsideBeginAsAsked()) return;
   LglError(L, kLglHelp, "Inside Begin in %s - OpenGL refuses it between Begin and End", fn);
 }
 

@@ -58,7 +58,8 @@ void Vertex3Checked(lua_State* L, const char* fn, GLfloat x, GLfloat y, GLfloat 
 bool OpenGlInsideBegin();
 // Refuses, before a call OpenGL refuses there, to go on inside such a
 // Begin: Mesa runs framebuffer changes there while it compiles a list and
-// then waits for ever.
+// then waits for ever, and client array changes there after a list left it
+// inside, unseen by gl, whose checks then read the arrays from before.
 void CheckOutsideBegin(lua_State* L, const char* fn);
 
 // Names the engine made or freed for the script's list objects.

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "PictureFiles.h"
@@ -157,21 +158,119 @@ TEST_F(Dovrik, ImagingCallsReturnAndLeaveInvalidOperation) {
   }
 }
 
+// Client array changes between a Begin and its End that run now, where
+// OpenGL refuses them. In a list compiled and run at once, a colour given
+// after a vertex leaves Mesa inside a Begin of its own that still runs them
+// (as a list it runs may too): an attribute array enabled there went
+// unseen, and an ArrayElement read it from address 0. Inside a Begin only
+// compiled they are taken.
+TEST_F(Dovrik, ClientArrayChangesInsideARunningBeginAreRefused) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", std::string(kQuietGame) + R"(
+frames = 0
+local eight = {0, 0, 1, 0, 1, 1, 0, 1, 2, 2, 3, 2, 3, 3, 2, 3}
+local calls = {
+  EnableClientState = function() gl.EnableClientState('COLOR_ARRAY') end,
+  DisableClientState = function() gl.DisableClientState('VERTEX_ARRAY') end,
+  VertexPointer = function() gl.VertexPointer(2, 'FLOAT', {1, 2}) end,
+  TexCoordPointer = function() gl.TexCoordPointer(2, 'FLOAT', {1, 2}) end,
+  ColorPointer = function() gl.ColorPointer(4, 'FLOAT', {1, 0, 0, 1}) end,
+  PushClientAttrib = function() gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT') end,
+  PopClientAttrib = function() gl.PopClientAttrib() end,
+  EnableVertexAttribArray = function() gl.EnableVertexAttribArray(1) end,
+  DisableVertexAttribArray = function() gl.DisableVertexAttribArray(1) end,
+}
+local kNames = {'EnableClientState', 'DisableClientState', 'VertexPointer', 'TexCoordPointer',
+                'ColorPointer', 'PushClientAttrib', 'PopClientAttrib', 'EnableVertexAttribArray',
+                'DisableVertexAttribArray'}
+local function begun(mode)
+  gl.VertexPointer(2, 'FLOAT', eight)
+  gl.ColorPointer(4, 'FLOAT', {1, 0, 0, 1})
+  gl.EnableClientState('VERTEX_ARRAY')
+  gl.DisableClientState('COLOR_ARRAY')
+  gl.DisableVertexAttribArray(1)
+  gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT')
+  if mode then gl.NewList(gl.GenLists(1), mode) end
+  gl.Begin('POINTS')
+  gl.Vertex(1, 1) gl.Color(1, 0, 0, 1) gl.Vertex(2, 2)
+end
+local function answer(ok, err) return ok and 'ok' or err:match('%(gotta write help%)(.*)$') end
+function render()
+  if frames ~= 1 then return end
+  for _, mode in ipairs({'COMPILE_AND_EXECUTE', false, 'COMPILE'}) do
+    for _, name in ipairs(kNames) do
+      begun(mode)
+      local result = answer(pcall(calls[name]))
+      local read = answer(pcall(gl.ArrayElement, 5))
+      gl.End()
+      if mode then gl.EndList() end
+      print(tostring(mode) .. ' ' .. name .. ': ' .. result .. ', then ' .. read)
+      pcall(gl.PopClientAttrib)
+      pcall(gl.PopClientAttrib)
+    end
+  end
+  print('errors', gl.GetError())
+end
+function UI_Loop()
+  frames = frames + 1
+  if frames == 3 then TriggerExit() end
+end
+)");
+  Outcome run = Start({"--noreport"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"EnableClientState", "DisableClientState", "VertexPointer",
+                           "TexCoordPointer", "ColorPointer", "PushClientAttrib", "PopClientAttrib",
+                           "EnableVertexAttribArray", "DisableVertexAttribArray"}) {
+    const std::string refused = std::string(": Inside Begin in gl.") + name +
+                                " - OpenGL refuses it between Begin and End, then ok\n";
+    EXPECT_THAT(run.err, HasSubstr("COMPILE_AND_EXECUTE " + std::string(name) + refused));
+    EXPECT_THAT(run.err, HasSubstr("false " + std::string(name) + refused));
+  }
+  // Compiled only, the changes are taken and the reads checked against them.
+  for (const char* name : {"EnableClientState", "PushClientAttrib", "PopClientAttrib",
+                           "EnableVertexAttribArray", "DisableVertexAttribArray"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THAT(run.err, ContainsRegex(std::string("COMPILE ") + name + ": ok, then "));
+  }
+  EXPECT_THAT(run.err, HasSubstr("COMPILE EnableClientState: ok, then Array too short in "
+                                 "gl.ArrayElement for parameter param1 - COLOR_ARRAY holds 1 "
+                                 "vertices, the call reads 7\n"));
+  EXPECT_THAT(run.err, HasSubstr("COMPILE VertexPointer: ok, then Array too short in "));
+}
+
 TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
   REQUIRE_DISPLAY();
   const std::string fuzz = SourceFile("tests/engine/gl_state_fuzz.lua");
   ASSERT_FALSE(fuzz.empty());
-  // Seeds 5 and 6 reload once with the client attribute stack pushed.
+  // Odd seeds bind framebuffers and set draw and read buffers, even ones
+  // copy under pixel transfer; seeds 5 and 6 reload once with the client
+  // attribute stack pushed.
   const std::string reload = PressF12Function();
   for (int seed : {1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE(seed);
     game_.File("data/wrap.lua", "GL_FUZZ_SEED = " + std::to_string(seed) + "\n" +
-                                    (seed > 4 ? reload : "") + fuzz);
+                                    "GL_FUZZ_SHOT = 'shot.png'\n" + (seed > 4 ? reload : "") +
+                                    fuzz);
     Outcome run = Start({"--noreport"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.err, ContainsRegex("gl fuzz: [0-9]{4,} calls, [0-9]{2,} refused, "
                                        "0 unexpected, 0 unsafe\n"))
         << run.err;
+    // The engine's text, drawn into the window after the frame's state:
+    // its glyphs light about 2,600 pixels of the box it stands in, neither
+    // blanked nor drawn as solid boxes.
+    ASSERT_THAT(run.err, HasSubstr("shot\ttrue\n"));
+    picturetest::DecodedPng shot;
+    ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("shot.png")), &shot));
+    int lit = 0;
+    for (int y = 380; y < 440; ++y) {
+      for (int x = 290; x < 720; ++x) {
+        const picturetest::Rgba p = shot.At(x, y);
+        lit += std::max({p.r, p.g, p.b}) > 64;
+      }
+    }
+    EXPECT_GE(lit, 2064);
+    EXPECT_LE(lit, 3100);
   }
 }
 

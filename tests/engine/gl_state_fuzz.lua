@@ -4,12 +4,17 @@
 -- enabled, pushed and popped, and draws and ArrayElement from them. It keeps
 -- its own account of the arrays OpenGL reads and of how many vertices each
 -- holds, asking OpenGL only whether it is inside Begin (GetString answers
--- nil there), and counts as unsafe every draw that reaches past an array or
--- reads one gl never gave, yet is not refused. It ends on a frame with its
+-- nil there, where gl refuses every change of arrays: Mesa, left inside by
+-- a list, may run it), and counts as unsafe every draw that reaches past an
+-- array or reads one gl never gave, yet is not refused, inside Begin too
+-- (Mesa may draw there). It ends on a frame with its
 -- Begin still open. GL_FUZZ_SEED (set by the test, or by hand) picks the run.
--- Index ranges, the polygon stipple under pixel-store settings and copies
--- under pixel transfer come up too, and, where the test defines PressF12,
--- the game reloads once with its client attribute stack pushed.
+-- Index ranges, the polygon stipple under pixel-store settings, copies
+-- under pixel transfer, framebuffers and draw and read buffers come up too,
+-- and, where the test defines PressF12, the game reloads once with its
+-- client attribute stack pushed. Each frame ends with the engine's text
+-- drawn; where the test sets GL_FUZZ_SHOT, the window is saved there after
+-- the last frame that ends its Begin, that text drawn into it.
 
 function generic_wrap(f, ...) return f(...) end
 function wrap_init() end
@@ -22,7 +27,7 @@ math.randomseed(GL_FUZZ_SEED or 1)
 local calls, refused, unexpected, unsafe = 0, 0, {}, {}
 local kRefusals = {'Array too short in', 'No array in', 'Vertex out of range in',
                    'Count out of range in', 'Outside Begin in', 'Index out of range in',
-                   'Table too short in'}
+                   'Table too short in', 'Inside Begin in'}
 
 local function inside() return gl.GetString('VERSION') == nil end
 local function pick(list) return list[math.random(#list)] end
@@ -112,8 +117,7 @@ local steps = {
   end,
   function()
     local first, count = math.random(0, 12), math.random(0, 12)
-    try('DrawArrays(' .. first .. ', ' .. count .. ')',
-        inside() or within(count > 0 and first + count or 0),
+    try('DrawArrays(' .. first .. ', ' .. count .. ')', within(count > 0 and first + count or 0),
         gl.DrawArrays, pick(kModes), first, count)
   end,
   function()
@@ -122,7 +126,7 @@ local steps = {
       indices[i] = math.random(0, 14)
       highest = math.max(highest, indices[i])
     end
-    try('DrawElements', inside() or within(highest + 1), gl.DrawElements, 'POINTS',
+    try('DrawElements', within(highest + 1), gl.DrawElements, 'POINTS',
         'UNSIGNED_SHORT', indices)
   end,
   function()
@@ -194,7 +198,7 @@ local range_steps = {
     local count = math.random(0, #indices)
     for i = 1, count do fits = fits and indices[i] >= first and indices[i] <= last end
     -- OpenGL refuses an end below start and reads nothing then.
-    local safe = inside() or last < first or count == 0 or (fits and within(last + 1))
+    local safe = last < first or count == 0 or (fits and within(last + 1))
     try('DrawRangeElements(' .. first .. ', ' .. last .. ')', safe, gl.DrawRangeElements,
         pick(kModes), first, last, count, 'UNSIGNED_SHORT', indices)
   end,
@@ -221,7 +225,88 @@ local range_steps = {
     gl.BindTexture('TEXTURE_2D', 0)
   end,
 }
-for _, step in ipairs(range_steps) do for _ = 1, 3 do bag[#bag + 1] = step end end
+-- Copies under pixel transfer and framebuffers go in alternate seeds
+-- (GL_FUZZ_MIX 'copies' or 'framebuffers' picks one): together Mesa still
+-- faults in a window copy and hangs in a flush, as in the list game.
+local mix = GL_FUZZ_MIX or ((GL_FUZZ_SEED or 1) % 2 == 0 and 'copies' or 'framebuffers')
+for i, step in ipairs(range_steps) do
+  if i < 3 or mix == 'copies' then for _ = 1, 3 do bag[#bag + 1] = step end end
+end
+
+-- Framebuffers bound and their attachments changed, draw and read buffers,
+-- and primitives whose vertices grow, inside Begin and out. Only the
+-- game's own textures are attached: the engine's text is checked below.
+local framebuffers, renderbuffers, textures = {}, {}, {}
+-- One of the objects of `list`, now and then a new one.
+local function object(list, make)
+  if #list == 0 or math.random() < 0.2 then list[#list + 1] = make() end
+  return list[math.random(#list)]:get()
+end
+local kAttachments = {'COLOR_ATTACHMENT0', 'DEPTH_ATTACHMENT'}
+local kBuffers = {'FRONT', 'BACK', 'FRONT_AND_BACK', 'NONE', 'LEFT'}
+local framebuffer_steps = {
+  function()
+    local name = math.random() < 0.3 and 0 or object(framebuffers, GlFramebuffer)
+    try('BindFramebuffer', true, gl.BindFramebuffer,
+        pick({'FRAMEBUFFER', 'READ_FRAMEBUFFER', 'DRAW_FRAMEBUFFER'}), name)
+  end,
+  function()
+    local name = object(textures, GlTexture)
+    try('BindTexture', true, gl.BindTexture, 'TEXTURE_2D', name)
+    try('TexImage2D', true, gl.TexImage2D, 'TEXTURE_2D', 0, 'RGBA', 8, 8, 0, 'RGBA',
+        'UNSIGNED_BYTE', numbers(256))
+    try('BindTexture', true, gl.BindTexture, 'TEXTURE_2D', 0)
+    try('FramebufferTexture2D', true, gl.FramebufferTexture2D, 'FRAMEBUFFER', pick(kAttachments),
+        'TEXTURE_2D', math.random() < 0.2 and 0 or name, 0)
+  end,
+  function()
+    local name = object(renderbuffers, GlRenderbuffer)
+    try('BindRenderbuffer', true, gl.BindRenderbuffer, 'RENDERBUFFER', name)
+    try('RenderbufferStorage', true, gl.RenderbufferStorage, 'RENDERBUFFER',
+        pick({'RGBA8', 'DEPTH_COMPONENT16'}), math.random(1, 64), math.random(1, 64))
+    try('FramebufferRenderbuffer', true, gl.FramebufferRenderbuffer, 'FRAMEBUFFER',
+        pick(kAttachments), 'RENDERBUFFER', name)
+  end,
+  function()
+    local list = pick({framebuffers, renderbuffers, textures})
+    if #list == 0 then return end
+    local i = math.random(#list)
+    if list == textures and math.random() < 0.5 then
+      try('DeleteTextures', true, gl.DeleteTextures, {list[i]:get()})
+    end
+    table.remove(list, i)
+    collectgarbage(math.random() < 0.3 and 'collect' or 'step')
+  end,
+  function() try('DrawBuffer', true, gl.DrawBuffer, pick(kBuffers)) end,
+  function() try('ReadBuffer', true, gl.ReadBuffer, pick(kBuffers)) end,
+  function()
+    try('Begin', true, gl.Begin, pick(kModes))
+    for _ = 1, math.random(1, 6) do
+      try('Vertex', true, gl.Vertex, unpack(numbers(math.random(2, 4))))
+    end
+    if math.random() < 0.8 then try('End', true, gl.End) end
+  end,
+}
+if mix == 'framebuffers' then
+  for i, w in ipairs({3, 2, 1, 2, 1, 1, 3}) do
+    for _ = 1, w do bag[#bag + 1] = framebuffer_steps[i] end
+  end
+end
+
+-- The engine's text, drawn at the end of every frame under the state the
+-- frame left; in the last frame that ends its Begin, into the window's back
+-- buffer, for the test to see.
+local label = TextFrame_Make('State game: AbcWg!?0123456789')
+Text_SetColor(label, 1, 1, 1, 1)
+label:UpdateSize(500, 60)
+local function draw_text(checked)
+  if checked then
+    try('BindFramebuffer', true, gl.BindFramebuffer, 'FRAMEBUFFER', 0)
+    try('DrawBuffer', true, gl.DrawBuffer, 'BACK')
+  end
+  label:SetPosition(300, 400, 0, 0, 1023, 767)
+  try('text', true, label.Render, label)
+end
 
 -- Pushed arrays across an F12 reload (where the test defines PressF12): the
 -- account goes with the snapshot. A close leaves OpenGL pointing at no
@@ -278,6 +363,7 @@ function render()
   for _ = 1, STEPS do pick(bag)() end
   if frames < FRAMES - 1 then gl.End() end  -- the last frame leaves its Begin open
   end_list()
+  draw_text(frames == FRAMES - 2)
   gl.ClientActiveTexture(1)
 end
 
@@ -288,6 +374,7 @@ function UI_Loop()
     if frames == 3 then PressF12() reloading = true end
     return
   end
+  if frames == FRAMES - 1 and GL_FUZZ_SHOT then print('shot', ScreenshotTo(GL_FUZZ_SHOT)) end
   if frames == FRAMES then
     print(string.format('gl fuzz: %d calls, %d refused, %d unexpected, %d unsafe', calls,
                         refused, #unexpected, #unsafe))

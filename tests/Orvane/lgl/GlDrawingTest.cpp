@@ -345,7 +345,7 @@ TEST_F(GlDrawing, CopiesFromTheWindowUnderPixelTransferStayWithinMesasImage) {
 
 // Uses OpenGL takes that gl once refused: a packed array holds a vertex in
 // one integer, CLIENT_ALL_ATTRIB_BITS is a name like any other, and a
-// client-state call OpenGL refuses inside Begin changes nothing gl reads.
+// client-state call refused inside Begin changes nothing gl reads.
 TEST_F(GlDrawing, LegalArrayUsesDrawRight) {
   // Red at full intensity in the low ten bits; five vertices from five integers.
   ASSERT_EQ(Message("gl.VertexPointer(2, 'FLOAT', {16, 16,  48, 16,  48, 48,  32, 56,  16, 48})\n"
@@ -369,12 +369,13 @@ TEST_F(GlDrawing, LegalArrayUsesDrawRight) {
   EXPECT_EQ(Pixel(32, 32), kBlue);
   EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
 
-  // OpenGL refuses the Disable inside Begin: the colours still come from the array.
+  // The Disable is refused inside Begin: the colours still come from the array.
   ASSERT_EQ(Message("gl.Clear('COLOR_BUFFER_BIT')\n"
                     "gl.Begin('QUADS') gl.ArrayElement(-1)\n"
-                    "gl.DisableClientState('COLOR_ARRAY')\n"
+                    "refused = select(2, pcall(gl.DisableClientState, 'COLOR_ARRAY'))\n"
                     "for i = 0, 2 do gl.ArrayElement(i) end gl.End()"),
             "");
+  EXPECT_THAT(Eval("refused"), HasSubstr("Inside Begin in gl.DisableClientState"));
   EXPECT_EQ(Pixel(32, 32), kBlue);
   EXPECT_EQ(Eval("gl.GetError()"), "INVALID_OPERATION");
 }
