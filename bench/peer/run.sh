@@ -181,27 +181,29 @@ if wants flat; then
   lovetext_flat="$(flat love LOVE_ROAD=text)"
 fi
 
-echo
-echo "$REPS repetitions, interleaved; median (min–max); ratio of the medians, Orvane / LÖVE."
-echo "$(nproc) cores, both engines pinned to cores $CORES, LP_NUM_THREADS=$LP_NUM_THREADS;" \
-     "Mesa $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null), llvmpipe under Xvfb."
-echo "Frame costs are timed inside each game (frame 10 to the last); the other CPU rows are whole runs."
-echo
-echo "| work | Orvane | LÖVE 11.4, print | ratio | LÖVE 11.4, Text objects | ratio |"
-echo "|---|---|---|---|---|---|"
-row empty "empty frame, CPU" ms 3
-row startup "start to first frame and exit, CPU" s 3
-row text "1,000 texts, a frame, CPU" ms 2
-row memory "peak memory with 1,000 texts, 200 frames" MiB 0
-for px in 300 800; do
-  row "glyphs_cpu_${px}_0" "94 one-glyph texts at $px px in one frame, 100 frames, CPU" s 2
-  row "glyphs_slowest_${px}_0" "the same, the frame they first show in, CPU" ms 0
-  row "glyphs_mem_${px}_0" "the same, peak memory" MiB 0
-  row "glyphs_cpu_${px}_1" "94 one-glyph texts at $px px one a frame, 100 frames, CPU" s 2
-  row "glyphs_mem_${px}_1" "the same, peak memory" MiB 0
-done
-row fox_cpu "100 texts of 31 distinct glyphs (41 characters) at 463–562 px, 20 frames, CPU" s 2
-row fox_mem "the same, peak memory" MiB 0
+if compgen -G "$WORK/*.orvane" >/dev/null; then
+  echo
+  echo "$REPS repetitions, interleaved; median (min–max); ratio of the medians, Orvane / LÖVE."
+  echo "$(nproc) cores, both engines pinned to cores $CORES, LP_NUM_THREADS=$LP_NUM_THREADS;" \
+       "Mesa $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null), llvmpipe under Xvfb."
+  echo "Frame costs are timed inside each game (frame 10 to the last); the other CPU rows are whole runs."
+  echo
+  echo "| work | Orvane | LÖVE 11.4, print | ratio | LÖVE 11.4, Text objects | ratio |"
+  echo "|---|---|---|---|---|---|"
+  row empty "empty frame, CPU" ms 3
+  row startup "start to first frame and exit, CPU" s 3
+  row text "1,000 texts, a frame, CPU" ms 2
+  row memory "peak memory with 1,000 texts, 200 frames" MiB 0
+  for px in 300 800; do
+    row "glyphs_cpu_${px}_0" "94 one-glyph texts at $px px in one frame, 100 frames, CPU" s 2
+    row "glyphs_slowest_${px}_0" "the same, the frame they first show in, CPU" ms 0
+    row "glyphs_mem_${px}_0" "the same, peak memory" MiB 0
+    row "glyphs_cpu_${px}_1" "94 one-glyph texts at $px px one a frame, 100 frames, CPU" s 2
+    row "glyphs_mem_${px}_1" "the same, peak memory" MiB 0
+  done
+  row fox_cpu "100 texts of 31 distinct glyphs (41 characters) at 463–562 px, 20 frames, CPU" s 2
+  row fox_mem "the same, peak memory" MiB 0
+fi
 if wants flat; then
   echo
   echo "Resident size with 1,000 texts: Orvane $orvane_flat; LÖVE print $love_flat;" \
