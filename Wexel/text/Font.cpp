@@ -11,6 +11,7 @@
 namespace {
 
 const char kUnit[] = "Wexel/Font";
+constexpr int kMeshDrawsPerFinish = 64;
 
 // ---- Live fonts by handle ----
 
@@ -476,6 +477,11 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
       glTranslatef(float(x), float(y), 0);
       glyphs->Draw(font_->MapsTexelsToPixels() ? GL_NEAREST : kAtlasFilter);
       glPopMatrix();
+      // The rasteriser keeps per-draw state until a finish lets it reuse the scene.
+      if (++mesh_draws_since_finish_ == kMeshDrawsPerFinish) {
+        glFinish();
+        mesh_draws_since_finish_ = 0;
+      }
     }
   } else {
     // The first page takes the linear filter, which a whole atlas's one page

@@ -190,4 +190,5 @@ class TextRenderer {
   int flags_;
   mutable TextMesh scratch_mesh_;  // for texts drawn once
   mutable TextMesh underline_;     // built for each draw: it lies where the text does
+  mutable int mesh_draws_since_finish_ = 0;
 };

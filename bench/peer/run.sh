@@ -8,8 +8,10 @@
 #   bench/peer/run.sh [build folder, default ./build]
 # REPS sets the repetitions (default 5), CORES the cores both engines are
 # pinned to (default 0-3), LP_NUM_THREADS llvmpipe's threads (default 4),
-# FLAT_FRAMES the length of the resident-size run (default 10000). Frame
-# costs are timed inside the game, from its tenth frame to its last.
+# FLAT_FRAMES the length of the resident-size run (default 10000), ROWS
+# the workloads to run (default all: empty text glyphs300 glyphs800 fox
+# flat). Frame costs are timed inside the game, from its tenth frame to its
+# last.
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -21,6 +23,8 @@ REPS="${REPS:-5}"
 FLAT_FRAMES="${FLAT_FRAMES:-10000}"
 CORES="${CORES:-0-3}"
 export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
+ROWS=" ${ROWS:-empty text glyphs300 glyphs800 fox flat} "
+wants() { [[ $ROWS == *" $1 "* ]]; }
 
 if [[ -z "${PEER_INSIDE_X:-}" ]]; then
   missing=()
@@ -96,13 +100,13 @@ name_of() { case "$1" in orvane) echo orvane ;; *print) echo love ;; *) echo lov
 
 for ((rep = 1; rep <= REPS; ++rep)); do
   echo "== repetition $rep of $REPS" >&2
-  for engine in orvane love; do
+  wants empty && for engine in orvane love; do
     read -r _ _ ms _ < <(run "$engine" empty 510)
     record empty "$engine" "$ms"
     read -r cpu _ < <(run "$engine" empty 1)
     record startup "$engine" "$cpu"
   done
-  for runner in "${RUNNERS[@]}"; do
+  wants text && for runner in "${RUNNERS[@]}"; do
     read -r engine road <<<"$runner"
     name=$(name_of "$runner")
     read -r _ peak ms _ < <(run "$engine" text 200 $road)
@@ -113,6 +117,7 @@ for ((rep = 1; rep <= REPS; ++rep)); do
   # or one more a frame, 100 frames in all; whole runs, start-up included,
   # and the costliest frame.
   for px in 300 800; do
+    wants "glyphs$px" || continue
     for mode in 0 1; do
       for runner in "${RUNNERS[@]}"; do
         read -r engine road <<<"$runner"
@@ -124,7 +129,7 @@ for ((rep = 1; rep <= REPS; ++rep)); do
       done
     done
   done
-  for runner in "${RUNNERS[@]}"; do
+  wants fox && for runner in "${RUNNERS[@]}"; do
     read -r engine road <<<"$runner"
     name=$(name_of "$runner")
     read -r cpu peak _ _ < <(run "$engine" fox 20 $road)
@@ -149,6 +154,7 @@ cell() {  # SAMPLES UNIT DECIMALS: "median unit (min–max)"
 ratio() { awk -v a="$(summary "$1" | cut -d' ' -f1)" -v b="$(summary "$2" | cut -d' ' -f1)" 'BEGIN { printf "%.2f", a / b }'; }
 
 row() {  # MEASURE LABEL UNIT DECIMALS: LÖVE's Text road where the row has one
+  [[ -s "$WORK/$1.orvane" ]] || return 0
   local text_cell="–" text_ratio="–"
   if [[ -s "$WORK/$1.lovetext" ]]; then
     text_cell=$(cell "$WORK/$1.lovetext" "$3" "$4")
@@ -168,32 +174,38 @@ flat() {  # ENGINE [NAME=VALUE...]
     printf "%.1f MiB at frame 100, %.1f MiB at frame %d (%+.1f%%)", r[100], r[last], last, (r[last] / r[100] - 1) * 100 }'
   cd "$WORK"
 }
-echo "== $FLAT_FRAMES text frames for each" >&2
-orvane_flat="$(flat orvane)"
-love_flat="$(flat love LOVE_ROAD=print)"
-lovetext_flat="$(flat love LOVE_ROAD=text)"
+if wants flat; then
+  echo "== $FLAT_FRAMES text frames for each" >&2
+  orvane_flat="$(flat orvane)"
+  love_flat="$(flat love LOVE_ROAD=print)"
+  lovetext_flat="$(flat love LOVE_ROAD=text)"
+fi
 
-echo
-echo "$REPS repetitions, interleaved; median (min–max); ratio of the medians, Orvane / LÖVE."
-echo "$(nproc) cores, both engines pinned to cores $CORES, LP_NUM_THREADS=$LP_NUM_THREADS;" \
-     "Mesa $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null), llvmpipe under Xvfb."
-echo "Frame costs are timed inside each game (frame 10 to the last); the other CPU rows are whole runs."
-echo
-echo "| work | Orvane | LÖVE 11.4, print | ratio | LÖVE 11.4, Text objects | ratio |"
-echo "|---|---|---|---|---|---|"
-row empty "empty frame, CPU" ms 3
-row startup "start to first frame and exit, CPU" s 3
-row text "1,000 texts, a frame, CPU" ms 2
-row memory "peak memory with 1,000 texts, 200 frames" MiB 0
-for px in 300 800; do
-  row "glyphs_cpu_${px}_0" "94 one-glyph texts at $px px in one frame, 100 frames, CPU" s 2
-  row "glyphs_slowest_${px}_0" "the same, the frame they first show in, CPU" ms 0
-  row "glyphs_mem_${px}_0" "the same, peak memory" MiB 0
-  row "glyphs_cpu_${px}_1" "94 one-glyph texts at $px px one a frame, 100 frames, CPU" s 2
-  row "glyphs_mem_${px}_1" "the same, peak memory" MiB 0
-done
-row fox_cpu "100 texts of 31 distinct glyphs (41 characters) at 463–562 px, 20 frames, CPU" s 2
-row fox_mem "the same, peak memory" MiB 0
-echo
-echo "Resident size with 1,000 texts: Orvane $orvane_flat; LÖVE print $love_flat;" \
-     "LÖVE Text objects $lovetext_flat."
+if compgen -G "$WORK/*.orvane" >/dev/null; then
+  echo
+  echo "$REPS repetitions, interleaved; median (min–max); ratio of the medians, Orvane / LÖVE."
+  echo "$(nproc) cores, both engines pinned to cores $CORES, LP_NUM_THREADS=$LP_NUM_THREADS;" \
+       "Mesa $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null), llvmpipe under Xvfb."
+  echo "Frame costs are timed inside each game (frame 10 to the last); the other CPU rows are whole runs."
+  echo
+  echo "| work | Orvane | LÖVE 11.4, print | ratio | LÖVE 11.4, Text objects | ratio |"
+  echo "|---|---|---|---|---|---|"
+  row empty "empty frame, CPU" ms 3
+  row startup "start to first frame and exit, CPU" s 3
+  row text "1,000 texts, a frame, CPU" ms 2
+  row memory "peak memory with 1,000 texts, 200 frames" MiB 0
+  for px in 300 800; do
+    row "glyphs_cpu_${px}_0" "94 one-glyph texts at $px px in one frame, 100 frames, CPU" s 2
+    row "glyphs_slowest_${px}_0" "the same, the frame they first show in, CPU" ms 0
+    row "glyphs_mem_${px}_0" "the same, peak memory" MiB 0
+    row "glyphs_cpu_${px}_1" "94 one-glyph texts at $px px one a frame, 100 frames, CPU" s 2
+    row "glyphs_mem_${px}_1" "the same, peak memory" MiB 0
+  done
+  row fox_cpu "100 texts of 31 distinct glyphs (41 characters) at 463–562 px, 20 frames, CPU" s 2
+  row fox_mem "the same, peak memory" MiB 0
+fi
+if wants flat; then
+  echo
+  echo "Resident size with 1,000 texts: Orvane $orvane_flat; LÖVE print $love_flat;" \
+       "LÖVE Text objects $lovetext_flat."
+fi
