@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -115,6 +116,11 @@ bool GlBeginOpen() {
 }
 
 void SetGlBeginGate(bool (*gate)()) { BeginGate() = gate; }
+
+bool GlKeepsDrawsUntilFinish() {
+  const GLubyte* renderer = glGetString(GL_RENDERER);
+  return renderer && strstr(reinterpret_cast<const char*>(renderer), "llvmpipe");
+}
 
 void GlUseFirstTextureUnit() {
   for (GLint unit = TextureUnits() - 1; unit >= 0; --unit) {

@@ -108,6 +108,11 @@ void SetGlUploadGate(bool (*gate)());
 bool GlBeginOpen();
 void SetGlBeginGate(bool (*gate)());
 
+// Whether the driver keeps what each draw needs until a glFinish lets it take
+// its scene again (Mesa's llvmpipe), so that long runs of draws want one now
+// and then; on other drivers a finish only stalls.
+bool GlKeepsDrawsUntilFinish();
+
 // The engine's drawing runs after whatever the application left. These put
 // what it depends on into a known state, restoring nothing:
 // texture unit 0 active for both server and client state, texturing off on

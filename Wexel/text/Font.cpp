@@ -477,10 +477,11 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
       glTranslatef(float(x), float(y), 0);
       glyphs->Draw(font_->MapsTexelsToPixels() ? GL_NEAREST : kAtlasFilter);
       glPopMatrix();
-      // The rasteriser keeps per-draw state until a finish lets it reuse the scene.
+      // llvmpipe holds 64 KiB of state for each of these draws until a
+      // finish lets it take its scene again: 1,000 texts held ~60 MB.
       if (++mesh_draws_since_finish_ == kMeshDrawsPerFinish) {
-        glFinish();
         mesh_draws_since_finish_ = 0;
+        if (GlKeepsDrawsUntilFinish()) glFinish();
       }
     }
   } else {
