@@ -312,6 +312,41 @@ class PlainUpload {
 
 }  // namespace
 
+void GlPrepareTextDrawing(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(-1, 1, -1);
+  glScalef(2.0f / float(width), -2.0f / float(height), 1);
+  glMatrixMode(GL_MODELVIEW);
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  {
+    const PlainUpload packed(0);
+    const unsigned char texels[16] = {};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 4, 4, 0, GL_ALPHA, GL_UNSIGNED_BYTE, texels);
+  }
+  // tu, tv, x, y, z: one pixel at the top left, wound as glyphs are.
+  const GLfloat quad[] = {0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0};
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  GlDisableClientArrays();
+  glInterleavedArrays(GL_T2F_V3F, 0, quad);
+  glDrawArrays(GL_QUADS, 0, 4);
+  glPopClientAttrib();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &id);
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
 void WexelTexture::UploadWaiting() {
   if (!GlTakesUploads()) return;
   if (!waiting_) {

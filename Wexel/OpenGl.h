@@ -113,6 +113,14 @@ void SetGlBeginGate(bool (*gate)());
 // and then; on other drivers a finish only stalls.
 bool GlKeepsDrawsUntilFinish();
 
+// Draws one textured quad the way text meshes are drawn (an alpha texture
+// sampled nearest, interleaved client arrays, blending as the window set
+// it), for a new context: llvmpipe builds and compiles its shaders at the
+// first draw of a kind, some 40 ms, which would otherwise land in the first
+// frame that shows text. The quad lies under the next frame's clear; the
+// state it touches goes back to the window's initial one.
+void GlPrepareTextDrawing(int width, int height);
+
 // The engine's drawing runs after whatever the application left. These put
 // what it depends on into a known state, restoring nothing:
 // texture unit 0 active for both server and client state, texturing off on

@@ -77,6 +77,7 @@ bool WexelWindow::Create(int width, int height, bool full_screen,
   }
   SetInitialGlState();
   ReuploadTextures();
+  if (Os::HasGlContext(os_data_)) GlPrepareTextDrawing(width_, height_);
   is_created_ = true;
   if (!made_requested) return false;
   is_full_screen_ = full_screen;

@@ -190,6 +190,41 @@ TEST_F(WexelWindowTest, FrameRenderedByThinkReachesTheBuffer) {
   EXPECT_EQ(outside[0], 0);
 }
 
+// A new context is readied for text by one draw; the state that draw used
+// goes back to what the window set, so scripts start from it.
+TEST_F(WexelWindowTest, ANewContextStartsFromTheWindowsInitialState) {
+  REQUIRE_DISPLAY();
+  w().SetTitle(Title("initial state"));
+  ASSERT_TRUE(w().Create(320, 240, false, WindowSettings()));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  GLint value = -1;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+  EXPECT_EQ(value, 0);
+  glGetIntegerv(GL_MATRIX_MODE, &value);
+  EXPECT_EQ(value, GL_MODELVIEW);
+  for (GLenum matrix : {GL_PROJECTION_MATRIX, GL_MODELVIEW_MATRIX, GL_TEXTURE_MATRIX}) {
+    GLfloat m[16];
+    glGetFloatv(matrix, m);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << matrix << " " << i;
+  }
+  for (GLenum stack : {GL_PROJECTION_STACK_DEPTH, GL_MODELVIEW_STACK_DEPTH,
+                       GL_CLIENT_ATTRIB_STACK_DEPTH}) {
+    glGetIntegerv(stack, &value);
+    EXPECT_EQ(value, stack == GL_CLIENT_ATTRIB_STACK_DEPTH ? 0 : 1) << stack;
+  }
+  EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+  // Nothing of that draw shows in the first frame.
+  system()->Think();
+  unsigned char corner[4] = {1, 1, 1, 1};
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 240 - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+  EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
+}
+
 TEST_F(WexelWindowTest, ClosingTheWindowLeavesTheFrameTree) {
   REQUIRE_DISPLAY();
   CountingFrame* frame = AddCountingFrame();
