@@ -505,8 +505,7 @@ class Branch:
                 self.role("height") or "1", self.role("depth") or "1", dimensions))
             self.emit("%s;" % call)
         elif body == "stipple":
-            self.emit("CheckStipple(L, kFn, %s);" % c_string(f.params[0].label))
-            self.emit("%s;" % call)
+            self.emit("SetStipple(L, kFn, %s, %s);" % (c_string(f.params[0].label), self.args[0]))
         elif body == "read_stipple":
             self.emit("GLubyte out[128] = {};")
             self.emit("ReadStipple(L, kFn, out);")

@@ -1,6 +1,7 @@
 #include "Orvane/lgl/lgl_pixels.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Orvane/lgl/lgl_frame.h"
 
@@ -153,6 +154,34 @@ class NoUnpackBuffer {
   GLint bound_ = 0;
 };
 
+// Unpacks rows of whole bytes, most significant bit first, while it lives,
+// and puts the script's UNPACK_ settings back after.
+class WholeByteUnpack {
+ public:
+  WholeByteUnpack() {
+    for (size_t i = 0; i < std::size(kSettings); ++i) {
+      glGetIntegerv(kSettings[i].name, &saved_[i]);
+      glPixelStorei(kSettings[i].name, kSettings[i].whole_bytes);
+    }
+  }
+  ~WholeByteUnpack() {
+    for (size_t i = 0; i < std::size(kSettings); ++i) glPixelStorei(kSettings[i].name, saved_[i]);
+  }
+  WholeByteUnpack(const WholeByteUnpack&) = delete;
+  WholeByteUnpack& operator=(const WholeByteUnpack&) = delete;
+
+ private:
+  struct Setting {
+    GLenum name;
+    GLint whole_bytes;
+  };
+  static constexpr Setting kSettings[] = {
+      {GL_UNPACK_ROW_LENGTH, 0}, {GL_UNPACK_SKIP_ROWS, 0},         {GL_UNPACK_SKIP_PIXELS, 0},
+      {GL_UNPACK_ALIGNMENT, 1},  {GL_UNPACK_LSB_FIRST, GL_FALSE},
+  };
+  GLint saved_[std::size(kSettings)] = {};
+};
+
 constexpr GLint kStippleSide = 32;
 constexpr uint64_t kStippleBytes = kStippleSide * kStippleSide / 8;
 
@@ -192,9 +221,10 @@ uint64_t BitmapBytes(const Unpack& store, GLint width, GLint height) {
   return Plus(Times(rows_before, row_stride), last_row);
 }
 
-void CheckStipple(lua_State* L, const char* fn, const char* label) {
+void SetStipple(lua_State* L, const char* fn, const char* label, const GLubyte table[128]) {
   RefuseBoundBuffer(L, fn, label, GL_PIXEL_UNPACK_BUFFER_BINDING, "PIXEL_UNPACK_BUFFER");
-  const uint64_t bytes = BitmapBytes(CurrentStore(kUnpackNames), kStippleSide, kStippleSide);
+  const Unpack store = CurrentStore(kUnpackNames);
+  const uint64_t bytes = BitmapBytes(store, kStippleSide, kStippleSide);
   if (bytes > kStippleBytes) {
     LglError(L, kLglHelp,
              "Table too short in %s for parameter %s - Expected at least %llu under the "
@@ -202,6 +232,29 @@ void CheckStipple(lua_State* L, const char* fn, const char* label) {
              fn, label, static_cast<unsigned long long>(bytes),
              static_cast<unsigned long long>(kStippleBytes));
   }
+  if (store.skip_pixels % 8 == 0) {
+    glPolygonStipple(table);
+    return;
+  }
+  // Mesa, copying a stipple whose rows start inside a byte, writes one byte
+  // past the end of its copy: gl reads the pattern out itself (within the
+  // bytes checked above) and hands it over as whole bytes.
+  GLint lsb_first = GL_FALSE;
+  glGetIntegerv(GL_UNPACK_LSB_FIRST, &lsb_first);
+  const uint64_t row_pixels = store.row_length > 0 ? store.row_length : kStippleSide;
+  const uint64_t alignment = std::max(store.alignment, 1);
+  const uint64_t row_stride = alignment * ((row_pixels + 8 * alignment - 1) / (8 * alignment));
+  GLubyte pattern[kStippleBytes] = {};
+  for (GLint row = 0; row < kStippleSide; ++row) {
+    const GLubyte* source = table + (NonNegative(store.skip_rows) + row) * row_stride;
+    for (GLint x = 0; x < kStippleSide; ++x) {
+      const uint64_t bit = NonNegative(store.skip_pixels) + x;
+      const unsigned mask = lsb_first ? 1u << (bit % 8) : 0x80u >> (bit % 8);
+      if (source[bit / 8] & mask) pattern[row * kStippleSide / 8 + x / 8] |= 0x80u >> (x % 8);
+    }
+  }
+  const WholeByteUnpack whole_bytes;
+  glPolygonStipple(pattern);
 }
 
 void ReadStipple(lua_State* L, const char* fn, GLubyte pattern[128]) {

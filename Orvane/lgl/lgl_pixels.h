@@ -39,10 +39,11 @@ void CheckPixels(lua_State* L, const char* fn, const char* label, const TypedDat
 // settings; 0 when none.
 uint64_t BitmapBytes(const Unpack& store, GLint width, GLint height);
 
-// Raises a Lua error naming fn and the table's label when OpenGL would read
-// past the 128 bytes of a polygon stipple under the current UNPACK_
-// settings, or read a pixel unpack buffer instead.
-void CheckStipple(lua_State* L, const char* fn, const char* label);
+// Hands OpenGL the polygon stipple in table, read under the current
+// UNPACK_ settings. Raises a Lua error naming fn and the table's label
+// instead when OpenGL would read past its 128 bytes, or read a pixel unpack
+// buffer.
+void SetStipple(lua_State* L, const char* fn, const char* label, const GLubyte table[128]);
 
 // Has OpenGL write the polygon stipple into pattern; raises a Lua error
 // naming fn when the current PACK_ settings would take it past 128 bytes.
