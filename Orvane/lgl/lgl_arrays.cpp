@@ -443,6 +443,8 @@ void AfterEnd() {
   ReleaseReadFramebuffer();
 }
 
+bool BeginEntersNow() { return Arrays().draws; }
+
 bool SurelyOutsideBegin() {
   Confirm();
   return !Arrays().inside_begin;

@@ -42,6 +42,9 @@ void AfterBegin(GLenum mode);
 void BeforeCallList();
 void AfterCallList();
 void AfterEnd();
+// Whether a Begin run now enters: OpenGL refuses it while the framebuffer
+// drawn to is incomplete. Asked right after BeforeBegin or BeforeCallList.
+bool BeginEntersNow();
 // Whether OpenGL is outside Begin, asked only where gl believes it so: false
 // where gl believes it inside, which may be wrong, never the other way.
 bool SurelyOutsideBegin();

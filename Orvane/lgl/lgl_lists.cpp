@@ -9,6 +9,7 @@
 #include "Orvane/lgl/lgl_arrays.h"
 #include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_frame.h"
+#include "Orvane/lgl/lgl_framebuffers.h"
 
 namespace lgl {
 
@@ -23,9 +24,13 @@ struct Lists {
   // Every list the script made, with the names its commands call. The
   // engine's own lists are unknown, and count as no list.
   std::unordered_map<GLuint, std::vector<GLuint>> calls;
+  // What each of them does about Begin, in order: kVertexStep, kBeginStep,
+  // kEndStep, or the name of a list it calls (runs of vertices as one).
+  std::unordered_map<GLuint, std::vector<int64_t>> steps;
   GLuint compiling = 0;
   bool executes = false;  // COMPILE_AND_EXECUTE
   std::vector<GLuint> recorded;
+  std::vector<int64_t> recorded_steps;
   int reached = 0;  // by the compiled list's calls so far, as Mesa walks them
   bool begun = false;  // the compiled list is inside a Begin of its own
   void (*ended_hook)() = nullptr;
@@ -41,6 +46,43 @@ Lists& State() {
 }
 
 void Made(GLuint name) { State().calls.try_emplace(name); }
+
+constexpr int64_t kVertexStep = -1, kBeginStep = -2, kEndStep = -3;
+
+void Record(int64_t step) {
+  Lists& lists = State();
+  if (lists.compiling == 0) return;
+  auto& steps = lists.recorded_steps;
+  if (step == kVertexStep && !steps.empty() && steps.back() == kVertexStep) return;
+  steps.push_back(step);
+}
+
+// Whether list `name`, run now, gives a vertex outside Begin, which OpenGL
+// leaves undefined: Mesa keeps it to draw with the next primitive's, and
+// flushing them after a change of the framebuffer read (an incomplete one,
+// then another) waits for ever. Followed as Mesa runs lists, from inside a
+// Begin or out; `enters` is whether a Begin run now enters.
+bool GivesVertexOutsideBegin(const Lists& lists, GLuint name, bool inside, bool enters) {
+  int calls = 0;
+  auto run = [&](auto& self, GLuint list, int depth) -> bool {
+    if (++calls > kMaxListCalls || depth > kMaxNesting) return false;
+    auto it = lists.steps.find(list);
+    if (it == lists.steps.end()) return false;
+    for (int64_t step : it->second) {
+      if (step == kVertexStep) {
+        if (!inside) return true;
+      } else if (step == kBeginStep) {
+        inside = inside || enters;
+      } else if (step == kEndStep) {
+        inside = false;
+      } else if (self(self, GLuint(step), depth + 1)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  return run(run, name, 1);
+}
 
 // Which list OpenGL compiles, asked after a NewList. Where OpenGL is inside
 // Begin, NewList recorded the error asking records.
@@ -178,10 +220,12 @@ std::unordered_set<GLuint> CompiledReach() {
 // Drops the known names from first to last, and gives them.
 std::vector<GLuint> Forget(GLuint first, GLuint last) {
   auto& calls = State().calls;
+  auto& steps = State().steps;
   std::vector<GLuint> names;
   if (uint64_t(last) - first < calls.size()) {
     for (uint64_t name = first; name <= last; ++name) {
       if (calls.erase(GLuint(name))) names.push_back(GLuint(name));
+      steps.erase(GLuint(name));
     }
     return names;
   }
@@ -191,6 +235,7 @@ std::vector<GLuint> Forget(GLuint first, GLuint last) {
       continue;
     }
     names.push_back(it->first);
+    steps.erase(it->first);
     it = calls.erase(it);
   }
   std::sort(names.begin(), names.end());
@@ -213,6 +258,7 @@ void NewListChecked(lua_State* L, const char* fn, GLuint name, GLenum mode) {
   if (was_compiling) return;  // refused
   lists.compiling = CompiledList(&lists.executes);
   lists.recorded.clear();
+  lists.recorded_steps.clear();
   lists.reached = 0;
   lists.begun = false;
 }
@@ -227,6 +273,8 @@ void EndListChecked(lua_State*, const char*) {
   lists.begun = false;
   lists.calls[compiled] = std::move(lists.recorded);
   lists.recorded.clear();
+  lists.steps[compiled] = std::move(lists.recorded_steps);
+  lists.recorded_steps.clear();
   if (lists.ended_hook) lists.ended_hook();
 }
 
@@ -242,9 +290,19 @@ void CallListChecked(lua_State* L, const char* fn, GLuint name) {
     Walk walk = Walk::Running(lists);
     const Reach reach = walk.From(name);
     if (reach != Reach::kFine) RefuseReach(L, fn, reach, name, walk.at());
+    // Inside a Begin that runs, a Begin the list gives after its End enters.
+    const bool inside = (lists.begun && lists.executes) || !SurelyOutsideBegin();
+    if (GivesVertexOutsideBegin(lists, name, inside, inside || BeginEntersNow())) {
+      ReleaseReadFramebuffer();  // held for the call that does not come
+      LglError(L, kLglHelp,
+               "Outside Begin in %s for parameter param1 - list %u gives a vertex outside Begin "
+               "and End, which OpenGL leaves undefined",
+               fn, name);
+    }
   }
   IntoMesa<&glCallList>(name);
   if (lists.compiling != 0) lists.recorded.push_back(name);
+  Record(name);
 }
 
 void DeleteListsChecked(lua_State* L, const char* fn, GLuint first, GLint range) {
@@ -288,6 +346,7 @@ void BeginChecked(lua_State*, const char*, GLenum mode) {
     IntoMesa<&glPassThrough>(0);
   }
   glBegin(mode);
+  if (mode <= GL_POLYGON) Record(kBeginStep);
   if (lists.compiling != 0 && mode <= GL_POLYGON) {
     lists.begun = true;
     lists.mode = mode;
@@ -300,6 +359,7 @@ void EndChecked(lua_State*, const char*) {
   Lists& lists = State();
   const bool whole = !lists.begun || Whole(lists.mode, lists.vertices, lists.vertices_known);
   IntoMesa<&glEnd>();
+  Record(kEndStep);
   lists.begun = false;
   // Mesa's list compiler turns the primitives of one vertex block into
   // indices together, and one short of vertices makes it write past its
@@ -325,8 +385,14 @@ void CheckVertex(lua_State* L, const char* fn, VertexMade made) {
     return;
   }
   // A list only compiled may be called inside a Begin later.
-  if (lists.compiling != 0 && !lists.executes) return;
-  if (!SurelyOutsideBegin()) return;
+  if (lists.compiling != 0 && !lists.executes) {
+    Record(kVertexStep);
+    return;
+  }
+  if (!SurelyOutsideBegin()) {
+    Record(kVertexStep);
+    return;
+  }
   LglError(L, kLglHelp, "Outside Begin in %s - OpenGL leaves a vertex outside Begin and End "
            "undefined", fn);
 }

@@ -21,6 +21,8 @@ constexpr int kMaxListCalls = 65536;
 // Refuses to compile over a list of the engine's.
 void NewListChecked(lua_State* L, const char* fn, GLuint name, GLenum mode);
 void EndListChecked(lua_State* L, const char* fn);
+// Refuses a list that, run now, would give a vertex outside Begin (before a
+// Begin of its own, or after an End), through the lists it calls too.
 void CallListChecked(lua_State* L, const char* fn, GLuint name);
 // Deletes only the lists gl saw made (GenLists, GlListID, NewList): the
 // engine's stay, and a range costs no more than the lists there are.

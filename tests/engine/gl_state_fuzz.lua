@@ -243,7 +243,7 @@ local function object(list, make)
   return list[math.random(#list)]:get()
 end
 local kAttachments = {'COLOR_ATTACHMENT0', 'DEPTH_ATTACHMENT'}
-local kBuffers = {'FRONT', 'BACK', 'FRONT_AND_BACK', 'NONE', 'LEFT'}
+local kBuffers = {'FRONT', 'BACK', 'FRONT_AND_BACK', 'NONE', 'LEFT', 'COLOR_ATTACHMENT0'}
 local framebuffer_steps = {
   function()
     local name = math.random() < 0.3 and 0 or object(framebuffers, GlFramebuffer)
