@@ -1,7 +1,8 @@
 // Games that compile display lists the ways that crashed or hung Mesa's list
 // code (a list reaching a name that is no list, a cycle, a graph of many
 // paths, a list deleted while another is compiled, a frame ending with a list
-// open, triangle strips of one vertex), the legal uses that must keep
+// open, triangle strips of one vertex, a list run at once while an incomplete
+// framebuffer is read), the legal uses that must keep
 // drawing, and lists used at random.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -125,6 +126,20 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
   {'attribute 0 outside Begin', function() gl.VertexAttrib(0, 1, 2, 3) end},
   {'PopAttrib after', function()
     gl.PushAttrib('CURRENT_BIT') gl.VertexAttrib(1, 1, 2, 3) gl.PopAttrib() end},
+  {'a list run at once while an incomplete framebuffer is read', function()
+    -- Text compiled and run at once into an incomplete framebuffer, then an
+    -- empty Begin drawn to the window: the next such list's first state
+    -- change drew what Mesa held, testing the framebuffer read, and hung.
+    local fb, label = GlFramebuffer(), TextFrame_Make('incomplete')
+    label:UpdateSize(200, 40) label:SetPosition(48, 342, 0, 0, 1023, 767)
+    gl.BindFramebuffer('FRAMEBUFFER', fb:get())
+    gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE') label:Render() gl.EndList()
+    gl.BindFramebuffer('DRAW_FRAMEBUFFER', 0)
+    gl.Begin('POINTS') gl.End()
+    gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE') gl.PixelTransfer('RED_SCALE', 2)
+    gl.EndList()
+    gl.PixelTransfer('RED_SCALE', 1) gl.BindFramebuffer('FRAMEBUFFER', 0)
+  end},
 })",
                                         // A list left open at the end of render takes the
                                         // engine's own drawing; a GlListID it calls is
@@ -164,6 +179,7 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       "Begin and End undefined\n",
       "attribute 0 outside Begin: Outside Begin in gl.VertexAttrib - ",
       "PopAttrib after: ok\n",
+      "a list run at once while an incomplete framebuffer is read: ok\n",
       "open list ended\n",
   };
   for (const char* answer : kAnswers) EXPECT_THAT(run.err, HasSubstr(answer));
