@@ -9,7 +9,6 @@
 #include "Orvane/lgl/lgl_arrays.h"
 #include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_frame.h"
-#include "Orvane/lgl/lgl_framebuffers.h"
 
 namespace lgl {
 
@@ -210,19 +209,7 @@ void NewListChecked(lua_State* L, const char* fn, GLuint name, GLenum mode) {
     LglError(L, kLglHelp, "List in use in %s for parameter param1 - list %u is the engine's", fn,
              name);
   }
-  if (mode == GL_COMPILE_AND_EXECUTE && !was_compiling) {
-    // Mesa's NewList marks the vertices it holds (an empty primitive a Begin
-    // left) as waiting to be drawn, and the list's first call that changes
-    // state draws them; with an incomplete framebuffer bound for reading
-    // that draw tests it, flushes inside its own flush and waits for ever.
-    // Put back while the draw framebuffer is bound for reading, the read
-    // framebuffer's bind draws them first.
-    HoldReadFramebuffer();
-    glNewList(name, mode);
-    ReleaseReadFramebuffer();
-  } else {
-    glNewList(name, mode);
-  }
+  glNewList(name, mode);
   if (was_compiling) return;  // refused
   lists.compiling = CompiledList(&lists.executes);
   lists.recorded.clear();

@@ -1,8 +1,7 @@
 // Games that compile display lists the ways that crashed or hung Mesa's list
 // code (a list reaching a name that is no list, a cycle, a graph of many
 // paths, a list deleted while another is compiled, a frame ending with a list
-// open, triangle strips of one vertex, a list run at once while an incomplete
-// framebuffer is read), the legal uses that must keep
+// open, triangle strips of one vertex), the legal uses that must keep
 // drawing, and lists used at random.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -126,20 +125,6 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
   {'attribute 0 outside Begin', function() gl.VertexAttrib(0, 1, 2, 3) end},
   {'PopAttrib after', function()
     gl.PushAttrib('CURRENT_BIT') gl.VertexAttrib(1, 1, 2, 3) gl.PopAttrib() end},
-  {'a list run at once while an incomplete framebuffer is read', function()
-    -- Text compiled and run at once into an incomplete framebuffer, then an
-    -- empty Begin drawn to the window: the next such list's first state
-    -- change drew what Mesa held, testing the framebuffer read, and hung.
-    local fb, label = GlFramebuffer(), TextFrame_Make('incomplete')
-    label:UpdateSize(200, 40) label:SetPosition(48, 342, 0, 0, 1023, 767)
-    gl.BindFramebuffer('FRAMEBUFFER', fb:get())
-    gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE') label:Render() gl.EndList()
-    gl.BindFramebuffer('DRAW_FRAMEBUFFER', 0)
-    gl.Begin('POINTS') gl.End()
-    gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE') gl.PixelTransfer('RED_SCALE', 2)
-    gl.EndList()
-    gl.PixelTransfer('RED_SCALE', 1) gl.BindFramebuffer('FRAMEBUFFER', 0)
-  end},
 })",
                                         // A list left open at the end of render takes the
                                         // engine's own drawing; a GlListID it calls is
@@ -179,7 +164,6 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       "Begin and End undefined\n",
       "attribute 0 outside Begin: Outside Begin in gl.VertexAttrib - ",
       "PopAttrib after: ok\n",
-      "a list run at once while an incomplete framebuffer is read: ok\n",
       "open list ended\n",
   };
   for (const char* answer : kAnswers) EXPECT_THAT(run.err, HasSubstr(answer));
@@ -376,6 +360,48 @@ end)())",
   EXPECT_THAT(run.err, HasSubstr("outside Begin: ok\n"));
   EXPECT_THAT(run.err, HasSubstr("texture before the flush\ttrue\n"));
   EXPECT_THAT(run.err, HasSubstr("texture after\tfalse\n"));
+}
+
+// Text compiled and run at once into an incomplete framebuffer, then an
+// empty Begin drawn to the window while that framebuffer stays bound for
+// reading: Mesa kept the empty Begin among its vertices unmarked, and what
+// marked them (a new list, a save of the current attributes) made the next
+// state change draw them, testing the read framebuffer inside its own
+// flush, and wait for ever. Each way that followed now ends.
+TEST_F(Dovrik, AnEmptyBeginBeforeAnIncompleteReadFramebufferNeverHangs) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", CasesGame(R"((function()
+  local fb, label = GlFramebuffer(), TextFrame_Make('incomplete')
+  label:UpdateSize(200, 40)
+  label:SetPosition(48, 342, 0, 0, 1023, 767)
+  local function after(next)
+    return function()
+      gl.BindFramebuffer('FRAMEBUFFER', fb:get())
+      gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE') label:Render() gl.EndList()
+      gl.BindFramebuffer('DRAW_FRAMEBUFFER', 0)
+      gl.Begin('POINTS') gl.End()
+      next()
+      gl.PixelTransfer('RED_SCALE', 1) gl.Disable('BLEND')
+      gl.BindFramebuffer('FRAMEBUFFER', 0)
+    end
+  end
+  return {
+    {'a list run at once', after(function()
+      gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE') gl.PixelTransfer('RED_SCALE', 2)
+      gl.EndList() end)},
+    {'a list compiled', after(function()
+      gl.NewList(gl.GenLists(1), 'COMPILE') gl.PixelTransfer('RED_SCALE', 2) gl.EndList()
+      gl.Enable('BLEND') end)},
+    {'the current attributes saved', after(function()
+      gl.PushAttrib('CURRENT_BIT') gl.Enable('BLEND') gl.PopAttrib() end)},
+  }
+end)())"));
+  Outcome run = Start({"--noreport"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* answer :
+       {"a list run at once: ok\n", "a list compiled: ok\n", "the current attributes saved: ok\n"}) {
+    EXPECT_THAT(run.err, HasSubstr(answer));
+  }
 }
 
 TEST_F(Dovrik, ListsUsedAtRandomNeverCrashOrHang) {
