@@ -34,6 +34,20 @@ void ReleaseReadFramebuffer() {
   Held& held = State();
   // Inside Begin OpenGL answers nothing, and would refuse the bind.
   if (!held.held || glGetString(GL_VERSION) == nullptr) return;
+  // Mesa keeps a Begin left empty among its vertices without marking them
+  // as waiting; a later save of the current attributes marks them, and the
+  // next flush drew them testing the incomplete read framebuffer inside
+  // itself, waiting for ever. Marked here, the bind below draws them while
+  // the draw framebuffer is read. Only where the save runs (no list is
+  // compiled) and the stack has room.
+  GLint list = 0, depth = 0, most = 0;
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+  glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &most);
+  if (list == 0 && depth < most) {
+    glPushAttrib(GL_CURRENT_BIT);
+    glPopAttrib();
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, held.read);
   held = {};
 }

@@ -362,6 +362,48 @@ end)())",
   EXPECT_THAT(run.err, HasSubstr("texture after\tfalse\n"));
 }
 
+// Text compiled and run at once into an incomplete framebuffer, then an
+// empty Begin drawn to the window while that framebuffer stays bound for
+// reading: Mesa kept the empty Begin among its vertices unmarked, and what
+// marked them (a new list, a save of the current attributes) made the next
+// state change draw them, testing the read framebuffer inside its own
+// flush, and wait for ever. Each way that followed now ends.
+TEST_F(Dovrik, AnEmptyBeginBeforeAnIncompleteReadFramebufferNeverHangs) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", CasesGame(R"((function()
+  local fb, label = GlFramebuffer(), TextFrame_Make('incomplete')
+  label:UpdateSize(200, 40)
+  label:SetPosition(48, 342, 0, 0, 1023, 767)
+  local function after(next)
+    return function()
+      gl.BindFramebuffer('FRAMEBUFFER', fb:get())
+      gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE') label:Render() gl.EndList()
+      gl.BindFramebuffer('DRAW_FRAMEBUFFER', 0)
+      gl.Begin('POINTS') gl.End()
+      next()
+      gl.PixelTransfer('RED_SCALE', 1) gl.Disable('BLEND')
+      gl.BindFramebuffer('FRAMEBUFFER', 0)
+    end
+  end
+  return {
+    {'a list run at once', after(function()
+      gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE') gl.PixelTransfer('RED_SCALE', 2)
+      gl.EndList() end)},
+    {'a list compiled', after(function()
+      gl.NewList(gl.GenLists(1), 'COMPILE') gl.PixelTransfer('RED_SCALE', 2) gl.EndList()
+      gl.Enable('BLEND') end)},
+    {'the current attributes saved', after(function()
+      gl.PushAttrib('CURRENT_BIT') gl.Enable('BLEND') gl.PopAttrib() end)},
+  }
+end)())"));
+  Outcome run = Start({"--noreport"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* answer :
+       {"a list run at once: ok\n", "a list compiled: ok\n", "the current attributes saved: ok\n"}) {
+    EXPECT_THAT(run.err, HasSubstr(answer));
+  }
+}
+
 TEST_F(Dovrik, ListsUsedAtRandomNeverCrashOrHang) {
   REQUIRE_DISPLAY();
   const std::string fuzz = SourceFile("tests/engine/gl_list_fuzz.lua");
