@@ -481,58 +481,28 @@ void FontBitmap::PlaceWhole() {
   pages_.push_back(std::move(page));
 }
 
-bool FontBitmap::FindPlace(int w, int h, int width, int height, std::vector<Span>* outline,
+bool FontBitmap::FindPlace(int w, int h, int width, int height, std::vector<Shelf>* shelves,
                            int* used_rows, int* x, int* y) {
-  if (w > width || h > height) return false;
-  if (w == 0 || h == 0) {
-    *x = *y = 0;
-    return true;
-  }
-  if (outline->empty()) outline->push_back({0, width, 0});
-  int best_x = -1, best_y = 0;
-  for (size_t i = 0; i < outline->size() && (*outline)[i].x + w <= width; ++i) {
-    const int left = (*outline)[i].x;
-    int top = 0;
-    for (size_t j = i; j < outline->size() && (*outline)[j].x < left + w; ++j) {
-      top = std::max(top, (*outline)[j].y);
-    }
-    if (top + h <= height && (best_x < 0 || top < best_y)) {
-      best_x = left;
-      best_y = top;
+  Shelf* best = nullptr;
+  for (Shelf& shelf : *shelves) {
+    if (h <= shelf.height && shelf.x + w <= width && (!best || shelf.height < best->height)) {
+      best = &shelf;
     }
   }
-  if (best_x < 0) return false;
-  // The spans under the cell give way to one along its bottom edge.
-  std::vector<Span> next;
-  const Span cell{best_x, w, best_y + h};
-  for (const Span& span : *outline) {
-    const int end = span.x + span.width;
-    if (end <= cell.x || span.x >= cell.x + w) {
-      if (span.x >= cell.x + w && (next.empty() || next.back().x < cell.x)) next.push_back(cell);
-      next.push_back(span);
-      continue;
-    }
-    if (span.x < cell.x) next.push_back({span.x, cell.x - span.x, span.y});
-    if (next.empty() || next.back().x < cell.x) next.push_back(cell);
-    if (end > cell.x + w) next.push_back({cell.x + w, end - cell.x - w, span.y});
+  if (!best) {
+    if (w > width || *used_rows + h > height) return false;
+    shelves->push_back({*used_rows, h, 0});
+    *used_rows += h;
+    best = &shelves->back();
   }
-  // Neighbours at one height are one span.
-  outline->clear();
-  for (const Span& span : next) {
-    if (!outline->empty() && outline->back().y == span.y) {
-      outline->back().width += span.width;
-    } else {
-      outline->push_back(span);
-    }
-  }
-  *x = best_x;
-  *y = best_y;
-  *used_rows = std::max(*used_rows, best_y + h);
+  *x = best->x;
+  *y = best->y;
+  best->x += w;
   return true;
 }
 
 void FontBitmap::PlaceFresh(std::vector<int> fresh) {
-  // Tallest first, so the outline stays even; but where the budget
+  // Tallest first, so the shelves waste little height; but where the budget
   // may not hold them all, in the text's order, so its first glyphs draw.
   size_t area = 0;
   for (int c : fresh) area += size_t(CellWidth(c)) * CellHeight(c);
@@ -546,7 +516,7 @@ void FontBitmap::PlaceFresh(std::vector<int> fresh) {
     for (int p = 0; p < GetNumPages() && page < 0; ++p) {
       Page& room = pages_[p];
       if (room.texture && FindPlace(CellWidth(c), CellHeight(c), GetPageWidth(p),
-                                  GetPageHeight(p), &room.outline, &room.used_rows, &x, &y)) {
+                                  GetPageHeight(p), &room.shelves, &room.used_rows, &x, &y)) {
         page = p;
       }
     }
@@ -555,7 +525,7 @@ void FontBitmap::PlaceFresh(std::vector<int> fresh) {
       if (page < 0) continue;  // not drawn
       Page& room = pages_[page];
       FindPlace(CellWidth(c), CellHeight(c), GetPageWidth(page), GetPageHeight(page),
-                &room.outline, &room.used_rows, &x, &y);
+                &room.shelves, &room.used_rows, &x, &y);
     }
     page_[c] = page;
     x_[c] = x;
@@ -583,14 +553,14 @@ void FontBitmap::RefillPage(int page) {
 }
 
 int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
-  // As high as the codes still to come fill, up to a full page
+  // As high as the shelves the codes still to come fill, up to a full page
   // (textures need no power-of-two side): a page holds what its text
   // brought. A text that brings its glyphs one at a time gets pages at least
   // as high as all before, so they grow geometrically.
-  std::vector<Span> outline;
+  std::vector<Shelf> shelves;
   int rows = 0, x = 0, y = 0;
   for (size_t i = first; i < codes.size(); ++i) {
-    FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_width_, page_height_, &outline,
+    FindPlace(CellWidth(codes[i]), CellHeight(codes[i]), page_width_, page_height_, &shelves,
               &rows, &x, &y);
   }
   int height = (rows + 3) & ~3;
@@ -632,7 +602,7 @@ int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
   Page& page = pages_[slot];
   page.width = page_width_;
   page.height = height;
-  page.outline.clear();
+  page.shelves.clear();
   page.used_rows = 0;
   // Alpha texture: glyphs take the current drawing colour. No CPU copy: the
   // glyphs render again from the face for a new context.
@@ -652,10 +622,10 @@ void FontBitmap::EmptyPage(int page) {
     }
   }
   placed_ = std::move(kept);
-  // The rows its outline reached hold every cell it had.
+  // The rows its shelves used hold every cell it had.
   Page& emptied = pages_[page];
   emptied.texture->SendRect(0, 0, emptied.width, emptied.used_rows, nullptr);
-  emptied.outline.clear();
+  emptied.shelves.clear();
   emptied.used_rows = 0;
 }
 

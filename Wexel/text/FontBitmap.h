@@ -167,17 +167,13 @@ class FontBitmap {
   // Shelves in the given order; on overflow both sides double and packing
   // restarts. Codes that cannot fit the largest atlas get no place.
   void Pack(const std::vector<int>& order, Layout* layout) const;
-  // A page's top outline, left to right across its width: columns x to
-  // x + width - 1 are free from row y down.
-  struct Span {
-    int x, width, y;
+  // A row of cells; x is where its next cell goes.
+  struct Shelf {
+    int y, height, x;
   };
-  // A place for a w x h cell in a width x height page whose outline (empty:
-  // a page with nothing yet) is given: where the cell's bottom edge ends
-  // highest, the leftmost of those; an empty cell takes no room. False when
-  // there is none. Cells of mixed heights leave less unused than on shelves,
-  // and every unused byte of a page is one the driver clears.
-  static bool FindPlace(int w, int h, int width, int height, std::vector<Span>* outline,
+  // A place for a w x h cell in a width x height page: on the lowest shelf
+  // it fits, or on a new one below the used rows. False when there is none.
+  static bool FindPlace(int w, int h, int width, int height, std::vector<Shelf>* shelves,
                         int* used_rows, int* x, int* y);
   // The smallest power of two that holds the used rows; 4 is the least an
   // image stores, so the coordinates match the stored pixels.
@@ -187,7 +183,7 @@ class FontBitmap {
     std::unique_ptr<Image> image;  // a whole atlas's picture
     std::unique_ptr<WexelTexture> texture;  // null: given up
     int width = 0, height = 0;
-    std::vector<Span> outline;
+    std::vector<Shelf> shelves;
     int used_rows = 0;
     unsigned last_use = 0;  // the AddGlyphs call that last drew from it
   };
