@@ -339,7 +339,12 @@ GLuint GenListsChecked(lua_State*, const char*, GLint range) {
 
 void BeginChecked(lua_State*, const char*, GLenum mode) {
   Lists& lists = State();
-  if (lists.compiling != 0 && !lists.begun && mode == GL_TRIANGLE_STRIP &&
+  // Mesa's list compiler sizes a vertex block's index array for what the
+  // primitives before could take, and writes past it where a strip joins the
+  // strip before or a quad of one vertex is padded to four: these start a
+  // block of their own.
+  const bool own_block = mode == GL_TRIANGLE_STRIP || mode == GL_QUADS || mode == GL_QUAD_STRIP;
+  if (lists.compiling != 0 && !lists.begun && own_block &&
       (!lists.executes || SurelyOutsideBegin())) {
     // Any command outside Begin closes Mesa's vertex block; this one draws
     // nothing outside feedback mode.

@@ -1,7 +1,7 @@
 // Games that compile display lists the ways that crashed or hung Mesa's list
 // code (a list reaching a name that is no list, a cycle, a graph of many
 // paths, a list deleted while another is compiled, a frame ending with a list
-// open, triangle strips of one vertex), the legal uses that must keep
+// open, triangle strips and quads of one vertex), the legal uses that must keep
 // drawing, and lists used at random.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -109,6 +109,25 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       gl.DeleteLists(l, 1)
     end
   end},
+  {'quads of one vertex', function()
+    -- After a whole primitive in the same vertex block, ended, left for
+    -- EndList, or with a list called inside it.
+    local empty = gl.GenLists(1) gl.NewList(empty, 'COMPILE') gl.EndList()
+    for i = 1, 40 do
+      local l = gl.GenLists(1)
+      gl.NewList(l, i % 2 == 0 and 'COMPILE' or 'COMPILE_AND_EXECUTE')
+      gl.Begin('POINTS') gl.Vertex(1, 1) gl.End()
+      gl.Begin(i % 4 < 2 and 'QUADS' or 'QUAD_STRIP') gl.Vertex(2, 2) gl.End()
+      gl.Begin('POINTS') gl.Vertex(1, 1) gl.End()
+      gl.Begin('QUADS') gl.Vertex(3, 3) gl.CallList(empty)
+      gl.Vertex(4, 3) gl.Vertex(4, 4) gl.Vertex(3, 4) gl.End()
+      gl.Begin('POINTS') gl.Vertex(1, 1) gl.End()
+      gl.Begin('QUAD_STRIP') gl.Vertex(2, 2)
+      gl.EndList()
+      gl.CallList(l)
+      gl.DeleteLists(l, 1)
+    end
+  end},
   {'vertices growing in compiled primitives', function()
     for i = 1, 20 do
       local l = gl.GenLists(1)
@@ -159,6 +178,7 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       "after a list that fell back: No list in gl.CallList for parameter param1 - 997 ",
       "every name deleted: ok\n",
       "strips of one vertex: ok\n",
+      "quads of one vertex: ok\n",
       "vertices growing in compiled primitives: ok\n",
       "a vertex outside Begin: Outside Begin in gl.Vertex - OpenGL leaves a vertex outside "
       "Begin and End undefined\n",
