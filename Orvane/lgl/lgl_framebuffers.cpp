@@ -47,6 +47,11 @@ void ReleaseReadFramebuffer() {
   if (list == 0 && depth < most) {
     glPushAttrib(GL_CURRENT_BIT);
     glPopAttrib();
+  } else if (list != 0) {
+    // In a list compiled and run at once the save would be compiled; asking
+    // for a current attribute marks them too, and is never compiled.
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, held.read);
   held = {};

@@ -128,6 +128,19 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       gl.DeleteLists(l, 1)
     end
   end},
+  {'an empty Begin held in a list run at once', function()
+    -- Names never generated: framebuffers without attachments.
+    gl.BindFramebuffer('FRAMEBUFFER', 13)
+    gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE')
+    gl.Color(0.2, 0.9, 0.8, 1)
+    gl.Begin('TRIANGLE_STRIP') gl.Vertex(9, 56, 14, 27) gl.End()
+    gl.BindFramebuffer('DRAW_FRAMEBUFFER', 0)
+    gl.Begin('POLYGON') gl.End()
+    gl.End()
+    gl.BindFramebuffer('DRAW_FRAMEBUFFER', 12)
+    gl.EndList()
+    gl.BindFramebuffer('FRAMEBUFFER', 0)
+  end},
   {'vertices growing in compiled primitives', function()
     for i = 1, 20 do
       local l = gl.GenLists(1)
@@ -179,6 +192,7 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       "every name deleted: ok\n",
       "strips of one vertex: ok\n",
       "quads of one vertex: ok\n",
+      "an empty Begin held in a list run at once: ok\n",
       "vertices growing in compiled primitives: ok\n",
       "a vertex outside Begin: Outside Begin in gl.Vertex - OpenGL leaves a vertex outside "
       "Begin and End undefined\n",
