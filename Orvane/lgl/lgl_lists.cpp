@@ -31,6 +31,7 @@ struct Lists {
   bool executes = false;  // COMPILE_AND_EXECUTE
   std::vector<GLuint> recorded;
   std::vector<int64_t> recorded_steps;
+  bool store_sized = false;  // Mesa's vertex store has room, see SizeVertexStore
   int reached = 0;  // by the compiled list's calls so far, as Mesa walks them
   bool begun = false;  // the compiled list is inside a Begin of its own
   void (*ended_hook)() = nullptr;
@@ -242,6 +243,25 @@ std::vector<GLuint> Forget(GLuint first, GLuint last) {
   return names;
 }
 
+// Mesa's list compiler keeps the vertices of a block in one store, grown to
+// fit them and never shrunk, and uploads a block by its index count: where a
+// list is replayed vertex by vertex (after a list called inside a compiled
+// Begin, or an attribute new to a primitive), a short primitive padded to its
+// least count reads past the store's end (four vertices for a quad of one).
+// A store first grown past four vertices of every attribute Mesa keeps
+// (45 of four floats) holds what such a block reads.
+void SizeVertexStore() {
+  constexpr int kVertices = 4 * 45;
+  const GLuint list = glGenLists(1);
+  if (list == 0) return;
+  glNewList(list, GL_COMPILE);
+  glBegin(GL_POINTS);
+  for (int i = 0; i <= kVertices; ++i) glVertex4f(0.0f, 0.0f, 0.0f, 1.0f);
+  glEnd();
+  glEndList();
+  glDeleteLists(list, 1);
+}
+
 }  // namespace
 
 void NewListChecked(lua_State* L, const char* fn, GLuint name, GLenum mode) {
@@ -253,6 +273,11 @@ void NewListChecked(lua_State* L, const char* fn, GLuint name, GLenum mode) {
       glGetString(GL_VERSION) != nullptr && glIsList(name)) {
     LglError(L, kLglHelp, "List in use in %s for parameter param1 - list %u is the engine's", fn,
              name);
+  }
+  if (!was_compiling && !lists.store_sized && glGetString(GL_VERSION) != nullptr &&
+      SurelyOutsideBegin()) {
+    SizeVertexStore();
+    lists.store_sized = true;
   }
   glNewList(name, mode);
   if (was_compiling) return;  // refused
@@ -341,11 +366,10 @@ void BeginChecked(lua_State*, const char*, GLenum mode) {
   Lists& lists = State();
   // Mesa's list compiler sizes a vertex block's index array for what the
   // primitives before could take, and writes past it where a strip joins the
-  // strip before or a quad of one vertex is padded to four: these start a
-  // block of their own.
-  const bool own_block = mode == GL_TRIANGLE_STRIP || mode == GL_QUADS || mode == GL_QUAD_STRIP;
-  if (lists.compiling != 0 && !lists.begun && own_block &&
-      (!lists.executes || SurelyOutsideBegin())) {
+  // strip before or a quad of one vertex is padded to four; replaying a list
+  // vertex by vertex, it reads a block's padded primitives past the vertex
+  // store (see SizeVertexStore). Each primitive starts a block of its own.
+  if (lists.compiling != 0 && !lists.begun && (!lists.executes || SurelyOutsideBegin())) {
     // Any command outside Begin closes Mesa's vertex block; this one draws
     // nothing outside feedback mode.
     IntoMesa<&glPassThrough>(0);

@@ -1,8 +1,9 @@
 // Games that compile display lists the ways that crashed or hung Mesa's list
 // code (a list reaching a name that is no list, a cycle, a graph of many
 // paths, a list deleted while another is compiled, a frame ending with a list
-// open, triangle strips and quads of one vertex), the legal uses that must keep
-// drawing, and lists used at random.
+// open, triangle strips and quads of one vertex, short primitives replayed
+// vertex by vertex), the legal uses that must keep drawing, and lists used at
+// random.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,25 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       gl.DeleteLists(l, 1)
     end
   end},
+  {'short primitives replayed vertex by vertex', function()
+    -- Attributes new to a primitive after its first vertex, or a list called
+    -- inside it, make Mesa replay the list vertex by vertex; a primitive of
+    -- one vertex then padded to its least count, each vertex as large as 15
+    -- generic attributes make it, reads past Mesa's vertex store.
+    local empty = gl.GenLists(1) gl.NewList(empty, 'COMPILE') gl.EndList()
+    for i = 1, 4 do
+      local l = gl.GenLists(1)
+      gl.NewList(l, i % 2 == 0 and 'COMPILE' or 'COMPILE_AND_EXECUTE')
+      gl.Begin(i < 3 and 'QUADS' or 'TRIANGLES') gl.Vertex(1, 1)
+      gl.Normal(0, 0, 1) gl.Color(1, 0, 0, 1)
+      for a = 1, 15 do gl.VertexAttrib(a, 1, 2, 3, 4) end
+      gl.CallList(empty)
+      gl.Vertex(2, 1) gl.Vertex(2, 2) gl.Vertex(1, 2) gl.End()
+      gl.EndList()
+      gl.CallList(l)
+      gl.DeleteLists(l, 1)
+    end
+  end},
   {'a vertex outside Begin', function() gl.Vertex(1, 2) end},
   {'attribute 0 outside Begin', function() gl.VertexAttrib(0, 1, 2, 3) end},
   {'PopAttrib after', function()
@@ -194,6 +214,7 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       "quads of one vertex: ok\n",
       "an empty Begin held in a list run at once: ok\n",
       "vertices growing in compiled primitives: ok\n",
+      "short primitives replayed vertex by vertex: ok\n",
       "a vertex outside Begin: Outside Begin in gl.Vertex - OpenGL leaves a vertex outside "
       "Begin and End undefined\n",
       "attribute 0 outside Begin: Outside Begin in gl.VertexAttrib - ",
@@ -442,9 +463,7 @@ TEST_F(Dovrik, ListsUsedAtRandomNeverCrashOrHang) {
   REQUIRE_DISPLAY();
   const std::string fuzz = SourceFile("tests/engine/gl_list_fuzz.lua");
   ASSERT_FALSE(fuzz.empty());
-  // Seed 8 meets a Mesa fault not yet met (a copy past a vertex block under
-  // CallList, softpipe, sanitizer build): 9 runs in its place meanwhile.
-  for (int seed : {1, 2, 3, 4, 5, 6, 7, 9}) {
+  for (int seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(seed);
     game_.File("data/wrap.lua", "GL_LIST_FUZZ_SEED = " + std::to_string(seed) + "\n" + fuzz);
     Outcome run = Start({"--noreport"});
