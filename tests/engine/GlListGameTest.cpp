@@ -173,6 +173,23 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       gl.DeleteLists(l, 1)
     end
   end},
+  {'a short primitive after others in a vertex block', function()
+    -- Replayed vertex by vertex too (a list called inside its first Begin):
+    -- a triangle of one vertex after as many points as fill the vertex
+    -- store but one, padded, read past it.
+    local empty = gl.GenLists(1) gl.NewList(empty, 'COMPILE') gl.EndList()
+    for _, count in ipairs({254, 510, 1022}) do
+      local l = gl.GenLists(1)
+      gl.NewList(l, 'COMPILE')
+      gl.Begin('POINTS') gl.Vertex(1, 1) gl.CallList(empty) gl.Vertex(1, 2) gl.End()
+      gl.Begin('POINTS') for i = 1, count do gl.Vertex(i, 1) end gl.End()
+      gl.Begin('TRIANGLES') gl.Vertex(1, 1) gl.CallList(empty)
+      gl.Vertex(2, 1) gl.Vertex(2, 2) gl.End()
+      gl.EndList()
+      gl.CallList(l)
+      gl.DeleteLists(l, 1)
+    end
+  end},
   {'a vertex outside Begin', function() gl.Vertex(1, 2) end},
   {'attribute 0 outside Begin', function() gl.VertexAttrib(0, 1, 2, 3) end},
   {'PopAttrib after', function()
@@ -215,6 +232,7 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
       "an empty Begin held in a list run at once: ok\n",
       "vertices growing in compiled primitives: ok\n",
       "short primitives replayed vertex by vertex: ok\n",
+      "a short primitive after others in a vertex block: ok\n",
       "a vertex outside Begin: Outside Begin in gl.Vertex - OpenGL leaves a vertex outside "
       "Begin and End undefined\n",
       "attribute 0 outside Begin: Outside Begin in gl.VertexAttrib - ",
