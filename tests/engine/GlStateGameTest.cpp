@@ -336,8 +336,10 @@ TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
   // copy under pixel transfer; seeds 5 and 6 reload once with the client
   // attribute stack pushed. Seed 4 meets softpipe's heap fault of the
   // sanitizer build, which is chased apart: seed 10 stands in for it.
+  // Seed 182 copies under a transfer inside a Begin a list left Mesa in,
+  // where Mesa runs the copy and reads before its image (sanitizer build).
   const std::string reload = PressF12Function();
-  for (int seed : {1, 2, 3, 10, 5, 6}) {
+  for (int seed : {1, 2, 3, 10, 5, 6, 182}) {
     SCOPED_TRACE(seed);
     const bool reloads = seed == 5 || seed == 6;
     game_.File("data/wrap.lua", "GL_FUZZ_SEED = " + std::to_string(seed) + "\n" +
