@@ -334,8 +334,8 @@ TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
   ASSERT_FALSE(fuzz.empty());
   // Odd seeds bind framebuffers and set draw and read buffers, even ones
   // copy under pixel transfer; seeds 5 and 6 reload once with the client
-  // attribute stack pushed. Seed 4 meets softpipe's heap fault of the
-  // sanitizer build, which is chased apart: seed 10 stands in for it.
+  // attribute stack pushed. Seed 10 took the place of 4 while 4 met the
+  // stipple's heap fault on softpipe, since mended; both pass now.
   // Seed 182 copies under a transfer inside a Begin a list left Mesa in,
   // where Mesa runs the copy and reads before its image (sanitizer build).
   const std::string reload = PressF12Function();
