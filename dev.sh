@@ -84,7 +84,7 @@ fetch_source() {
 
 # luabind: Debian's binary package is built against Lua 5.2, so we take the
 # source package (with Debian's patches) and compile it against LuaJIT.
-# LuaJIT: Debian's 2.1 snapshot, compiled with a patch of ours
+# LuaJIT: Debian's 2.1 snapshot, compiled with patches of ours
 # (tools/luajit.cmake).
 fetch_sources() {
   fetch_source luabind luabind/luabind.hpp

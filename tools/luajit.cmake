@@ -1,11 +1,16 @@
-# LuaJIT, built from Debian's source package with a patch of ours as a static
+# LuaJIT, built from Debian's source package with patches of ours as a static
 # library that dovrik and the test programs link. The source is fetched by
-# dev.sh into a cache folder, never committed.
+# dev.sh into a cache folder, never committed. Each patch's header says what
+# it changes and where its approach comes from.
 #
 # luajit-trace-exit-gc.patch: a finaliser that fails in the collector step
 # at the exit of a compiled trace made LuaJIT unwind through its own exit
 # handler and crash; the patch protects that step and raises the error from
 # the interpreter, where the script's pcall takes it.
+# luajit-c-stack.patch: calls from C into Lua (a gsub or sort callback,
+# coroutine.resume, lua_call and lua_pcall, metamethods called from C) nest
+# on the C stack, which recursion through them overflowed; the patch bounds
+# their nesting at 200, as Lua 5.1 does, with the error "C stack overflow".
 if(NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/src/luajit.h"
    OR NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
   message(FATAL_ERROR "LuaJIT source not found in ${ORVANE_LUAJIT_SOURCE}: run ./dev.sh")
@@ -13,9 +18,10 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
 
-set(LUAJIT_PATCH "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch")
+set(LUAJIT_PATCHES "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch"
+                   "${CMAKE_SOURCE_DIR}/tools/luajit-c-stack.patch")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${LUAJIT_PATCH}" "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
+             ${LUAJIT_PATCHES} "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
 
 # The sanitizer build hands LuaJIT's heap to the system allocator, so that
 # AddressSanitizer sees our code reach a collected object and LeakSanitizer a
@@ -34,10 +40,14 @@ if(NOT luajit_changelog_head MATCHES "^luajit \\(([^)]+)\\)")
   message(FATAL_ERROR "No version in ${ORVANE_LUAJIT_SOURCE}/debian/changelog")
 endif()
 set(LUAJIT_VERSION "${CMAKE_MATCH_1}")
-file(SHA256 "${LUAJIT_PATCH}" luajit_patch_hash)
-string(SHA256 luajit_copy_id "${LUAJIT_VERSION} ${luajit_patch_hash} ${LUAJIT_XCFLAGS}")
+set(luajit_patch_hashes "")
+foreach(luajit_patch IN LISTS LUAJIT_PATCHES)
+  file(SHA256 "${luajit_patch}" luajit_patch_hash)
+  string(APPEND luajit_patch_hashes " ${luajit_patch_hash}")
+endforeach()
+string(SHA256 luajit_copy_id "${LUAJIT_VERSION}${luajit_patch_hashes} ${LUAJIT_XCFLAGS}")
 set(LUAJIT_COPY "${CMAKE_BINARY_DIR}/luajit-source")
-patched_copy("${ORVANE_LUAJIT_SOURCE}" "${LUAJIT_COPY}" "${luajit_copy_id}" "${LUAJIT_PATCH}"
+patched_copy("${ORVANE_LUAJIT_SOURCE}" "${LUAJIT_COPY}" "${luajit_copy_id}" "${LUAJIT_PATCHES}"
              src dynasm)
 
 # LuaJIT's own makefile builds it as Debian does (amalgamated, -O2), in the

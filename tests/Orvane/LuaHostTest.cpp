@@ -301,6 +301,61 @@ TEST_F(LuaHostDeathTest, AnUnprotectedErrorEndsAtOnceWithItsOwnStatus) {
               "Lua panic: nowhere to go\n+$");
 }
 
+// Recursion through a C function that calls back into Lua with a protected
+// call or a resume of its own, as the host's calls do: past 200 nested calls
+// from C the innermost fails with "C stack overflow", as if the function it
+// called had raised it, rather than raise out of the call or overflow the C
+// stack (which each did, unbounded). The count comes back once they return.
+TEST_F(LuaHost, ProtectedCallsAndResumesFromCNestAtMost200Deep) {
+  Start();
+  struct Case {
+    const char* call;
+    lua_CFunction recurse;  // calls the global recurse through the call
+  };
+  const Case cases[] = {
+      {"lua_pcall",
+       [](lua_State* state) {
+         lua_getglobal(state, "recurse");
+         return lua_pcall(state, 0, 0, 0) == 0 ? 0 : lua_error(state);
+       }},
+      {"lua_cpcall",
+       [](lua_State* state) {
+         const int status = lua_cpcall(
+             state,
+             [](lua_State* inner) {
+               lua_getglobal(inner, "recurse");
+               lua_call(inner, 0, 0);
+               return 0;
+             },
+             nullptr);
+         return status == 0 ? 0 : lua_error(state);
+       }},
+      {"lua_resume",
+       [](lua_State* state) {
+         lua_State* thread = lua_newthread(state);
+         lua_getglobal(thread, "recurse");
+         if (lua_resume(thread, 0) == 0) return 0;
+         lua_xmove(thread, state, 1);
+         return lua_error(state);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    lua_register(L, "through_c", c.recurse);
+    const int top = lua_gettop(L);
+    EXPECT_EQ(Run("function recurse() through_c() end\n"
+                  "return select(2, pcall(recurse))"),
+              "C stack overflow");
+    // 90 deep: the lua_cpcall case makes two calls from C at each.
+    EXPECT_EQ(Run("local depth = 0\n"
+                  "function recurse() depth = depth + 1 if depth < 90 then through_c() end end\n"
+                  "recurse()\n"
+                  "return depth"),
+              "90");
+    EXPECT_EQ(lua_gettop(L), top);
+  }
+}
+
 // The Layer in a real window: the board is drawn only for the boolean true.
 class LayerInWindow : public LuaFixture {
  protected:

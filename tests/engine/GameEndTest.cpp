@@ -396,7 +396,11 @@ TEST_F(Dovrik, GameEndNoFinaliserRunsInsideATextFramesConstructor) {
 // A failing finaliser run by the collector step at the exit of a loop LuaJIT
 // has compiled: its error reaches the script's protection around the loop,
 // however it is protected, and the game goes on; unprotected, it ends the
-// game as an error of UI_Loop. Each frame arms a new finaliser first.
+// game as an error of UI_Loop. Each frame arms a new finaliser first. This is
+// what tools/luajit-trace-exit-gc.patch makes true. Later LuaJIT raises no
+// finaliser's error where the collector step ran: it prints the error and
+// goes on. On such a LuaJIT this test fails, and what the guide says of an
+// error in a __gc outside the close no longer holds.
 TEST_F(Dovrik, GameEndAFinaliserFailingInsideACompiledLoopReachesTheProtectionAroundIt) {
   REQUIRE_DISPLAY();
   const std::string fill =

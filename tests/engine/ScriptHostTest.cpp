@@ -1,6 +1,7 @@
 // What a game's scripts, files and limits may do to the engine that runs
 // them: end it through os.exit at any point, put a FIFO where a file belongs,
-// write past the file-size limit, or make a call the engine refuses.
+// write past the file-size limit, make a call the engine refuses, or recurse
+// through C functions without end.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -244,6 +245,98 @@ TEST_F(Dovrik, ARefusedCallNamesTheScriptLineThatMadeIt) {
                                        std::to_string(quiet + 8) + ": " + c.called_from))
         << run.err;
   }
+}
+
+// Recursion without end along each road by which a C function calls back
+// into Lua. Every such call nests on the C stack, and past 200 of them the
+// innermost raises "C stack overflow". Unbounded, the first four overflowed
+// the C stack (a fault: "Error at Orvane/os", and pcall never returned); the
+// others stopped only at Lua's own stack limit ("stack overflow"), the
+// class operator in the sanitizer build with 6.4 of the 8 MiB stack used.
+constexpr char kRecursionRoads[] = R"(
+local function gsub_function() return (string.gsub('a', 'a', gsub_function)) end
+local index = {}
+setmetatable(index, {__index = function() return (string.gsub('a', 'a', index)) end})
+local function resume()
+  local ok, message = coroutine.resume(coroutine.create(resume))
+  if not ok then error(message, 0) end
+end
+local function wrap() return coroutine.wrap(wrap)() end
+local function sort() table.sort({1, 2}, function() sort() end) end
+local less = {}
+function less.__lt() table.sort({setmetatable({}, less), setmetatable({}, less)}) end
+local printed = setmetatable({}, {__tostring = function(self) print(self) end})
+local function read()
+  local chunk, message = load(function() read() end)
+  if not chunk then error(message, 0) end
+end
+class 'Made'
+function Made:__init() Made() end
+class 'Added'
+function Added:__init() end
+function Added:__add(other) return self + other end
+class 'Read'
+function Read:__init() end
+Read.value = property(function(self) return self.value end)
+roads = {
+  {'gsub with a function', gsub_function},
+  {'gsub with an __index', function() return string.gsub('a', 'a', index) end},
+  {'coroutine.resume', resume},
+  {'coroutine.wrap', wrap},
+  {'a sort comparator', sort},
+  {'__lt called by sort', less.__lt},
+  {'print of a __tostring', function() print(printed) end},
+  {'a load reader', read},
+  {'a class constructor', Made},
+  {'a class operator', function() return Added() + Added() end},
+  {'a class property', function() return Read().value end},
+}
+)";
+
+TEST_F(Dovrik, RecursionThroughCFunctionsRaisesCStackOverflow) {
+  REQUIRE_DISPLAY();
+  // Caught by pcall, in a frame and in a finaliser of the close, after which
+  // the game goes on.
+  game_.File("data/wrap.lua", std::string(kGame) + kRecursionRoads +
+                                  "local function run_roads(where)\n"
+                                  "  for _, road in ipairs(roads) do\n"
+                                  "    print(where .. ': ' .. road[1], pcall(road[2]))\n"
+                                  "  end\n"
+                                  "end\n"
+                                  "keep = newproxy(true)\n"
+                                  "getmetatable(keep).__gc = function() run_roads('close') end\n"
+                                  "local loop = UI_Loop\n"
+                                  "function UI_Loop(ms)\n"
+                                  "  if frames == 1 then run_roads('frame') end\n"
+                                  "  loop(ms)\n"
+                                  "end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* road :
+       {"gsub with a function", "gsub with an __index", "coroutine.resume", "coroutine.wrap",
+        "a sort comparator", "__lt called by sort", "print of a __tostring", "a load reader",
+        "a class constructor", "a class operator", "a class property"}) {
+    for (const char* where : {"frame", "close"}) {
+      EXPECT_THAT(run.err, ContainsRegex(std::string(where) + ": " + road +
+                                         "\tfalse\t[^\n]*C stack overflow\n"))
+          << run.err;
+    }
+  }
+  EXPECT_THAT(run.err, ContainsRegex("gcstep of the last frame\n(.|\n)*lua closed\n(.|\n)*exiting"));
+  EXPECT_THAT(run.err, Not(HasSubstr("Error at")));
+  ExpectNoSanitizerReport(run);
+
+  // Not caught, it ends the game as any error of UI_Loop does: the snapshot
+  // is asked, and the traceback shows where the recursion went.
+  game_.File("data/wrap.lua", std::string(kGame) + kRecursionRoads +
+                                  "function UI_Loop() roads[1][2]() end\n");
+  run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("Crash\n(.|\n)*\\] C stack overflow\n[^\n]*\\] snapshot asked\n"
+                                     "[^\n]*Error at Orvane/core:[0-9]+ - 0\n(.|\n)*"
+                                     "script traceback:\n[^\n]*\\[C\\]: in function 'gsub'\n"))
+      << run.err;
+  EXPECT_THAT(run.err, Not(HasSubstr("Error at Orvane/os")));
 }
 
 }  // namespace
