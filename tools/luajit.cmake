@@ -6,6 +6,9 @@
 # at the exit of a compiled trace made LuaJIT unwind through its own exit
 # handler and crash; the patch protects that step and raises the error from
 # the interpreter, where the script's pcall takes it.
+# luajit-collector-hold.patch: holding the collector and giving it back its
+# threshold as it was, which the standard API cannot, so that a hold adds no
+# collector steps.
 if(NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/src/luajit.h"
    OR NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
   message(FATAL_ERROR "LuaJIT source not found in ${ORVANE_LUAJIT_SOURCE}: run ./dev.sh")
@@ -13,9 +16,10 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
 
-set(LUAJIT_PATCH "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch")
+set(LUAJIT_PATCHES "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch"
+                   "${CMAKE_SOURCE_DIR}/tools/luajit-collector-hold.patch")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${LUAJIT_PATCH}" "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
+             ${LUAJIT_PATCHES} "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
 
 # The sanitizer build hands LuaJIT's heap to the system allocator, so that
 # AddressSanitizer sees our code reach a collected object and LeakSanitizer a
@@ -27,17 +31,21 @@ if(ORVANE_SANITIZE)
 endif()
 
 # The patched copy is keyed on Debian's version of the source (its
-# changelog's first line), the patch and the flags: another version fetched
+# changelog's first line), the patches and the flags: another version fetched
 # to the same folder gets a fresh copy, patch and build.
 file(STRINGS "${ORVANE_LUAJIT_SOURCE}/debian/changelog" luajit_changelog_head LIMIT_COUNT 1)
 if(NOT luajit_changelog_head MATCHES "^luajit \\(([^)]+)\\)")
   message(FATAL_ERROR "No version in ${ORVANE_LUAJIT_SOURCE}/debian/changelog")
 endif()
 set(LUAJIT_VERSION "${CMAKE_MATCH_1}")
-file(SHA256 "${LUAJIT_PATCH}" luajit_patch_hash)
-string(SHA256 luajit_copy_id "${LUAJIT_VERSION} ${luajit_patch_hash} ${LUAJIT_XCFLAGS}")
+set(luajit_patch_hashes "")
+foreach(luajit_patch IN LISTS LUAJIT_PATCHES)
+  file(SHA256 "${luajit_patch}" luajit_patch_hash)
+  string(APPEND luajit_patch_hashes " ${luajit_patch_hash}")
+endforeach()
+string(SHA256 luajit_copy_id "${LUAJIT_VERSION}${luajit_patch_hashes} ${LUAJIT_XCFLAGS}")
 set(LUAJIT_COPY "${CMAKE_BINARY_DIR}/luajit-source")
-patched_copy("${ORVANE_LUAJIT_SOURCE}" "${LUAJIT_COPY}" "${luajit_copy_id}" "${LUAJIT_PATCH}"
+patched_copy("${ORVANE_LUAJIT_SOURCE}" "${LUAJIT_COPY}" "${luajit_copy_id}" "${LUAJIT_PATCHES}"
              src dynasm)
 
 # LuaJIT's own makefile builds it as Debian does (amalgamated, -O2), in the
