@@ -694,6 +694,55 @@ TEST_F(Dovrik, GameEndTheDisplayLostMidGame) {
   }
 }
 
+// An environment variable set for the games started meanwhile.
+class WithEnvironment {
+ public:
+  WithEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* outer = getenv(name)) outer_ = outer;
+    setenv(name, value.c_str(), 1);
+  }
+  ~WithEnvironment() {
+    if (outer_) {
+      setenv(name_, outer_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  WithEnvironment(const WithEnvironment&) = delete;
+  WithEnvironment& operator=(const WithEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> outer_;
+};
+
+// The X server dies the moment SDL has opened its connection, before SDL's
+// first request on it (a preloaded XOpenDisplay kills it): the loss ends
+// the start as it ends a game. Xlib's own I/O handler would end the process
+// with "XIO: fatal IO error" and status 1 there, so the engine's must be in
+// place before SDL connects.
+TEST_F(Dovrik, GameEndTheDisplayLostAsSdlConnects) {
+  game_.File("data/wrap.lua", kGcGame + kSavingSnapshot);
+  OwnXServer server;
+  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+  Outcome run;
+  {
+    WithEnvironment preload("LD_PRELOAD", LOSE_DISPLAY_ON_CONNECT_PATH);
+    // A preloaded library comes before the sanitizers' run time.
+    const char* options = getenv("ASAN_OPTIONS");
+    WithEnvironment sanitizer("ASAN_OPTIONS", std::string(options ? options : "") +
+                                                  ":verify_asan_link_order=0");
+    OnOwnDisplay display(server);
+    run = Start({"--noreport"});
+  }
+  EXPECT_EQ(run.status, StatusesOfTheGuide().display_lost) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("the display's server killed as SDL connected\n(.|\n)*"
+                                     "Lost the connection to the display\n"));
+  for (const char* never : {"XIO", "Error at", "snapshot asked", "Sanitizer", "runtime error:"}) {
+    EXPECT_THAT(run.err, Not(HasSubstr(never))) << run.err;
+  }
+}
+
 // The X server goes away at some moment of the start: before dovrik
 // connects, the game starts as one without a display; from then on, while
 // the window and its GL context are made or in the first frames, the loss
