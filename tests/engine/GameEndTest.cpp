@@ -281,6 +281,7 @@ constexpr char kFfiFinaliserChain[] =
     "  function() return left_body.position.x end,  -- the engine's own property\n"
     "  function() return left_texture:get() end,  -- a method\n"
     "  function() return tostring(left_texture) end,  -- an operator the class lacks\n"
+    "  function() left_texture.__init(left_texture) end,  -- a constructor, through an object\n"
     "  function() return b2.BodyDef.dynamicBody end,  -- a class's constant\n"
     "  function() Later.extra = 1 end,  -- a class's new member\n"
     "  function() return tostring(Later) end,  -- a class's text\n"
@@ -325,7 +326,7 @@ TEST_F(Dovrik, GameEndUserdataMadeByAnFfiFinaliserUseTheEngine) {
   }
   EXPECT_THAT(run.err, HasSubstr("exit round 10: 2 5 2 1024\n"));
   std::string refusals = "the game is closing";
-  for (int call = 2; call <= 5 + 8; ++call) refusals += " / the game is closing";
+  for (int call = 2; call <= 5 + 9; ++call) refusals += " / the game is closing";
   EXPECT_THAT(run.err, ContainsRegex("destroyed unfinalised\n(.|\n)*ffi round 10: " + refusals +
                                      "\n(.|\n)*lua closed\n(.|\n)*exiting\n"))
       << run.err;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdlib>
+
 #include "Orvane/script/collector_hold.h"
 
 namespace {
@@ -59,9 +61,12 @@ TEST(CollectorHold, AddsNoCycles) {
     }
     NewGarbage(held.L());
   }
-  ASSERT_GT(plain.Cycles(), 10);
-  EXPECT_LE(held.Cycles(), plain.Cycles() + 1);
-  EXPECT_GE(held.Cycles(), plain.Cycles() - 1);
+  // Two states count a few percent apart even without a hold: each one
+  // starts a little differently (LuaJIT, for one, seeds its string hashes
+  // at random).
+  ASSERT_GT(plain.Cycles(), 100);
+  EXPECT_LE(std::abs(held.Cycles() - plain.Cycles()), plain.Cycles() / 20)
+      << held.Cycles() << " cycles held, " << plain.Cycles() << " without";
 }
 
 TEST(CollectorHold, RunsNoStepWhileHeldAndKeepsAStoppedCollectorStopped) {
