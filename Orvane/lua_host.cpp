@@ -28,6 +28,7 @@
 #include "Orvane/lgl/lgl_lists.h"
 #include "Orvane/lua_host.h"
 #include "Orvane/perfbar.h"
+#include "Orvane/script/collector_hold.h"
 #include "Orvane/script/lua_random.h"
 #include "Orvane/script/script_args.h"
 #include "Orvane/script/script_classes_lua.h"
@@ -117,14 +118,12 @@ int KeepTraceback(lua_State* state) {
   auto* traceback = static_cast<std::vector<std::string>*>(lua_touserdata(state, lua_upvalueindex(1)));
   // What follows allocates; a collector step here could run a failing
   // finaliser, and an error inside the handler would replace the script's.
-  const bool collecting = lua_gc(state, LUA_GCISRUNNING, 0) != 0;
-  lua_gc(state, LUA_GCSTOP, 0);
+  CollectorHold hold(state);
   try {
     *traceback = ScriptTraceback(state, 1);
   } catch (const std::bad_alloc&) {
     traceback->clear();  // the error itself matters more
   }
-  if (collecting) lua_gc(state, LUA_GCRESTART, 0);
   return 1;
 }
 
@@ -142,7 +141,8 @@ int KeepTraceback(lua_State* state) {
 // round, before its userdata (one set during the close never runs): what they
 // make runs after the marks of every later round, and what luabind destroyed
 // at the last mark it then leaves alone: in the tenth round such a finaliser
-// runs after that mark, and luabind refuses its calls (luabind::torn_down).
+// runs after that mark, and luabind refuses its calls (luabind::torn_down),
+// until luabind::state_closed.
 constexpr int kCloseRounds = 10;
 int gCloseRound = 0;
 
@@ -367,6 +367,8 @@ void InitLua(int argc, char** argv) {
 
 bool IsLuaStateReady() { return gLayer && !gIsClosing; }
 
+bool IsLuaStateClosing() { return gIsClosing; }
+
 void SnapshotLuaState() {
   CallScript("fuckshit", LuaFailure::kStartUp, nullptr, [](lua_State* state) {
     if (lua_isstring(state, -1)) gLuaSnapshot = lua_tostring(state, -1);  // up to a zero byte
@@ -419,6 +421,7 @@ void CloseLua() {
     ScriptTracebackEntry entry(L);
     lua_close(L);
   }
+  luabind::state_closed(L);  // only compares the pointer
   WX_LOG(ORVANE_UNIT, "lua closed");
   L = nullptr;
   gIsClosing = false;

@@ -21,6 +21,8 @@ void SnapshotLuaState();
 void SnapshotLuaStateBeforeTheEnd();
 // The state is set up (wrap_init has run) and not closing.
 bool IsLuaStateReady();
+// From the start of CloseLua until the state is gone: its finalisers run.
+bool IsLuaStateClosing();
 // Runs name from "data/", else from "Orvane/"; ends the process when both fail.
 void RunLuaFile(const std::string& name);
 

@@ -1,12 +1,17 @@
-// What the script pays for the engine's Lua services: the random generator
-// and one call through generic_wrap, as the frame loop makes it.
+// What the script pays for the engine's Lua services: the random generator,
+// one call through generic_wrap as the frame loop makes it, and a script's
+// calls into the engine through the script binding.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
+#include <unistd.h>
+
+#include <string>
 
 #include "Orvane/core.h"
 #include "Orvane/lua_host.h"
 #include "Orvane/script/lua_random.h"
+#include "TempTree.h"
 
 namespace {
 
@@ -53,5 +58,64 @@ void BM_CallThroughGenericWrap(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CallThroughGenericWrap);
+
+// A state made as the engine makes it (InitLua), from a wrap.lua in a folder
+// of its own, without a window; closed as the engine closes it.
+class EngineState {
+ public:
+  explicit EngineState(const std::string& script) {
+    if (!getcwd(old_cwd_, sizeof old_cwd_) || chdir(folder_.path().c_str()) != 0) abort();
+    folder_.Dir("data");
+    folder_.File("data/wrap.lua", "function generic_wrap(f, ...) return f(...) end\n"
+                                  "function wrap_init() end\n" + script);
+    gRootTableau = new TableauFrame();
+    gScreenWidth = 1024;
+    gScreenHeight = 768;
+    char name[] = "dovrik";
+    char* argv[] = {name, nullptr};
+    InitLua(1, argv);
+  }
+  ~EngineState() {
+    CloseLua();
+    delete gRootTableau;
+    gRootTableau = nullptr;
+    if (chdir(old_cwd_) != 0) abort();
+  }
+  EngineState(const EngineState&) = delete;
+  EngineState& operator=(const EngineState&) = delete;
+
+ private:
+  TempTree folder_;
+  char old_cwd_[4096];
+};
+
+constexpr int kCallsPerRun = 1000;
+
+// Runs the script's global `run` with kCallsPerRun; reports the time of one
+// of its calls into the engine (the loop's own share included).
+void RunCalls(benchmark::State& state) {
+  for (auto _ : state) {
+    lua_getglobal(L, "run");
+    lua_pushnumber(L, kCallsPerRun);
+    lua_call(L, 1, 0);
+  }
+  state.counters["per_call"] = benchmark::Counter(
+      double(state.iterations()) * kCallsPerRun, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A function of the global module, with no arguments.
+void BM_EngineFunctionFromScript(benchmark::State& state) {
+  EngineState engine("function run(n) local f = GetScreenX for i = 1, n do f() end end\n");
+  RunCalls(state);
+}
+BENCHMARK(BM_EngineFunctionFromScript);
+
+// A property of a bound class: a b2.Vec2's x.
+void BM_EnginePropertyFromScript(benchmark::State& state) {
+  EngineState engine("local v = b2.Vec2(1, 2)\n"
+                     "function run(n) local x for i = 1, n do x = v.x end end\n");
+  RunCalls(state);
+}
+BENCHMARK(BM_EnginePropertyFromScript);
 
 }  // namespace

@@ -11,6 +11,9 @@
 # coroutine.resume, lua_call and lua_pcall, metamethods called from C) nest
 # on the C stack, which recursion through them overflowed; the patch bounds
 # their nesting at 200, as Lua 5.1 does, with the error "C stack overflow".
+# luajit-collector-hold.patch: holding the collector and giving it back its
+# threshold as it was, which the standard API cannot, so that a hold adds no
+# collector steps.
 if(NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/src/luajit.h"
    OR NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
   message(FATAL_ERROR "LuaJIT source not found in ${ORVANE_LUAJIT_SOURCE}: run ./dev.sh")
@@ -19,7 +22,8 @@ endif()
 include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
 
 set(LUAJIT_PATCHES "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch"
-                   "${CMAKE_SOURCE_DIR}/tools/luajit-c-stack.patch")
+                   "${CMAKE_SOURCE_DIR}/tools/luajit-c-stack.patch"
+                   "${CMAKE_SOURCE_DIR}/tools/luajit-collector-hold.patch")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${LUAJIT_PATCHES} "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
 
@@ -33,7 +37,7 @@ if(ORVANE_SANITIZE)
 endif()
 
 # The patched copy is keyed on Debian's version of the source (its
-# changelog's first line), the patch and the flags: another version fetched
+# changelog's first line), the patches and the flags: another version fetched
 # to the same folder gets a fresh copy, patch and build.
 file(STRINGS "${ORVANE_LUAJIT_SOURCE}/debian/changelog" luajit_changelog_head LIMIT_COUNT 1)
 if(NOT luajit_changelog_head MATCHES "^luajit \\(([^)]+)\\)")

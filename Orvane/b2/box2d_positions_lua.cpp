@@ -15,11 +15,22 @@
 // When the body goes, its object loses the kept view, and the view gets
 // luabind's own metatable back: every read reaches the checked getters
 // again, which fail "body", and nothing reads the freed memory.
+//
+// While the state closes, the close finalises the view, the body's world
+// and the script's savers in whatever order their objects came, and a
+// saver may still read a view it kept. Once the view's own finaliser has
+// run (luabind's object is gone), its x and y still read the body while it
+// lives; once the body is gone, every read is a Lua error, which ends only
+// the finaliser that made it, where a failed check would end the game.
 #include <lua.hpp>
 #include <luabind/detail/garbage_collector.hpp>
 #include <luabind/luabind.hpp>
 
+#include <cstring>
+
 #include "Orvane/b2/box2d.h"
+#include "Orvane/lua_host.h"
+#include "Orvane/script/collector_hold.h"
 #include "Orvane/script/script_args.h"
 
 namespace {
@@ -33,6 +44,9 @@ constexpr char kOwnTableMetatablesKey = 0;  // per class table: its own tables' 
 constexpr char kClassKey = 0;  // in an own tables' metatable: the class table
 constexpr char kObjectKey = 0;  // in an own table: its object
 constexpr char kPositionNameKey = 0;  // the string "position"
+constexpr char kFinaliseViewKey = 0;  // a position view's __gc (FinaliseView)
+constexpr char kGoneViewMetatableKey = 0;  // a view whose body is gone, while the state closes
+constexpr char kFinalisedViewKey = 0;  // in a finalised view's metatable
 
 void PushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }
 
@@ -146,15 +160,17 @@ void PushGuardedMetatable(lua_State* L, int object) {
 }
 
 // Called with ffi.cast and luabind's __index; returns a function that makes
-// the __index of a position view from the address of the position.
+// the __index of a position view from the address of the position. Its
+// upvalue `others` answers the other members.
 constexpr char kReaderFactory[] =
     "local cast, luabind_index = ...\n"
     "return function(address)\n"
     "  local p = cast('const float *', address)\n"
+    "  local others = luabind_index\n"
     "  return function(view, key)\n"
     "    if key == 'x' then return p[0] end\n"
     "    if key == 'y' then return p[1] end\n"
-    "    return luabind_index(view, key)\n"
+    "    return others(view, key)\n"
     "  end\n"
     "end\n";
 
@@ -173,7 +189,75 @@ void ReadFromMemory(lua_State* L, int view, const b2Vec2& position) {
   lua_remove(L, -2);
   lua_insert(L, -2);
   lua_setfield(L, -2, "__index");
+  PushKept(L, kFinaliseViewKey);
+  lua_setfield(L, -2, "__gc");
   lua_setmetatable(L, view);
+}
+
+// Raises the error at the script's line, as the module's other refusals.
+int Refuse(lua_State* L, const char* why) {
+  lua_pushstring(L, (ScriptLine(L) + why).c_str());
+  return lua_error(L);
+}
+
+int RefuseGoneView(lua_State* L) { return Refuse(L, "b2: the body of this position is gone"); }
+
+int RefuseFinalisedView(lua_State* L) {
+  return Refuse(L, "b2: this position's finaliser has run: only its x and y can be read");
+}
+
+// Pushes a new metatable for a view that luabind no longer knows, with the
+// __index on top of the stack (popped), protected as luabind's are; the
+// view's other operations are Lua's own for userdata.
+void PushViewMetatable(lua_State* L) {
+  lua_newtable(L);
+  lua_insert(L, -2);
+  lua_setfield(L, -2, "__index");
+  lua_pushboolean(L, true);
+  lua_setfield(L, -2, "__metatable");
+}
+
+// The __gc of a position view that reads from memory, while the state
+// closes (before, the body's cache holds the view; once the body is gone
+// outside the close, the view has luabind's metatable back). Upvalue 1:
+// luabind's __gc, which destroys the object and leaves no metatable. The
+// view then keeps reading x and y while its body lives, and nothing else;
+// once its body is gone, it refuses everything.
+int FinaliseView(lua_State* L) {
+  lua_settop(L, 1);
+  if (!lua_getmetatable(L, 1)) return 0;
+  PushKept(L, kGoneViewMetatableKey);
+  const bool gone = lua_rawequal(L, -1, -2);
+  lua_pop(L, 1);
+  lua_getfield(L, -1, "__index");  // the reader, while the body lives
+  lua_remove(L, -2);
+  // luabind's finaliser looks members up through __index.
+  PushKept(L, kLuabindMetatableKey);
+  lua_setmetatable(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_call(L, 1, 0);
+  if (gone) {
+    PushKept(L, kGoneViewMetatableKey);
+    lua_setmetatable(L, 1);
+    return 0;
+  }
+  // The reader's other members reached luabind's object, now gone.
+  const int reader = lua_gettop(L);
+  for (int i = 1; const char* name = lua_getupvalue(L, reader, i); ++i) {
+    lua_pop(L, 1);
+    if (strcmp(name, "others") == 0) {
+      lua_pushcfunction(L, &RefuseFinalisedView);
+      lua_setupvalue(L, reader, i);
+      break;
+    }
+  }
+  PushViewMetatable(L);
+  PushKey(L, kFinalisedViewKey);
+  lua_pushboolean(L, true);
+  lua_rawset(L, -3);
+  lua_setmetatable(L, 1);
+  return 0;
 }
 
 // Pushes the metatable of the module's own tables of the class whose table
@@ -254,6 +338,17 @@ void PrepareFastPositionReads(lua_State* L) {
   luabind::object(L, b2Vec2(0, 0)).push(L);
   PushLuabindMetatable(L, lua_gettop(L));
   const int luabind_metatable = lua_gettop(L);
+  lua_getfield(L, luabind_metatable, "__gc");
+  lua_pushcclosure(L, &FinaliseView, 1);
+  KeepTop(L, kFinaliseViewKey);
+  lua_pushcfunction(L, &RefuseGoneView);
+  PushViewMetatable(L);
+  lua_pushcfunction(L, &RefuseGoneView);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushvalue(L, -2);
+  lua_setfield(L, -2, "__gc");
+  KeepTop(L, kGoneViewMetatableKey);
+  lua_pop(L, 2);
   // As a script would load it, before any script runs.
   lua_getglobal(L, "require");
   lua_pushliteral(L, "ffi");
@@ -267,26 +362,10 @@ void PrepareFastPositionReads(lua_State* L) {
   lua_settop(L, top);
 }
 
-// No collector step while the position is read: a step may run a finaliser
-// that reads the same position, which would then find the view and the
-// tables this read is still making half made, or make them a second time.
-// A collector that was stopped (as while the state closes) stays stopped.
-class CollectorHold {
- public:
-  explicit CollectorHold(lua_State* L) : L_(L), running_(lua_gc(L, LUA_GCISRUNNING, 0) != 0) {
-    if (running_) lua_gc(L_, LUA_GCSTOP, 0);
-  }
-  ~CollectorHold() {
-    if (running_) lua_gc(L_, LUA_GCRESTART, 0);
-  }
-  CollectorHold(const CollectorHold&) = delete;
-  CollectorHold& operator=(const CollectorHold&) = delete;
-
- private:
-  lua_State* L_;
-  bool running_;
-};
-
+// No collector step while the position is read (CollectorHold): a step may
+// run a finaliser that reads the same position, which would then find the
+// view and the tables this read is still making half made, or make them a
+// second time.
 int ReadBodyPosition(lua_State* L) {
   // The body's class may be gone: a finaliser can run after the close
   // destroyed it.
@@ -324,9 +403,21 @@ BodyPositionCache::~BodyPositionCache() {
     }
   }
   if (lua_State* L = view.State()) {
-    view.Push(L);
-    PushLuabindMetatable(L, lua_gettop(L));
-    lua_setmetatable(L, -2);
-    lua_pop(L, 1);
+    if (view.Push(L)) {
+      // A view that luabind's own finaliser destroyed has no metatable left.
+      if (lua_getmetatable(L, -1)) {
+        PushKey(L, kFinalisedViewKey);
+        lua_rawget(L, -2);
+        const bool finalised = lua_toboolean(L, -1);
+        lua_pop(L, 2);
+        if (finalised || IsLuaStateClosing()) {
+          PushKept(L, kGoneViewMetatableKey);
+        } else {
+          PushLuabindMetatable(L, lua_gettop(L));
+        }
+        lua_setmetatable(L, -2);
+      }
+      lua_pop(L, 1);
+    }
   }
 }

@@ -193,24 +193,121 @@ TEST_F(Dovrik, GameEndFinalisersUseTheEngineAtAReload) {
   }
 }
 
+// Lua: a body's position kept from the game, as the guide's b2 example
+// keeps it, and savers that read it at the close, made before the world,
+// between the world and the position, and after the position. The close
+// finalises the newest first: the first saver runs before the position's
+// own finaliser, the second after it and before the world's, the third
+// after the world's.
+constexpr char kKeptPosition[] =
+    "local function saver(name)\n"
+    "  return gc(function()\n"
+    "    local _, x, y = pcall(function() return position.x, position.y end)\n"
+    "    local _, length = pcall(function() return position:Length() end)\n"
+    "    print(string.format('%s %s: %s %s / %s', label, name, tostring(x), tostring(y),\n"
+    "                        tostring(length)))\n"
+    "  end)\n"
+    "end\n"
+    "early = saver('made before the world')\n"
+    "world = b2.World(b2.Vec2(0, -10), true)\n"
+    "local def = b2.BodyDef()\n"
+    "def.type = b2.BodyDef.dynamicBody\n"
+    "def.position = b2.Vec2(3, 4)\n"
+    "local crate = world:CreateBody(def)\n"
+    "middle = saver('made before the position')\n"
+    "position = crate.position\n"
+    "late = saver('made after the position')\n";
+
+// Each saver reads the position while the body lives, whether the
+// position's own finaliser has run or not (then only x and y), and gets a
+// Lua error once the close has taken the world; nothing ends the game, on
+// every road that closes the state.
+TEST_F(Dovrik, GameEndAPositionKeptFromTheGameReadsAtTheClose) {
+  REQUIRE_DISPLAY();
+  struct Road {
+    const char* name;
+    std::string game;
+    int status;
+    std::vector<const char*> labels;
+  };
+  const Road roads[] = {
+      {"TriggerExit", "label = 'exit'\nfunction UI_Loop() TriggerExit() end\n", 0, {"exit"}},
+      {"F12", ReloadOnceThenExit("reload"), 0, {"reload", "exit"}},
+      {"os.exit(7, true)", "label = 'exit'\nfunction UI_Loop() os.exit(7, true) end\n", 7, {"exit"}},
+  };
+  const std::string gone = "[^\n]*: b2: the body of this position is gone";
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    std::filesystem::remove(game_.path() + "/runs");
+    game_.File("data/wrap.lua", kGcGame + road.game + kKeptPosition);
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, road.status) << run.err;
+    for (const std::string label : road.labels) {
+      EXPECT_THAT(run.err, ContainsRegex(
+                               "lua closing\n(.|\n)*" + label + " made after the position: 3 4 / 5\n"
+                               "(.|\n)*" + label + " made before the position: 3 4 / [^\n]*: b2: "
+                               "this position's finaliser has run: only its x and y can be read\n"
+                               "(.|\n)*" + label + " made before the world: " + gone + " nil / " +
+                               gone + "\n"))
+          << run.err;
+    }
+    for (const char* never : {"Error at", "AddressSanitizer", "runtime error:"}) {
+      EXPECT_THAT(run.err, Not(HasSubstr(never))) << run.err;
+    }
+  }
+}
+
 // Lua: an FFI finaliser, which the close runs before the first round's
 // userdata, starts a chain of userdata finalisers. What it makes runs after
 // the mark of each later round, so the chain's finaliser of the tenth round
 // runs after the close destroyed the engine's functions and classes: its
-// engine calls are refused, every one of them.
+// engine calls are refused, every one of them. There it also uses what the
+// game and the tenth round's own chain made before that mark, one way into
+// the destroyed engine each.
 constexpr char kFfiFinaliserChain[] =
     "local ffi = require('ffi')\n"
+    "pending_class = class 'Pending'\n"
+    "local answer = engine_answer\n"
+    "function engine_answer(round)\n"
+    "  if round == 10 and not left_world then\n"
+    "    left_world = b2.World(b2.Vec2(0, -10), true)\n"
+    "    left_body = left_world:CreateBody(b2.BodyDef())\n"
+    "    local _ = left_body.position.x\n"
+    "    left_texture = GlTexture()\n"
+    "  end\n"
+    "  return answer(round)\n"
+    "end\n"
+    "local leftovers = {\n"
+    "  function() return left_body.position.x end,  -- the engine's own property\n"
+    "  function() return left_texture:get() end,  -- a method\n"
+    "  function() return tostring(left_texture) end,  -- an operator the class lacks\n"
+    "  function() left_texture.__init(left_texture) end,  -- a constructor, through an object\n"
+    "  function() return b2.BodyDef.dynamicBody end,  -- a class's constant\n"
+    "  function() Later.extra = 1 end,  -- a class's new member\n"
+    "  function() return tostring(Later) end,  -- a class's text\n"
+    "  function() class 'Latest' end,  -- a new class\n"
+    "  function() pending_class(Later) end,  -- a class's base\n"
+    "}\n"
     "function ffi_chain(round)\n"
     "  return gc(function()\n"
+    "    local calls = {function() return engine_answer(round) end, GetScreenX,\n"
+    "                   function() return b2.Vec2(1, 2).x end,\n"
+    "                   function() return TextFrame_Make('late'):GetText() end,\n"
+    "                   function() return Later(3).n end}\n"
+    "    if round == 10 then\n"
+    "      for _, call in ipairs(leftovers) do calls[#calls + 1] = call end\n"
+    "    end\n"
     "    local answers = {}\n"
-    "    for i, call in ipairs({function() return engine_answer(round) end, GetScreenX,\n"
-    "                           function() return b2.Vec2(1, 2).x end,\n"
-    "                           function() return TextFrame_Make('late'):GetText() end,\n"
-    "                           function() return Later(3).n end}) do\n"
+    "    for i, call in ipairs(calls) do\n"
     "      local ok, answer = pcall(call)\n"
     "      answers[i] = tostring(answer):gsub('^.*: ', '')\n"
     "    end\n"
     "    print('ffi round ' .. round .. ': ' .. table.concat(answers, ' / '))\n"
+    "    -- What the engine gives without its binding library answers on.\n"
+    "    gl.Enable('FOG')\n"
+    "    math.randomseed(7)\n"
+    "    print(string.format('ffi round %d without the binding: %s %s %d', round,\n"
+    "                        gl.GetError(), type(toaddress({})), math.random(1)))\n"
     "    ffi_chained = ffi_chain(round + 1)\n"
     "  end)\n"
     "end\n"
@@ -228,10 +325,12 @@ TEST_F(Dovrik, GameEndUserdataMadeByAnFfiFinaliserUseTheEngine) {
                                    ": 2 5 2 1024 / 1024 / 1 / late / 3\n"));
   }
   EXPECT_THAT(run.err, HasSubstr("exit round 10: 2 5 2 1024\n"));
-  const std::string refused = "the game is closing";
-  EXPECT_THAT(run.err, ContainsRegex("destroyed unfinalised\n(.|\n)*ffi round 10: " + refused +
-                                     " / " + refused + " / " + refused + " / " + refused + " / " +
-                                     refused + "\n(.|\n)*lua closed\n(.|\n)*exiting\n"));
+  std::string refusals = "the game is closing";
+  for (int call = 2; call <= 5 + 9; ++call) refusals += " / the game is closing";
+  EXPECT_THAT(run.err, ContainsRegex("destroyed unfinalised\n(.|\n)*ffi round 10: " + refusals +
+                                     "\n(.|\n)*lua closed\n(.|\n)*exiting\n"))
+      << run.err;
+  EXPECT_THAT(run.err, HasSubstr("ffi round 10 without the binding: NO_ERROR string 1\n"));
   EXPECT_THAT(run.err, Not(HasSubstr("ffi round 11")));
 }
 
@@ -597,6 +696,55 @@ TEST_F(Dovrik, GameEndTheDisplayLostMidGame) {
     for (const char* never : {"XIO", "lua closing", "exiting", "Error at", "Sanitizer"}) {
       EXPECT_THAT(run.err, Not(HasSubstr(never)));
     }
+  }
+}
+
+// An environment variable set for the games started meanwhile.
+class WithEnvironment {
+ public:
+  WithEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* outer = getenv(name)) outer_ = outer;
+    setenv(name, value.c_str(), 1);
+  }
+  ~WithEnvironment() {
+    if (outer_) {
+      setenv(name_, outer_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  WithEnvironment(const WithEnvironment&) = delete;
+  WithEnvironment& operator=(const WithEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> outer_;
+};
+
+// The X server dies the moment SDL has opened its connection, before SDL's
+// first request on it (a preloaded XOpenDisplay kills it): the loss ends
+// the start as it ends a game. Xlib's own I/O handler would end the process
+// with "XIO: fatal IO error" and status 1 there, so the engine's must be in
+// place before SDL connects.
+TEST_F(Dovrik, GameEndTheDisplayLostAsSdlConnects) {
+  game_.File("data/wrap.lua", kGcGame + kSavingSnapshot);
+  OwnXServer server;
+  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+  Outcome run;
+  {
+    WithEnvironment preload("LD_PRELOAD", LOSE_DISPLAY_ON_CONNECT_PATH);
+    // A preloaded library comes before the sanitizers' run time.
+    const char* options = getenv("ASAN_OPTIONS");
+    WithEnvironment sanitizer("ASAN_OPTIONS", std::string(options ? options : "") +
+                                                  ":verify_asan_link_order=0");
+    OnOwnDisplay display(server);
+    run = Start({"--noreport"});
+  }
+  EXPECT_EQ(run.status, StatusesOfTheGuide().display_lost) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("the display's server killed as SDL connected\n(.|\n)*"
+                                     "Lost the connection to the display\n"));
+  for (const char* never : {"XIO", "Error at", "snapshot asked", "Sanitizer", "runtime error:"}) {
+    EXPECT_THAT(run.err, Not(HasSubstr(never))) << run.err;
   }
 }
 

@@ -306,7 +306,10 @@ const Example kExamples[] = {
     {.name = "b2-bounce", .log = "\\] 5 hits, highest after the first 1.53 m\n"},
     {.name = "b2-refused",
      .log = "false\t[^\n]*b2.World:Step: timeStep must be a number from 0 to 10, not nan\n"},
-    {.name = "save-at-close", .log = "lua closing\n(.|\n)*saved; thumbnail false\n(.|\n)*lua closed\n"},
+    // The b2 example's crate, at rest, saved as the close begins.
+    {.name = "save-at-close",
+     .before = "b2-world",
+     .log = "lua closing\n(.|\n)*saved 1.60691e-08 0.514931; thumbnail false\n(.|\n)*lua closed\n"},
 };
 
 // Test names and messages show an example by its name.

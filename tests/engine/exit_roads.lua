@@ -2,7 +2,10 @@
 -- random: in collections during the game, and in every round of the closes
 -- of the state (an F12 reload first, for some seeds, then the end), and in
 -- chains an FFI finaliser begins, which run past the close's last round
--- (where the engine refuses its calls). The roads:
+-- (where the engine refuses its calls). Finalisers also read bodies'
+-- positions that the game keeps: the body's position while it lives, and
+-- at the close, once the close has taken the body's world, a Lua error.
+-- The roads:
 -- the player closes the window, TriggerExit, os.exit with and without closing
 -- the state first, an error in a callback, an error in a finaliser, and
 -- os.exit in a finaliser of the final close. SEED is set by the test
@@ -61,6 +64,25 @@ end
 -- the read's allocations run read too.
 local reading
 
+-- Positions kept with their worlds, which keep the bodies in the game; and
+-- whether the game is on its way to a close, where the worlds go in any
+-- order.
+kept = {}
+local ending = false
+local function keep(world, body, x, y)
+  kept[#kept + 1] = {world = world, position = body.position, x = x, y = y}
+end
+local function read_kept()
+  if #kept == 0 then return end
+  local k = kept[math.random(#kept)]
+  local ok, x, y = pcall(function() return k.position.x, k.position.y end)
+  if ok then
+    check(x == k.x and y == k.y, 'kept position')
+  else
+    check(ending and x:find('b2: the body of this position is gone', 1, true), 'kept position: ' .. x)
+  end
+end
+
 -- What a finaliser may do: each an engine call whose answer the game knows.
 local actions = {
   function() local v = b2.Vec2(1, 2) check(v.x + v.y == 3, 'b2.Vec2') end,
@@ -73,7 +95,7 @@ local actions = {
     reading = body
     check(body.position.y == 2, 'position')
     reading = outer
-    if math.random(2) == 1 then world:DestroyBody(body) end
+    if math.random(2) == 1 then world:DestroyBody(body) else keep(world, body, 0, 2) end
   end,
   function() check(Later(4).n == 4, 'class made later') end,
   function() local t = TextFrame_Make('gc') t:SetText('bye') t:Render() check(t:GetText() == 'bye', 'text') end,
@@ -91,6 +113,7 @@ local actions = {
   function() PlaySound_Core('blip', 0.5) end,
   function() local source = ControlSound_Core('blip', 0.5, true) if math.random(2) == 1 then source:Stop() end end,
   function() collectgarbage('step', 1) end,
+  read_kept,
 }
 local screenshots = 0
 local function act()
@@ -127,13 +150,17 @@ end
 class 'Later'
 function Later:__init(n) self.n = n end
 
--- Worlds whose bodies' positions were read, left to the close.
+-- Worlds whose bodies' positions were read, left to the close; some of the
+-- positions kept.
 worlds = {}
 for i = 1, math.random(0, 3) do
   local world = b2.World(b2.Vec2(0, -10), true)
-  for _ = 1, math.random(3) do
-    local body = world:CreateBody(b2.BodyDef())
+  for j = 1, math.random(3) do
+    local def = b2.BodyDef()
+    def.position = b2.Vec2(i, j)
+    local body = world:CreateBody(def)
     local _ = body.position.x
+    if math.random(2) == 1 then keep(world, body, i, j) end
   end
   worlds[i] = world
 end
@@ -155,10 +182,14 @@ function UI_Loop()
     return
   end
   if reload then
-    if frames == 3 then PressF12() end
+    if frames == 3 then
+      ending = true
+      PressF12()
+    end
     return
   end
   if frames < road_frame then return end
+  ending = true
   local name = road[1]
   if name == 'close-window' then
     closing_sent = true
