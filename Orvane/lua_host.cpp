@@ -112,7 +112,10 @@ bool LoadAndRun(const std::string& path, std::vector<std::string>* traceback) {
 }
 
 // The error handler of CallProtected: by the time lua_pcall returns, the
-// stack where the error was raised is gone. Level 0 is this handler.
+// stack where the error was raised is gone. Level 0 is this handler. A
+// message that carries a traceback got it where the error was raised: a
+// generic_wrap that adds one raises the error anew from its own line, all
+// the stack here still shows.
 int KeepTraceback(lua_State* state) {
   auto* traceback = static_cast<std::vector<std::string>*>(lua_touserdata(state, lua_upvalueindex(1)));
   // What follows allocates; a collector step here could run a failing
@@ -120,7 +123,9 @@ int KeepTraceback(lua_State* state) {
   const bool collecting = lua_gc(state, LUA_GCISRUNNING, 0) != 0;
   lua_gc(state, LUA_GCSTOP, 0);
   try {
-    *traceback = ScriptTraceback(state, 1);
+    std::vector<std::string> carried;
+    if (lua_type(state, 1) == LUA_TSTRING) carried = TracebackInMessage(lua_tostring(state, 1));
+    *traceback = carried.empty() ? ScriptTraceback(state, 1) : std::move(carried);
   } catch (const std::bad_alloc&) {
     traceback->clear();  // the error itself matters more
   }

@@ -151,9 +151,10 @@ TEST_F(Dovrik, AFileThereButRefusedIsNamedWithTheReason) {
   EXPECT_THAT(run.err, testing::Not(HasSubstr("start it in the game's folder")));
 }
 
-// A call no overload takes raises Lua's own argument error naming the
-// argument and the script's line, whichever generic_wrap passes it on: the
-// one-line one, or the guide's with a traceback.
+// A call no overload takes raises luabind's list of candidates, then Lua's
+// own argument error naming the argument and the script's line, whichever
+// generic_wrap passes it on: the one-line one, or the guide's with a
+// traceback.
 TEST_F(Dovrik, AnEngineCallWithWrongArgumentsNamesTheArgumentAndTheLine) {
   REQUIRE_DISPLAY();
   struct Case {
@@ -176,8 +177,9 @@ TEST_F(Dovrik, AnEngineCallWithWrongArgumentsNamesTheArgumentAndTheLine) {
   };
   const std::string traceback_wrap =
       "function generic_wrap(f, ...)\n"
-      "  local results = { xpcall(f, debug.traceback, ...) }\n"
-      "  if not results[1] then error(results[2], 0) end\n"
+      "  local co = coroutine.create(f)\n"
+      "  local results = { coroutine.resume(co, ...) }\n"
+      "  if not results[1] then error(debug.traceback(co, results[2]), 0) end\n"
       "  return unpack(results, 2, table.maxn(results))\n"
       "end\n";
   for (const std::string& wrap : {std::string(), traceback_wrap}) {
@@ -189,10 +191,13 @@ TEST_F(Dovrik, AnEngineCallWithWrongArgumentsNamesTheArgumentAndTheLine) {
       const std::string line = std::to_string(LinesOf(head.c_str()) + 2);
       const size_t crash = run.err.find("] Crash\n");
       ASSERT_NE(crash, std::string::npos) << run.err;
-      EXPECT_NE(run.err.find("data/wrap.lua:" + line + ": " + c.named + "\n", crash),
-                std::string::npos)
-          << run.err;
-      EXPECT_EQ(run.err.find("No matching overload found"), std::string::npos) << run.err;
+      // The message's first line, the forms on lines of their own, then the
+      // description.
+      const size_t first = run.err.find("] No matching overload found, candidates:\n", crash);
+      ASSERT_NE(first, std::string::npos) << run.err;
+      const size_t named = run.err.find("\ndata/wrap.lua:" + line + ": " + c.named + "\n", first);
+      ASSERT_NE(named, std::string::npos) << run.err;
+      EXPECT_EQ(run.err.substr(first, named - first).find("\n["), std::string::npos) << run.err;
     }
   }
 }
