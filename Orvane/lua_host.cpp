@@ -438,6 +438,11 @@ void Layer::Render() const {
   CallScript("render", LuaFailure::kPerFrame, nullptr, [&](lua_State* state) {
     board = lua_type(state, -1) == LUA_TBOOLEAN && lua_toboolean(state, -1);
   });
+  if (HasCurrentContext()) {
+    LogBeginLeftOpen("render returned",
+                     "OpenGL draws nothing else until one comes, text frames and the frame-time "
+                     "bars included");
+  }
   if (board) {
     // A 10 x 4 board around the centre, to show that render runs at all.
     const int c = gScreenWidth / 20;

@@ -17,6 +17,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "Orvane/lgl/lgl_arrays.h"
+#include "Orvane/lgl/lgl_lists.h"
 #include "Wexel/Base.h"
 
 #define ORVANE_UNIT "Orvane/core"
@@ -199,4 +201,17 @@ void LogMissingScriptFunction(lua_State* L, const char* function) {
            lua_typename(L, type), WhenCalled(name), hint.c_str());
     return;
   }
+}
+
+void LogBeginLeftOpen(const char* what, const char* effect) {
+  static bool logged = false;  // the first tells it all
+  if (logged || !lgl::OpenGlInsideBegin()) return;
+  logged = true;
+  const lgl::BeginSite site = lgl::EnteredBegin();
+  std::string entered = "a Begin";
+  if (site.call) {
+    entered = std::string("the Begin entered by ") + site.call;
+    if (site.line > 0) entered += Format(" at %s:%d", site.source, site.line);
+  }
+  WX_LOG(ORVANE_UNIT, "%s inside %s, with no gl.End yet: %s", what, entered.c_str(), effect);
 }

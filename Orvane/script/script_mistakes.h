@@ -16,3 +16,9 @@ void LogMissingScriptFunction(lua_State* L, const char* function);
 // number)", or "file:12: 'GetScreenX' takes 0 argument(s), not 1".
 // Process-wide; once is enough, more do no harm.
 void RegisterRefusedCallMessages();
+
+// Once per game, when OpenGL is inside a Begin that the script entered and
+// has not ended: logs `what` happened inside it ("render returned", "A text
+// frame was drawn"), where the script entered it, and what that costs
+// (`effect`). Changes nothing else.
+void LogBeginLeftOpen(const char* what, const char* effect);
