@@ -238,6 +238,9 @@ TEST_F(Dovrik, AnEngineCallWithWrongArgumentsNamesTheArgumentAndTheLine) {
       "  local co = coroutine.create(f)\n"
       "  local results = { coroutine.resume(co, ...) }\n"
       "  if not results[1] then error(debug.traceback(co, results[2]), 0) end\n"
+      "  if coroutine.status(co) ~= \"dead\" then\n"
+      "    error(debug.traceback(co, \"attempt to yield from outside a coroutine\"), 0)\n"
+      "  end\n"
       "  return unpack(results, 2, table.maxn(results))\n"
       "end\n";
   for (const std::string& wrap : {std::string(), traceback_wrap}) {

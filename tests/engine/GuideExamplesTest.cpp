@@ -404,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(GuideAlone, GuideExample, testing::ValuesIn(Examples(tr
 // The guide's generic_wrap with a traceback keeps where the game failed:
 // in the message, and in the report's stack entry, which would otherwise
 // name the wrapper's own line that raised the error anew; after a stack
-// overflow too, and for a failed check of an engine function.
+// overflow too, for a failed check of an engine function, and for a yield.
 TEST_F(Dovrik, TheGuidesTracebackWrapKeepsTheFailingLine) {
   REQUIRE_DISPLAY();
   std::string wrap;
@@ -432,6 +432,9 @@ TEST_F(Dovrik, TheGuidesTracebackWrapKeepsTheFailingLine) {
        {in_deep, in_deep}},
       {"b2.World(b2.Vec2(0, -10), true):DestroyBody(nil)", "",
        {"\\[C\\]: in function 'DestroyBody'", in_loop}},
+      // As without the wrapper, a yield has no coroutine of the script's own.
+      {"coroutine.yield()", "attempt to yield from outside a coroutine\nstack traceback:\n\t",
+       {"\\[C\\]: in function 'yield'", in_loop}},
   };
   for (const Case& c : cases) {
     game_.File("data/wrap.lua", head + "function UI_Loop(ms)\n  " + c.call + "\nend\n");
