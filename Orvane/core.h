@@ -68,6 +68,10 @@ std::string debugstack_annotated(lua_State* L);
 // first; the middle of a deep stack is left out ("...") as in Lua's own
 // traceback.
 std::vector<std::string> ScriptTraceback(lua_State* state, int first_level = 0);
+// The traceback a message carries, as debug.traceback and
+// debugstack_annotated write it after a line "stack traceback:", innermost
+// first; empty when it carries none.
+std::vector<std::string> TracebackInMessage(const std::string& message);
 // The lines a failure prints for a script traceback.
 std::vector<std::string> ScriptTracebackLines(const std::vector<std::string>& traceback);
 

@@ -7,9 +7,13 @@
 #include <luabind/luabind.hpp>
 #include <luabind/operator.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Orvane/base/debug.h"
 #include "Orvane/base/os.h"
@@ -138,6 +142,45 @@ void WalkTraceback(lua_State* L, int first, Each each, Gap gap) {
   }
 }
 
+// The coroutine that level 0 of `thread` runs: the first argument of
+// coroutine.resume, or the upvalue of a function coroutine.wrap made; null
+// where level 0 runs none.
+lua_State* ResumedThread(lua_State* thread) {
+  lua_Debug ar;
+  if (!lua_getstack(thread, 0, &ar) || !lua_checkstack(thread, 2)) return nullptr;
+  lua_State* found = nullptr;
+  if (lua_getlocal(thread, &ar, 1)) {
+    found = lua_tothread(thread, -1);
+    lua_pop(thread, 1);
+  }
+  if (!found && lua_getinfo(thread, "f", &ar)) {
+    if (lua_iscfunction(thread, -1) && lua_getupvalue(thread, -1, 1)) {
+      found = lua_tothread(thread, -1);
+      lua_pop(thread, 1);
+    }
+    lua_pop(thread, 1);
+  }
+  // One that runs is neither suspended nor dead, and has a level 0.
+  if (!found || found == thread || lua_status(found) != 0 || !lua_getstack(found, 0, &ar)) {
+    return nullptr;
+  }
+  return found;
+}
+
+// "file: in ..." becomes "file:12: in ..." where the message starts with
+// "file:12:": LuaJIT keeps no line for the Lua function a coroutine died in,
+// and an error the VM raised there names that function's position.
+void AddMissingLine(const std::string& message, std::string* entry) {
+  const size_t colon = entry->find(": ");
+  if (colon == std::string::npos || colon == 0) return;
+  const std::string source = entry->substr(0, colon + 1);
+  if (message.compare(0, source.size(), source) != 0) return;
+  size_t end = source.size();
+  while (end < message.size() && isdigit(static_cast<unsigned char>(message[end]))) ++end;
+  if (end == source.size() || end == message.size() || message[end] != ':') return;
+  entry->insert(colon + 1, message, source.size(), end + 1 - source.size());
+}
+
 }  // namespace
 
 std::string get_stack_entry(lua_State* L, int level) {
@@ -175,12 +218,35 @@ std::vector<std::string> ScriptTraceback(lua_State* state, int first_level) {
   return lines;
 }
 
+std::vector<std::string> TracebackInMessage(const std::string& message) {
+  static const std::string kHead = "stack traceback:\n\t";
+  size_t at = message.compare(0, kHead.size(), kHead) == 0 ? 0 : message.find("\n" + kHead);
+  if (at == std::string::npos) return {};
+  at = message.find('\t', at);
+  std::vector<std::string> lines;
+  while (at < message.size() && message[at] == '\t') {
+    const size_t end = std::min(message.find('\n', at), message.size());
+    lines.push_back(message.substr(at + 1, end - at - 1));
+    at = end + 1;
+  }
+  AddMissingLine(message, &lines.front());
+  return lines;
+}
+
 void ScriptTracebackEntry::Print() const {
   if (std::this_thread::get_id() != thread_) {
     WX_LOG(ORVANE_UNIT, "  script call on another thread");
     return;
   }
-  for (const std::string& line : ScriptTracebackLines(ScriptTraceback(state_)))
+  // Where the script runs in a coroutine (as the guide's generic_wrap does),
+  // its lines are the coroutine's: the state's own stack holds the resume.
+  std::vector<lua_State*> threads = {state_};
+  while (lua_State* resumed = ResumedThread(threads.back())) threads.push_back(resumed);
+  std::vector<std::string> traceback;
+  for (auto thread = threads.rbegin(); thread != threads.rend(); ++thread) {
+    for (std::string& line : ScriptTraceback(*thread)) traceback.push_back(std::move(line));
+  }
+  for (const std::string& line : ScriptTracebackLines(traceback))
     WX_LOG(ORVANE_UNIT, "  %s", line.c_str());
 }
 

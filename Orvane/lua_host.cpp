@@ -113,14 +113,19 @@ bool LoadAndRun(const std::string& path, std::vector<std::string>* traceback) {
 }
 
 // The error handler of CallProtected: by the time lua_pcall returns, the
-// stack where the error was raised is gone. Level 0 is this handler.
+// stack where the error was raised is gone. Level 0 is this handler. A
+// message that carries a traceback got it where the error was raised: a
+// generic_wrap that adds one raises the error anew from its own line, all
+// the stack here still shows.
 int KeepTraceback(lua_State* state) {
   auto* traceback = static_cast<std::vector<std::string>*>(lua_touserdata(state, lua_upvalueindex(1)));
   // What follows allocates; a collector step here could run a failing
   // finaliser, and an error inside the handler would replace the script's.
   CollectorHold hold(state);
   try {
-    *traceback = ScriptTraceback(state, 1);
+    std::vector<std::string> carried;
+    if (lua_type(state, 1) == LUA_TSTRING) carried = TracebackInMessage(lua_tostring(state, 1));
+    *traceback = carried.empty() ? ScriptTraceback(state, 1) : std::move(carried);
   } catch (const std::bad_alloc&) {
     traceback->clear();  // the error itself matters more
   }
@@ -436,6 +441,11 @@ void Layer::Render() const {
   CallScript("render", LuaFailure::kPerFrame, nullptr, [&](lua_State* state) {
     board = lua_type(state, -1) == LUA_TBOOLEAN && lua_toboolean(state, -1);
   });
+  if (HasCurrentContext()) {
+    LogBeginLeftOpen("render returned",
+                     "OpenGL draws nothing else until one comes, text frames and the frame-time "
+                     "bars included");
+  }
   if (board) {
     // A 10 x 4 board around the centre, to show that render runs at all.
     const int c = gScreenWidth / 20;

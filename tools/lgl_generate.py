@@ -521,9 +521,9 @@ class Branch:
         else:
             raise TableError("no body %s" % body)
         if "begin" in f.notes:
-            self.emit("AfterBegin(%s);" % self.args[0])
+            self.emit("AfterBegin(L, kFn, %s);" % self.args[0])
         if "call" in f.notes:
-            self.emit("AfterCallList();")
+            self.emit("AfterCallList(L, kFn);")
         if "end" in f.notes:
             self.emit("AfterEnd();")
         if "client" in f.notes:

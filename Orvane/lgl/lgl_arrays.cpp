@@ -1,6 +1,7 @@
 #include "Orvane/lgl/lgl_arrays.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ struct ClientArrays {
   // OpenGL refused for a reason of its own, a list that ended one); where it
   // is false, gl confirms it before reading what OpenGL holds.
   bool inside_begin = false;
+  // Where the script entered that Begin; no call where gl did not see it.
+  BeginSite entered;
   bool arrays_used = false;
   // Whether the Begin or CallList under way runs now, not only into a list.
   bool executes = false;
@@ -101,7 +104,24 @@ void Confirm() {
   if (!arrays.inside_begin && !OpenGlAnswers()) {
     arrays.inside_begin = true;
     arrays.at_begin_known = false;
+    arrays.entered = BeginSite();
   }
+}
+
+// The script line that called fn: the nearest with a line, as a tail call
+// or pcall leaves none.
+BeginSite CallSite(lua_State* L, const char* fn) {
+  BeginSite site;
+  site.call = fn;
+  lua_Debug ar;
+  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+    lua_getinfo(L, "Sl", &ar);
+    if (ar.currentline <= 0) continue;
+    std::copy(std::begin(ar.short_src), std::end(ar.short_src), std::begin(site.source));
+    site.line = ar.currentline;
+    break;
+  }
+  return site;
 }
 
 // Whether the draw framebuffer is complete. Asked only outside Begin.
@@ -418,21 +438,29 @@ void BeforeBegin() {
   BeforeEntering();
 }
 
-void AfterBegin(GLenum mode) {
+void AfterBegin(lua_State* L, const char* fn, GLenum mode) {
   ClientArrays& arrays = Arrays();
   if (!arrays.executes) return;
   // OpenGL refuses every other mode, and any where it cannot draw, so
   // asking then costs nothing.
   arrays.inside_begin = (IsPrimitive(mode) && arrays.draws) || !OpenGlAnswers();
-  if (!arrays.inside_begin) ReleaseReadFramebuffer();
+  if (arrays.inside_begin) {
+    arrays.entered = CallSite(L, fn);
+  } else {
+    ReleaseReadFramebuffer();
+  }
 }
 
 void BeforeCallList() { BeforeEntering(); }
 
-void AfterCallList() {
+void AfterCallList(lua_State* L, const char* fn) {
   ClientArrays& arrays = Arrays();
   // Only a list that leaves OpenGL inside Begin makes asking record an error.
-  if (arrays.executes) arrays.inside_begin = !OpenGlAnswers();
+  if (arrays.executes) {
+    const bool was_inside = arrays.inside_begin;
+    arrays.inside_begin = !OpenGlAnswers();
+    if (arrays.inside_begin && !was_inside) arrays.entered = CallSite(L, fn);
+  }
   if (!arrays.inside_begin) ReleaseReadFramebuffer();
 }
 
@@ -459,6 +487,11 @@ bool InsideBeginAsAsked() {
   Verify();
   Confirm();
   return Arrays().inside_begin;
+}
+
+BeginSite EnteredBegin() {
+  const ClientArrays& arrays = Arrays();
+  return arrays.inside_begin ? arrays.entered : BeginSite();
 }
 
 void AfterClientStateChange() {

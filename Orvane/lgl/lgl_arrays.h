@@ -36,11 +36,12 @@ void CheckArrayElement(lua_State* L, const char* fn, const char* label, GLuint i
 // read there is noted just before anything that may enter Begin: a Begin,
 // or a list that holds one. Whether OpenGL really is inside follows what it
 // did: a Begin that only went into a list, or that OpenGL refused, leaves it
-// outside; a list may leave it inside.
+// outside; a list may leave it inside. The call that entered (fn, from L) is
+// kept for EnteredBegin.
 void BeforeBegin();
-void AfterBegin(GLenum mode);
+void AfterBegin(lua_State* L, const char* fn, GLenum mode);
 void BeforeCallList();
-void AfterCallList();
+void AfterCallList(lua_State* L, const char* fn);
 void AfterEnd();
 // Whether a Begin run now enters: OpenGL refuses it while the framebuffer
 // drawn to is incomplete. Asked right after BeforeBegin or BeforeCallList.
@@ -54,6 +55,15 @@ bool InsideBeginAsAnswered();
 // The same, asked of OpenGL wherever gl believes it outside as well. Asked
 // only before a call OpenGL refuses inside, which records the same error.
 bool InsideBeginAsAsked();
+// The call that took OpenGL inside the Begin it is in, as gl believes it
+// (gl.Begin, or gl.CallList of a list that left one open), and the script
+// line that made it.
+struct BeginSite {
+  const char* call = nullptr;  // null where gl did not see it enter
+  char source[LUA_IDSIZE] = "";
+  int line = 0;                // 0 where no script line made the call
+};
+BeginSite EnteredBegin();
 // After anything that may change which arrays are enabled or given, or
 // which buffers they read.
 void AfterClientStateChange();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
+#include "Orvane/lgl/lgl_enums.h"
 #include "Orvane/lgl/lgl_frame.h"
 
 namespace lgl {
@@ -185,6 +188,67 @@ class WholeByteUnpack {
 constexpr GLint kStippleSide = 32;
 constexpr uint64_t kStippleBytes = kStippleSide * kStippleSide / 8;
 
+// A setting that decides where a stipple's bytes lie, and the value OpenGL
+// starts with, under which they are the 128 of the pattern.
+struct StippleSetting {
+  GLint Unpack::*value;
+  GLenum StoreNames::*name;
+  GLint initial;
+};
+
+constexpr StippleSetting kStippleSettings[] = {
+    {&Unpack::row_length, &StoreNames::row_length, 0},
+    {&Unpack::skip_pixels, &StoreNames::skip_pixels, 0},
+    {&Unpack::skip_rows, &StoreNames::skip_rows, 0},
+    {&Unpack::alignment, &StoreNames::alignment, 4},
+};
+
+// "a", "a and b", "a, b and c".
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// Refuses settings under which OpenGL would reach past the stipple's 128
+// bytes (`bytes` of them), naming them and how to set them back: a table of
+// more entries is no way out, for the stipple always has 128. Of the
+// settings changed, those whose setting back the others' would not make do
+// without.
+[[noreturn]] void RefuseStippleStore(lua_State* L, const char* fn, const std::string& where,
+                                     const char* prefix, const StoreNames& names,
+                                     const Unpack& store, uint64_t bytes, const char* reach,
+                                     const char* table) {
+  std::vector<const StippleSetting*> named;
+  for (const StippleSetting& setting : kStippleSettings) {
+    if (store.*setting.value != setting.initial) named.push_back(&setting);
+  }
+  for (auto kept = named.begin(); kept != named.end();) {
+    Unpack trial = store;
+    for (const StippleSetting* other : named) {
+      if (other != *kept) trial.*other->value = other->initial;
+    }
+    kept = BitmapBytes(trial, kStippleSide, kStippleSide) <= kStippleBytes ? named.erase(kept)
+                                                                           : kept + 1;
+  }
+  std::vector<std::string> under, calls;
+  for (const StippleSetting* setting : named) {
+    const std::string name = EnumToName(names.*setting->name);
+    under.push_back(name + " " + std::to_string(store.*setting->value));
+    calls.push_back("gl.PixelStore('" + name + "', " + std::to_string(setting->initial) + ")");
+  }
+  LglError(L, kLglHelp,
+           "%s settings refused in %s %s - under %s OpenGL would %s %llu bytes, and the %s has "
+           "%llu: set %s back with %s",
+           prefix, fn, where.c_str(), Joined(under).c_str(), reach,
+           static_cast<unsigned long long>(bytes), table,
+           static_cast<unsigned long long>(kStippleBytes), named.size() > 1 ? "them" : "it",
+           Joined(calls).c_str());
+}
+
 }  // namespace
 
 uint64_t UnpackedBytes(const Unpack& unpack, GLenum format, GLenum type, Element element,
@@ -226,11 +290,8 @@ void SetStipple(lua_State* L, const char* fn, const char* label, const GLubyte t
   const Unpack store = CurrentStore(kUnpackNames);
   const uint64_t bytes = BitmapBytes(store, kStippleSide, kStippleSide);
   if (bytes > kStippleBytes) {
-    LglError(L, kLglHelp,
-             "Table too short in %s for parameter %s - Expected at least %llu under the "
-             "UNPACK_ settings, got %llu",
-             fn, label, static_cast<unsigned long long>(bytes),
-             static_cast<unsigned long long>(kStippleBytes));
+    RefuseStippleStore(L, fn, std::string("for parameter ") + label, "UNPACK_", kUnpackNames,
+                       store, bytes, "read", "table");
   }
   if (store.skip_pixels % 8 == 0) {
     glPolygonStipple(table);
@@ -260,15 +321,13 @@ void SetStipple(lua_State* L, const char* fn, const char* label, const GLubyte t
 void ReadStipple(lua_State* L, const char* fn, GLubyte pattern[128]) {
   GLint buffer = 0;
   glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &buffer);
-  const uint64_t bytes = BitmapBytes(CurrentStore(kPackNames), kStippleSide, kStippleSide);
+  const Unpack store = CurrentStore(kPackNames);
+  const uint64_t bytes = BitmapBytes(store, kStippleSide, kStippleSide);
   // A bound pack buffer takes what OpenGL writes (an offset it cannot hold
   // is refused by OpenGL).
   if (buffer == 0 && bytes > kStippleBytes) {
-    LglError(L, kLglHelp,
-             "Table too short in %s for its result - Expected at least %llu under the PACK_ "
-             "settings, got %llu",
-             fn, static_cast<unsigned long long>(bytes),
-             static_cast<unsigned long long>(kStippleBytes));
+    RefuseStippleStore(L, fn, "for its result", "PACK_", kPackNames, store, bytes, "write",
+                       "result");
   }
   glGetPolygonStipple(pattern);
 }

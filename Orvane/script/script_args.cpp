@@ -27,10 +27,10 @@ int CallNamedSetter(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   if (lua_pcall(L, lua_gettop(L) - 1, 0, 0) == 0) return 0;
-  // luabind's overload errors name no function, for a setter has none.
+  // luabind's ambiguity error names no function, for a setter has none. A
+  // value no overload takes is named where it is refused (RegisterScriptErrors).
   const char* text = lua_tostring(L, -1);
-  if (text && (strncmp(text, "No matching overload found", 26) == 0 ||
-               strncmp(text, "Ambiguous", 9) == 0)) {
+  if (text && strncmp(text, "Ambiguous", 9) == 0) {
     const std::string property = lua_tostring(L, lua_upvalueindex(2));
     std::string what = text;
     for (size_t at = what.find("<unknown>"); at != std::string::npos;
@@ -42,9 +42,9 @@ int CallNamedSetter(lua_State* L) {
   return lua_error(L);
 }
 
-// The property whose NamedSetter called the running function; null when
-// no setter did.
-const char* SetterProperty(lua_State* L) {
+}  // namespace
+
+const char* NamedSetterProperty(lua_State* L) {
   lua_Debug ar;
   if (!lua_getstack(L, 1, &ar) || !lua_getinfo(L, "f", &ar)) return nullptr;
   const bool named = lua_tocfunction(L, -1) == CallNamedSetter;
@@ -56,8 +56,6 @@ const char* SetterProperty(lua_State* L) {
   lua_pop(L, 1);
   return property;
 }
-
-}  // namespace
 
 std::string NumberText(double value, int digits) {
   return std::isnan(value) ? "nan" : Format("%.*g", digits, value);
@@ -77,7 +75,7 @@ std::string ArgumentErrorText(lua_State* L, int index, const std::string& what,
   // A function that the script did not call by name, such as the setter of
   // a property, has no argument list the script wrote.
   if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "n", &ar) || !ar.name) {
-    if (const char* property = SetterProperty(L))
+    if (const char* property = NamedSetterProperty(L))
       return Format("bad value for property '%s' (%s)", property, what.c_str());
     if (unnamed) return Format("bad argument #%d to '%s' (%s)", index, unnamed, what.c_str());
     return what;

@@ -49,9 +49,13 @@ std::string ArgumentErrorText(lua_State* L, int index, const std::string& what,
 // Replaces the property setter on top of L's stack by one that names the
 // property, and the script's line, when it refuses a value of the wrong
 // type: "file:12: bad value for property 'linearvelocity' (Vec2 expected,
-// got number)"; luabind's own list of candidates where it stands.
+// got number)", after luabind's own list of candidates.
 // A setter wrapped already stays as it is.
 void NamedSetter(lua_State* L, const char* property);
+
+// The property whose NamedSetter called the running function; null when
+// no setter did.
+const char* NamedSetterProperty(lua_State* L);
 
 // The value as T, truncated toward zero as Lua converts a number passed
 // for an integer; false for NaN and for numbers beyond T's range. Unsigned

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Orvane/core.h"
+#include "Orvane/script/script_mistakes.h"
 #include "Wexel/OpenGl.h"
 #include "Wexel/WexelWindow.h"
 #include "Wexel/frames/FrameStyle.h"
@@ -71,12 +72,24 @@ ScriptTextFrame::ScriptTextFrame(const std::string& text) : TextFrame(text, gDef
 ScriptFancyTextFrame::ScriptFancyTextFrame(const std::string& text)
     : FancyTextFrame(text, gDefaultTextStyle) {}
 
+namespace {
+
+void NoteBeginLeftOpen() {
+  LogBeginLeftOpen("A text frame was drawn", "OpenGL draws none of its text");
+}
+
+}  // namespace
+
 void ScriptTextFrame::Render() const {
-  if (HasCurrentContext()) TextFrame::Render();
+  if (!HasCurrentContext()) return;
+  NoteBeginLeftOpen();
+  TextFrame::Render();
 }
 
 void ScriptFancyTextFrame::Render() const {
-  if (HasCurrentContext()) FancyTextFrame::Render();
+  if (!HasCurrentContext()) return;
+  NoteBeginLeftOpen();
+  FancyTextFrame::Render();
 }
 
 void Text_SetColor(ScriptTextFrame* frame, float r, float g, float b, float a) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "Orvane/lgl/lgl_arrays.h"
+#include "Orvane/lgl/lgl_lists.h"
 #include "Wexel/Base.h"
 
 #define ORVANE_UNIT "Orvane/core"
@@ -144,18 +146,37 @@ std::string RefusedCallText(lua_State* L, const luabind::detail::function_object
                            overloads->name.empty() ? "?" : overloads->name.c_str());
 }
 
+// luabind's own list, as its error has it: scripts look for its first line.
+// A setter has no name of its own: the property's stands for it.
+void PushCandidates(lua_State* L, const luabind::detail::function_object* overloads) {
+  const char* property = NamedSetterProperty(L);
+  const char* name = property           ? property
+                     : overloads->name.empty() ? "<unknown>"
+                                               : overloads->name.c_str();
+  lua_pushliteral(L, "No matching overload found, candidates:");
+  for (const luabind::detail::function_object* f = overloads; f; f = f->next) {
+    lua_pushliteral(L, "\n");
+    f->format_signature(L, name);
+    lua_concat(L, 3);
+  }
+}
+
 // Raised where the call failed, so that whatever the script wraps its
-// calls in passes the description on.
+// calls in passes the whole text on: the candidates, then the script's line
+// and the refused argument.
 bool PushRefusedCall(lua_State* L, const luabind::detail::function_object* overloads,
                      const luabind::detail::invoke_context& ctx) {
-  if (!lua_checkstack(L, 2)) return false;
+  if (!lua_checkstack(L, 4)) return false;
+  std::string described;
   try {
-    const std::string text = ScriptLine(L) + RefusedCallText(L, overloads, ctx);
-    lua_pushlstring(L, text.data(), text.size());
-    return true;
+    described = "\n" + ScriptLine(L) + RefusedCallText(L, overloads, ctx);
   } catch (const std::bad_alloc&) {
     return false;  // luabind's own list then
   }
+  PushCandidates(L, overloads);
+  lua_pushlstring(L, described.data(), described.size());
+  lua_concat(L, 2);
+  return true;
 }
 
 }  // namespace
@@ -180,4 +201,17 @@ void LogMissingScriptFunction(lua_State* L, const char* function) {
            lua_typename(L, type), WhenCalled(name), hint.c_str());
     return;
   }
+}
+
+void LogBeginLeftOpen(const char* what, const char* effect) {
+  static bool logged = false;  // the first tells it all
+  if (logged || !lgl::OpenGlInsideBegin()) return;
+  logged = true;
+  const lgl::BeginSite site = lgl::EnteredBegin();
+  std::string entered = "a Begin";
+  if (site.call) {
+    entered = std::string("the Begin entered by ") + site.call;
+    if (site.line > 0) entered += Format(" at %s:%d", site.source, site.line);
+  }
+  WX_LOG(ORVANE_UNIT, "%s inside %s, with no gl.End yet: %s", what, entered.c_str(), effect);
 }

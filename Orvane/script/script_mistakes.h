@@ -9,8 +9,16 @@ struct lua_State;
 // engine calls it, and a global that differs from it only in letter case.
 void LogMissingScriptFunction(lua_State* L, const char* function);
 
-// Makes a call of a bound function that no overload takes raise Lua's own
-// argument error where it failed: "file:12: bad argument #1 to
-// 'ShowMouseCursor' (boolean expected, got number)", or "'GetScreenX' takes
-// 0 argument(s), not 1". Process-wide; once is enough, more do no harm.
+// Makes a call of a bound function that no overload takes raise luabind's
+// "No matching overload found, candidates:" and its list of signatures,
+// followed on a line of its own by Lua's own argument error where it failed:
+// "file:12: bad argument #1 to 'ShowMouseCursor' (boolean expected, got
+// number)", or "file:12: 'GetScreenX' takes 0 argument(s), not 1".
+// Process-wide; once is enough, more do no harm.
 void RegisterRefusedCallMessages();
+
+// Once per game, when OpenGL is inside a Begin that the script entered and
+// has not ended: logs `what` happened inside it ("render returned", "A text
+// frame was drawn"), where the script entered it, and what that costs
+// (`effect`). Changes nothing else.
+void LogBeginLeftOpen(const char* what, const char* effect);

@@ -207,8 +207,13 @@ TEST_F(CoreFunctions, ModuleFunctionsAreGlobalsCheckedByKind) {
   EXPECT_EQ(Run("return GetConfigDirectory()"), GetConfigDirectory());
   // A tail call leaves no name: the function's own stands for it.
   EXPECT_EQ(Run("return get_stack_entry('1')"),
+            "No matching overload found, candidates:\n"
+            "std::string get_stack_entry(lua_State*,int)\n"
             "bad argument #1 to 'get_stack_entry' (number expected, got string)");
-  EXPECT_EQ(Run("return GetScreenX(1)"), "'GetScreenX' takes 0 argument(s), not 1");
+  EXPECT_EQ(Run("return GetScreenX(1)"),
+            "No matching overload found, candidates:\n"
+            "int GetScreenX()\n"
+            "'GetScreenX' takes 0 argument(s), not 1");
 
   gExitRequested = false;
   Run("TriggerExit()");

@@ -88,6 +88,8 @@ TEST_F(KeyListTest, QueriesOfKeysThatAreUpOrCannotExistAreFalse) {
     EXPECT_EQ(Run(std::string("return WasKeyPressed_Frame('") + name + "')"), "false") << name;
   }
   EXPECT_EQ(Run("return IsKeyDownFrame(1)"),
+            "No matching overload found, candidates:\n"
+            "bool IsKeyDownFrame(std::string const&)\n"
             "bad argument #1 to 'IsKeyDownFrame' (string expected, got number)");
 }
 
@@ -149,8 +151,10 @@ TEST_F(KeyListTest, MouseFunctions) {
   EXPECT_EQ(Run("return GetMouseX() .. ',' .. GetMouseY()"), "0,0");
   EXPECT_EQ(Run("ShowMouseCursor(false) ShowMouseCursor(true) return 'ok'"), "ok");
   EXPECT_THAT(Run("ShowMouseCursor(1)"),
-              testing::EndsWith(":1: bad argument #1 to 'ShowMouseCursor' (boolean expected, got "
-                                "number)"));
+              testing::MatchesRegex("No matching overload found, candidates:\n"
+                                    "void ShowMouseCursor\\(bool\\)\n"
+                                    ".*:1: bad argument #1 to 'ShowMouseCursor' \\(boolean "
+                                    "expected, got number\\)"));
 }
 
 }  // namespace

@@ -136,6 +136,8 @@ TEST_F(ScreenshotScript, FalseWithoutAFileForPathsThatCannotBeOpenedAndWindowsWi
                                 [&] { result = Run("return ScreenshotTo('pipe.png')"); }));
   EXPECT_EQ(result, "false");
   EXPECT_EQ(Run("return ScreenshotTo(1)"),
+            "No matching overload found, candidates:\n"
+            "bool ScreenshotTo(std::string const&)\n"
             "bad argument #1 to 'ScreenshotTo' (string expected, got number)");
 }
 

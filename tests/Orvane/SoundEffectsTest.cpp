@@ -123,6 +123,8 @@ TEST_F(SoundEffectsTest, ControlledSoundStopsOnRequestAndOutlivesItsObject) {
     EXPECT_EQ(Run("local s = ControlSound_Core('hum', 1, true) s:Stop() s:Stop() return 'ok'"),
               "ok");
     EXPECT_EQ(Run("return ControlSound_Core('hum', 1, 1)"),
+              "No matching overload found, candidates:\n"
+              "SourceSource_Make* ControlSound_Core(std::string const&,custom [float],bool)\n"
               "bad argument #3 to 'ControlSound_Core' (boolean expected, got number)");
     StopAll();
   });

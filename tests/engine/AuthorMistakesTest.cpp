@@ -151,9 +151,68 @@ TEST_F(Dovrik, AFileThereButRefusedIsNamedWithTheReason) {
   EXPECT_THAT(run.err, testing::Not(HasSubstr("start it in the game's folder")));
 }
 
-// A call no overload takes raises Lua's own argument error naming the
-// argument and the script's line, whichever generic_wrap passes it on: the
-// one-line one, or the guide's with a traceback.
+// A gl.Begin left open makes OpenGL draw nothing of what the engine draws
+// next: the log says so once, with the line of the call that entered it,
+// and the game goes on as before.
+TEST_F(Dovrik, ABeginLeftOpenIsNamedOnceWithItsLine) {
+  REQUIRE_DISPLAY();
+  struct Case {
+    const char* render;  // its body
+    const char* named;   // the line logged once, or "" for none
+  };
+  const Case cases[] = {
+      {"gl.Begin('QUADS') text:Render()",
+       "A text frame was drawn inside the Begin entered by gl.Begin at data/wrap.lua:LINE, with "
+       "no gl.End yet: OpenGL draws none of its text"},
+      {"gl.Begin('QUADS') FancyTextFrame_Make('fancy'):Render()",
+       "A text frame was drawn inside the Begin entered by gl.Begin at data/wrap.lua:LINE, with "
+       "no gl.End yet: OpenGL draws none of its text"},
+      {"gl.Begin('LINES') gl.Vertex(0, 0)",
+       "render returned inside the Begin entered by gl.Begin at data/wrap.lua:LINE, with no "
+       "gl.End yet: OpenGL draws nothing else until one comes, text frames and the frame-time "
+       "bars included"},
+      // A list that holds a Begin without its End leaves OpenGL inside it.
+      {"if not list then list = gl.GenLists(1) gl.NewList(list, 'COMPILE') "
+       "gl.Begin('TRIANGLES') gl.EndList() end gl.CallList(list)",
+       "render returned inside the Begin entered by gl.CallList at data/wrap.lua:LINE, with no "
+       "gl.End yet: OpenGL draws nothing else until one comes, text frames and the frame-time "
+       "bars included"},
+      {"gl.Begin('QUADS') gl.End() text:Render()", ""},
+  };
+  const std::string head = std::string(kQuietGame) +
+                           "local text = TextFrame_Make('hello')\n"
+                           "text:UpdateSize(200, 40) text:SetPosition(10, 10, 0, 0, 1023, 767)\n"
+                           "local list, frames = nil, 0\n"
+                           "function render()\n";
+  const std::string line = std::to_string(LinesOf(head.c_str()) + 1);
+  for (const Case& c : cases) {
+    // UI_Loop ends each frame's Begin: the same mistake, every frame.
+    game_.File("data/wrap.lua", head + "  " + c.render +
+                                    "\nend\n"
+                                    "function UI_Loop()\n"
+                                    "  gl.End() frames = frames + 1\n"
+                                    "  if frames == 4 then print('frames drawn') TriggerExit() end\n"
+                                    "end\n");
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 0) << c.render << "\n" << run.err;
+    EXPECT_THAT(run.err, HasSubstr("frames drawn\n"));
+    std::string named = c.named;
+    if (!named.empty()) named.replace(named.find("LINE"), 4, line);
+    const size_t at = run.err.find("] " + named + "\n");
+    if (named.empty()) {
+      EXPECT_THAT(run.err, testing::Not(HasSubstr("with no gl.End yet"))) << c.render;
+    } else {
+      ASSERT_NE(at, std::string::npos) << c.render << "\n" << run.err;
+      EXPECT_EQ(run.err.find("with no gl.End yet", at + named.size()), std::string::npos)
+          << c.render << "\n" << run.err;
+    }
+  }
+}
+
+// A call no overload takes raises luabind's list of candidates, then Lua's
+// own argument error naming the argument and the script's line, whichever
+// generic_wrap passes it on: the one-line one, or the guide's with a
+// traceback.
 TEST_F(Dovrik, AnEngineCallWithWrongArgumentsNamesTheArgumentAndTheLine) {
   REQUIRE_DISPLAY();
   struct Case {
@@ -176,8 +235,12 @@ TEST_F(Dovrik, AnEngineCallWithWrongArgumentsNamesTheArgumentAndTheLine) {
   };
   const std::string traceback_wrap =
       "function generic_wrap(f, ...)\n"
-      "  local results = { xpcall(f, debug.traceback, ...) }\n"
-      "  if not results[1] then error(results[2], 0) end\n"
+      "  local co = coroutine.create(f)\n"
+      "  local results = { coroutine.resume(co, ...) }\n"
+      "  if not results[1] then error(debug.traceback(co, results[2]), 0) end\n"
+      "  if coroutine.status(co) ~= \"dead\" then\n"
+      "    error(debug.traceback(co, \"attempt to yield from outside a coroutine\"), 0)\n"
+      "  end\n"
       "  return unpack(results, 2, table.maxn(results))\n"
       "end\n";
   for (const std::string& wrap : {std::string(), traceback_wrap}) {
@@ -189,10 +252,13 @@ TEST_F(Dovrik, AnEngineCallWithWrongArgumentsNamesTheArgumentAndTheLine) {
       const std::string line = std::to_string(LinesOf(head.c_str()) + 2);
       const size_t crash = run.err.find("] Crash\n");
       ASSERT_NE(crash, std::string::npos) << run.err;
-      EXPECT_NE(run.err.find("data/wrap.lua:" + line + ": " + c.named + "\n", crash),
-                std::string::npos)
-          << run.err;
-      EXPECT_EQ(run.err.find("No matching overload found"), std::string::npos) << run.err;
+      // The message's first line, the forms on lines of their own, then the
+      // description.
+      const size_t first = run.err.find("] No matching overload found, candidates:\n", crash);
+      ASSERT_NE(first, std::string::npos) << run.err;
+      const size_t named = run.err.find("\ndata/wrap.lua:" + line + ": " + c.named + "\n", first);
+      ASSERT_NE(named, std::string::npos) << run.err;
+      EXPECT_EQ(run.err.substr(first, named - first).find("\n["), std::string::npos) << run.err;
     }
   }
 }

@@ -231,13 +231,17 @@ const Example kExamples[] = {
      .each_frame = "  print('driver: frame', frame, 'steps', steps)",
      .frames = 8,
      .log = "frame\t5\tsteps\t1\n(.|\n)*frame\t6\tsteps\t4\n(.|\n)*frame\t8\tsteps\t19\n"},
+    // The whole message, then a stack entry of the failing call's lines.
     {.name = "traceback-wrap",
      .each_frame = "  if frame == 2 then ShowMouseCursor(1) end",
      .status = 1,
-     .log = "data/wrap\\.lua:[0-9]+: bad argument #1 to 'ShowMouseCursor' \\(boolean expected, "
+     .log = "\\] No matching overload found, candidates:\nvoid ShowMouseCursor\\(bool\\)\n"
+            "data/wrap\\.lua:[0-9]+: bad argument #1 to 'ShowMouseCursor' \\(boolean expected, "
             "got number\\)\nstack traceback:\n\t\\[C\\]: in function "
             "'ShowMouseCursor'\n\tdata/wrap\\.lua:[0-9]+: in function(.|\n)*"
-            "Error at Orvane/core:[0-9]+ - 0\n"},
+            "Error at Orvane/core:[0-9]+ - 0\n+[^\n]*Stack entry:\n+[^\n]*\\]   script traceback:\n"
+            "[^\n]*\\]     \\[C\\]: in function 'ShowMouseCursor'\n[^\n]*\\]     "
+            "data/wrap\\.lua:[0-9]+: in function"},
     {.name = "failure-report",
      .setting = Setting::kAtTheTop,
      .status = 1,
@@ -399,6 +403,54 @@ std::vector<Example> Examples(bool alone) {
 
 INSTANTIATE_TEST_SUITE_P(Guide, GuideExample, testing::ValuesIn(Examples(false)), TestName);
 INSTANTIATE_TEST_SUITE_P(GuideAlone, GuideExample, testing::ValuesIn(Examples(true)), TestName);
+
+// The guide's generic_wrap with a traceback keeps where the game failed:
+// in the message, and in the report's stack entry, which would otherwise
+// name the wrapper's own line that raised the error anew; after a stack
+// overflow too, for a failed check of an engine function, and for a yield.
+TEST_F(Dovrik, TheGuidesTracebackWrapKeepsTheFailingLine) {
+  REQUIRE_DISPLAY();
+  std::string wrap;
+  for (const LuaBlock& block : GuideBlocks()) {
+    if (block.name == "traceback-wrap") wrap = block.code;
+  }
+  ASSERT_FALSE(wrap.empty()) << "no Lua block of the guide is marked as traceback-wrap";
+  const std::string head = wrap + kQuietGame + "local function deep(n) return 1 + deep(n + 1) end\n";
+  const std::string deep = std::to_string(LinesOf(head.c_str()));
+  const std::string loop = std::to_string(LinesOf(head.c_str()) + 1);
+  const std::string line = std::to_string(LinesOf(head.c_str()) + 2);
+  const std::string in_loop = "data/wrap\\.lua:" + line + ": in function <data/wrap\\.lua:" + loop + ">";
+  const std::string in_deep = "data/wrap\\.lua:" + deep + ": in function 'deep'";
+  struct Case {
+    const char* call;
+    std::string message;  // a regex of the Lua error's message, if there is one
+    std::vector<std::string> entry;  // the stack entry's first lines
+  };
+  const Case cases[] = {
+      {"local player = nil print(player.x)",
+       "data/wrap\\.lua:" + line + ": attempt to index local 'player' \\(a nil value\\)\n"
+       "stack traceback:\n\t",
+       {in_loop}},
+      {"deep(1)", "data/wrap\\.lua:" + deep + ": stack overflow\nstack traceback:\n\t",
+       {in_deep, in_deep}},
+      {"b2.World(b2.Vec2(0, -10), true):DestroyBody(nil)", "",
+       {"\\[C\\]: in function 'DestroyBody'", in_loop}},
+      // As without the wrapper, a yield has no coroutine of the script's own.
+      {"coroutine.yield()", "attempt to yield from outside a coroutine\nstack traceback:\n\t",
+       {"\\[C\\]: in function 'yield'", in_loop}},
+  };
+  for (const Case& c : cases) {
+    game_.File("data/wrap.lua", head + "function UI_Loop(ms)\n  " + c.call + "\nend\n");
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 1) << c.call;
+    if (!c.message.empty()) {
+      EXPECT_THAT(run.err, ContainsRegex("\\] Crash\n+[^\n]*\\] " + c.message)) << run.err;
+    }
+    std::string entry = "Stack entry:\n+[^\n]*\\]   script traceback:";
+    for (const std::string& level : c.entry) entry += "\n[^\n]*\\]     " + level;
+    EXPECT_THAT(run.err, ContainsRegex(entry + "\n")) << run.err;
+  }
+}
 
 TEST(GuideExamples, EveryLuaBlockIsNamedOnceAndRun) {
   std::map<std::string, int> runs;

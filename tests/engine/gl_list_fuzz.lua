@@ -25,6 +25,7 @@ local kRefusals = {'No list in', 'List cycle in', 'Too many list calls in', 'Lis
                    'Outside Begin in', 'Array too short in', 'No array in',
                    'Vertex out of range in', 'Count out of range in', 'ID out of bounds in',
                    'No buffer in', 'Index out of range in', 'Table too short in',
+                   'UNPACK_ settings refused in', 'PACK_ settings refused in',
                    'Inside Begin in', 'No read buffer in'}
 
 local function pick(list) return list[math.random(#list)] end

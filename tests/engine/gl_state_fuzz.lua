@@ -27,7 +27,8 @@ math.randomseed(GL_FUZZ_SEED or 1)
 local calls, refused, unexpected, unsafe = 0, 0, {}, {}
 local kRefusals = {'Array too short in', 'No array in', 'Vertex out of range in',
                    'Count out of range in', 'Outside Begin in', 'Index out of range in',
-                   'Table too short in', 'Inside Begin in'}
+                   'Table too short in', 'UNPACK_ settings refused in',
+                   'PACK_ settings refused in', 'Inside Begin in'}
 
 local function inside() return gl.GetString('VERSION') == nil end
 local function pick(list) return list[math.random(#list)] end

@@ -6,6 +6,7 @@
 #include <luabind/luabind.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -564,8 +565,13 @@ TEST_F(Box2d, ASetterRefusingAValueNamesThePropertyAndTheLine) {
       {"d.type = b2.Vec2()", "type' (number expected, got Vec2)"},
   };
   for (const Case& c : cases) {
-    EXPECT_THAT(Caught(c.chunk), testing::EndsWith(std::string("\"]:1: bad value for property '") +
-                                                   c.expected))
+    // luabind's list first, the setter named by its property.
+    const std::string property(c.expected, strchr(c.expected, '\'') - c.expected);
+    EXPECT_THAT(Caught(c.chunk),
+                testing::AllOf(
+                    testing::StartsWith("No matching overload found, candidates:\nvoid " +
+                                        property + "("),
+                    testing::EndsWith(std::string("\"]:1: bad value for property '") + c.expected)))
         << c.chunk;
   }
   EXPECT_EQ(Run("return tostring(b.linearvelocity) .. tostring(b.awake) .. d.type"), "(0, 0)true0");

@@ -270,30 +270,41 @@ TEST_F(GlDrawing, AnArrayPushedOnTheClientStackOutlivesTheStateThatPushedIt) {
 }
 
 // The polygon stipple is 128 bytes whatever the pixel-store settings say:
-// settings under which OpenGL would read or write past them are refused.
+// settings under which OpenGL would read or write past them are refused,
+// named with the call that sets each back (a larger table is no way out).
 TEST_F(GlDrawing, ThePolygonStippleStaysWithinItsTableUnderThePixelStoreSettings) {
   Run("stripes = {} for i = 1, 128 do stripes[i] = (i - 1) % 4 < 2 and 255 or 0 end");
   const std::string help = "(gotta write help)";
   const std::pair<const char*, std::string> refused[] = {
       {"gl.PixelStore('UNPACK_SKIP_ROWS', 4) gl.PolygonStipple(stripes)",
-       "Table too short in gl.PolygonStipple for parameter param1 - Expected at least 144 under "
-       "the UNPACK_ settings, got 128"},
+       "UNPACK_ settings refused in gl.PolygonStipple for parameter param1 - under "
+       "UNPACK_SKIP_ROWS 4 OpenGL would read 144 bytes, and the table has 128: set it back with "
+       "gl.PixelStore('UNPACK_SKIP_ROWS', 0)"},
       {"gl.PixelStore('UNPACK_SKIP_PIXELS', 1) gl.PolygonStipple(stripes)",
-       "Table too short in gl.PolygonStipple for parameter param1 - Expected at least 129 under "
-       "the UNPACK_ settings, got 128"},
-      {"gl.PixelStore('UNPACK_ALIGNMENT', 8) gl.PolygonStipple(stripes)",
-       "Table too short in gl.PolygonStipple for parameter param1 - Expected at least 252 under "
-       "the UNPACK_ settings, got 128"},
+       "UNPACK_ settings refused in gl.PolygonStipple for parameter param1 - under "
+       "UNPACK_SKIP_PIXELS 1 OpenGL would read 129 bytes, and the table has 128: set it back with "
+       "gl.PixelStore('UNPACK_SKIP_PIXELS', 0)"},
+      // Setting either back alone leaves rows of 8 bytes.
+      {"gl.PixelStore('UNPACK_ALIGNMENT', 8) gl.PixelStore('UNPACK_ROW_LENGTH', 33)\n"
+       "gl.PolygonStipple(stripes)",
+       "UNPACK_ settings refused in gl.PolygonStipple for parameter param1 - under "
+       "UNPACK_ROW_LENGTH 33 and UNPACK_ALIGNMENT 8 OpenGL would read 252 bytes, and the table "
+       "has 128: set them back with gl.PixelStore('UNPACK_ROW_LENGTH', 0) and "
+       "gl.PixelStore('UNPACK_ALIGNMENT', 4)"},
+      // Rows of 3 bytes need no setting back: the rows skipped do.
+      {"gl.PixelStore('UNPACK_ROW_LENGTH', 24) gl.PixelStore('UNPACK_ALIGNMENT', 1)\n"
+       "gl.PixelStore('UNPACK_SKIP_ROWS', 20) gl.PolygonStipple(stripes)",
+       "UNPACK_ settings refused in gl.PolygonStipple for parameter param1 - under "
+       "UNPACK_SKIP_ROWS 20 OpenGL would read 157 bytes, and the table has 128: set it back with "
+       "gl.PixelStore('UNPACK_SKIP_ROWS', 0)"},
       {"gl.PixelStore('PACK_ROW_LENGTH', 40) gl.GetPolygonStipple()",
-       "Table too short in gl.GetPolygonStipple for its result - Expected at least 252 under the "
-       "PACK_ settings, got 128"},
-      {"gl.PixelStore('PACK_SKIP_ROWS', 1) gl.GetPolygonStipple()",
-       "Table too short in gl.GetPolygonStipple for its result - Expected at least 132 under the "
-       "PACK_ settings, got 128"},
+       "PACK_ settings refused in gl.GetPolygonStipple for its result - under PACK_ROW_LENGTH 40 "
+       "OpenGL would write 252 bytes, and the result has 128: set it back with "
+       "gl.PixelStore('PACK_ROW_LENGTH', 0)"},
   };
   const char* const kPlain =
-      "for _, name in ipairs({'UNPACK_SKIP_ROWS', 'UNPACK_SKIP_PIXELS', 'PACK_ROW_LENGTH',\n"
-      "  'PACK_SKIP_ROWS'}) do gl.PixelStore(name, 0) end\n"
+      "for _, name in ipairs({'UNPACK_SKIP_ROWS', 'UNPACK_SKIP_PIXELS', 'UNPACK_ROW_LENGTH',\n"
+      "  'PACK_ROW_LENGTH', 'PACK_SKIP_ROWS'}) do gl.PixelStore(name, 0) end\n"
       "gl.PixelStore('UNPACK_ALIGNMENT', 4)";
   for (const auto& [chunk, message] : refused) {
     EXPECT_EQ(Message(chunk), help + message) << chunk;

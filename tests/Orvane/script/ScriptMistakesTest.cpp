@@ -1,6 +1,6 @@
-// A call that no overload of a bound function takes raises Lua's own
-// argument error, naming the argument by the types luabind bound, not by the
-// look of their names.
+// A call that no overload of a bound function takes raises luabind's list of
+// candidates, then Lua's own argument error, naming the argument by the types
+// luabind bound, not by the look of their names.
 #include <gmock/gmock.h>
 #include <lua.hpp>
 #include <luabind/luabind.hpp>
@@ -10,6 +10,12 @@
 #include <string>
 
 namespace {
+
+using testing::AllOf;
+using testing::EndsWith;
+using testing::StartsWith;
+
+constexpr char kNoMatch[] = "No matching overload found, candidates:\n";
 
 // Classes named like the Lua types they are not.
 struct JointDef {
@@ -107,28 +113,49 @@ TEST_F(ScriptMistakes, TheRefusedArgumentIsNamedByItsBoundType) {
       {"JointDef(1)", "'__init' takes 0 argument(s), not 1"},
   };
   for (const Case& c : cases) {
-    const std::string expected =
-        std::string(c.error) == "no error" ? c.error : std::string("game.lua:1: ") + c.error;
-    EXPECT_EQ(Raised(c.chunk), expected) << c.chunk;
+    if (std::string(c.error) == "no error") {
+      EXPECT_EQ(Raised(c.chunk), c.error) << c.chunk;
+    } else {
+      EXPECT_THAT(Raised(c.chunk),
+                  AllOf(StartsWith(kNoMatch), EndsWith(std::string("\ngame.lua:1: ") + c.error)))
+          << c.chunk;
+    }
   }
+}
+
+// luabind's text comes first, whole: a script that looks for it finds it.
+TEST_F(ScriptMistakes, TheCandidatesComeBeforeTheDescription) {
+  EXPECT_EQ(Raised("TwoForms(1)"), std::string(kNoMatch) +
+                                       "void TwoForms(int,int,Double&)\n"
+                                       "void TwoForms(int,JointDef*)\n"
+                                       "game.lua:1: 'TwoForms' takes 2 or 3 argument(s), not 1");
+  EXPECT_EQ(Raised("local ok, e = pcall(TakeFlag, 1)\n"
+                   "assert(e:find('No matching overload found, candidates:\\n', 1, true) == 1)\n"
+                   "error(e, 0)"),
+            std::string(kNoMatch) +
+                "void TakeFlag(bool)\n"
+                "game.lua:1: bad argument #1 to 'TakeFlag' (boolean expected, got number)");
 }
 
 // A tail call leaves neither the caller's line nor the name it used: the
 // function's own name stands for it.
 TEST_F(ScriptMistakes, ATailCallIsNamedByTheFunction) {
   EXPECT_EQ(Raised("return TakeFlag(1)"),
-            "bad argument #1 to 'TakeFlag' (boolean expected, got number)");
+            std::string(kNoMatch) +
+                "void TakeFlag(bool)\nbad argument #1 to 'TakeFlag' (boolean expected, got number)");
 }
 
-// The description is the error's own text: a handler that adds a traceback
-// keeps it, and the traceback starts where the call was made.
-TEST_F(ScriptMistakes, AHandlerGetsTheDescription) {
+// The whole text is the error's own: a handler that adds a traceback keeps
+// it, and the traceback starts where the call was made.
+TEST_F(ScriptMistakes, AHandlerGetsTheWholeText) {
   EXPECT_THAT(Raised("local ok, e = xpcall(function()\n"
                      "  TakeFlag(1)\n"
                      "end, debug.traceback)\n"
                      "error(e, 0)"),
-              testing::StartsWith("game.lua:2: bad argument #1 to 'TakeFlag' (boolean expected, "
-                                  "got number)\nstack traceback:"));
+              StartsWith(std::string(kNoMatch) +
+                         "void TakeFlag(bool)\n"
+                         "game.lua:2: bad argument #1 to 'TakeFlag' (boolean expected, got "
+                         "number)\nstack traceback:\n\t[C]: in function 'TakeFlag'\n\tgame.lua:2:"));
 }
 
 }  // namespace

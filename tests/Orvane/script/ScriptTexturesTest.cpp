@@ -86,7 +86,10 @@ TEST_F(ScriptTextures, SearchOrderAndNames) {
   std::string pipe;
   EXPECT_TRUE(fifo.ReturnsAlone(FifoGuard::kReads, [&] { pipe = Run("return Texture('pipe')"); }));
   EXPECT_EQ(pipe, "nil");
-  EXPECT_EQ(Run("return Texture(1)"), "bad argument #1 to 'Texture' (string expected, got number)");
+  EXPECT_EQ(Run("return Texture(1)"),
+            "No matching overload found, candidates:\n"
+            "WrappedTex_Internal* Texture(std::string const&)\n"
+            "bad argument #1 to 'Texture' (string expected, got number)");
 }
 
 // A picture that is there but cut short gives nil and a line naming the
