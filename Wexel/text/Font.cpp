@@ -53,6 +53,9 @@ void UnderlineQuad(const FontBitmap* bitmap, float x, float y, int width, float 
   sink->Vertex(x, bottom, z);
 }
 
+// Codes 0-127 have a glyph's metrics; bytes 128-255 have none.
+bool HasMetrics(char c) { return static_cast<unsigned char>(c) < kFontBitmapChars; }
+
 // v + 1 or v - 1, truncated toward zero: never a zero offset.
 int ShadowOffset(double v) { return static_cast<int>(v >= 0 ? v + 1 : v - 1); }
 
@@ -367,10 +370,14 @@ int TextRenderer::GetCharWidth(char c, bool is_first, bool is_last) const {
 }
 
 int TextRenderer::GetTextWidth(const std::string& text, bool trim_first, bool trim_last) const {
+  // Bytes 128-255 take no part, also at the ends: the trims go to the first
+  // and last codes that have a glyph's metrics.
+  const auto first = std::find_if(text.begin(), text.end(), HasMetrics);
+  if (first == text.end()) return 0;
+  const auto last = std::find_if(text.rbegin(), text.rend(), HasMetrics).base() - 1;
   int width = 0;
-  size_t last = text.size() - 1;
-  for (size_t i = 0; i < text.size(); ++i) {
-    width += GetCharWidth(text[i], i == 0 && trim_first, i == last && trim_last);
+  for (auto it = first; it <= last; ++it) {
+    width += GetCharWidth(*it, it == first && trim_first, it == last && trim_last);
   }
   return width;
 }
@@ -416,8 +423,12 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
   // glyph, shadow and underline offsets added later cannot overflow.
   constexpr long long kMaxOrigin = 1 << 30;
   long long origin_x = x, origin_y = y;
-  int first = static_cast<unsigned char>(text[0]);
-  if (first < kFontBitmapChars) origin_x -= font_->GetCharLeft(bitmap_, first);
+  // The ink starts at x: the left edge taken off is that of the first code
+  // drawn, whatever bytes 128-255 come before it.
+  const auto first = std::find_if(text.begin(), text.end(), HasMetrics);
+  if (first != text.end()) {
+    origin_x -= font_->GetCharLeft(bitmap_, static_cast<unsigned char>(*first));
+  }
   origin_y += font_->GetAscent(bitmap_);
   x = SaturateToInt(std::clamp(origin_x, -kMaxOrigin, kMaxOrigin));
   y = SaturateToInt(std::clamp(origin_y, -kMaxOrigin, kMaxOrigin));
@@ -495,7 +506,7 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
     // Codes 128-255 have no glyph: they are left out of the list calls.
     std::string codes;
     for (char c : text) {
-      if (static_cast<unsigned char>(c) < kFontBitmapChars) codes += c;
+      if (HasMetrics(c)) codes += c;
     }
     if (!codes.empty()) {
       glPushMatrix();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -434,19 +435,41 @@ const WexelTexture* FontBitmap::GetGlyphTexture(int c) const { return GetPageTex
 void FontBitmap::AddGlyphs(const std::string& text) {
   if (whole_) return;
   ++use_count_;
-  std::vector<int> fresh;
-  bool seen[kFontBitmapChars] = {};
+  std::vector<int> codes;  // the text's, once each, in its order
+  std::bitset<kFontBitmapChars> wanted;
   for (char ch : text) {
     int c = static_cast<unsigned char>(ch);
-    if (!HasGlyph(c) || seen[c]) continue;
-    seen[c] = true;
-    if (IsPlaced(c)) {
-      pages_[page_[c]].last_use = use_count_;
-    } else {
-      fresh.push_back(c);
-    }
+    if (!HasGlyph(c) || wanted[c]) continue;
+    wanted[c] = true;
+    codes.push_back(c);
+    if (IsPlaced(c)) pages_[page_[c]].last_use = use_count_;
   }
-  if (!fresh.empty()) PlaceFresh(std::move(fresh));
+  auto unplaced = [&] {
+    std::vector<int> fresh;
+    for (int c : codes) {
+      if (!IsPlaced(c)) fresh.push_back(c);
+    }
+    return fresh;
+  };
+  const bool was_empty = GetBytes() == 0;
+  const unsigned generation = generation_;
+  const size_t num_placed = placed_.size();
+  PlaceFresh(unplaced());
+  if (was_empty) {
+    alone_for_ = wanted;
+  } else if (alone_for_ != wanted && (generation_ != generation || placed_.size() != num_placed)) {
+    alone_for_.reset();
+  }
+  if (unplaced().empty() || alone_for_ == wanted) return;
+  // The pages this text draws from never make way for it, and pages that
+  // other texts filled or shaped may leave its other glyphs no room: at large
+  // sizes one page is most of the budget. The atlas then starts again with
+  // this text alone, which gets the glyphs it would get from an empty atlas.
+  for (int p = 0; p < GetNumPages(); ++p) {
+    if (pages_[p].texture) GiveUpPage(p);
+  }
+  PlaceFresh(codes);
+  alone_for_ = wanted;
 }
 
 void FontBitmap::PlaceWhole() {
@@ -589,11 +612,12 @@ int FontBitmap::MakePage(const std::vector<int>& codes, size_t first) {
       }
     }
     if (victim < 0) return -1;
-    EmptyPage(victim);
     // Its memory serves again when it is high enough: no new allocation.
-    if (GetPageHeight(victim) >= needed) return victim;
-    pages_[victim].texture.reset();
-    pages_[victim].width = pages_[victim].height = 0;
+    if (GetPageHeight(victim) >= needed) {
+      EmptyPage(victim);
+      return victim;
+    }
+    GiveUpPage(victim);
   }
 
   int slot = 0;
@@ -627,6 +651,12 @@ void FontBitmap::EmptyPage(int page) {
   emptied.texture->SendRect(0, 0, emptied.width, emptied.used_rows, nullptr);
   emptied.shelves.clear();
   emptied.used_rows = 0;
+}
+
+void FontBitmap::GiveUpPage(int page) {
+  EmptyPage(page);
+  pages_[page].texture.reset();
+  pages_[page].width = pages_[page].height = 0;
 }
 
 void FontBitmap::Pack(const std::vector<int>& order, Layout* layout) const {

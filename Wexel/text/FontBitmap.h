@@ -7,6 +7,7 @@
 // context has them rendered again from the face.
 #pragma once
 
+#include <bitset>
 #include <functional>
 #include <map>
 #include <memory>
@@ -106,7 +107,9 @@ class FontBitmap {
   // coordinates of earlier glyphs change only with the generation. When the
   // atlas has reached its memory budget, pages holding none of this text's
   // glyphs make way, least recently used first (texts that need them bring
-  // them back); a glyph that still finds no room is not drawn.
+  // them back). Where some still find no room, the text gets at least the
+  // glyphs it would get from an empty atlas, whatever other texts left
+  // there; the others are not drawn.
   void AddGlyphs(const std::string& text);
   // Changes whenever glyphs leave the atlas: what was built from the pages
   // and texture coordinates of an older one is stale.
@@ -199,6 +202,9 @@ class FontBitmap {
   int MakePage(const std::vector<int>& codes, size_t first);
   // Takes a page's glyphs out of the atlas and clears its cells.
   void EmptyPage(int page);
+  // The same, and frees its memory: the page reads as empty until it is
+  // made again.
+  void GiveUpPage(int page);
   // Renders a placed glyph and sends it to its cell of the page's texture.
   void WriteGlyph(int c);
   // Every glyph of a page again, into a texture a new context made clear.
@@ -218,6 +224,9 @@ class FontBitmap {
   // Every glyph in the places of a build of all at once, on one page.
   bool whole_;
   std::vector<int> placed_;  // in the order they came
+  // The codes of the text whose glyphs the atlas holds as that text placed
+  // them in an empty atlas, or none once another text has changed it.
+  std::bitset<kFontBitmapChars> alone_for_;
   bool has_glyph_[kFontBitmapChars];
   int page_[kFontBitmapChars], x_[kFontBitmapChars], y_[kFontBitmapChars];
   int left_[kFontBitmapChars], top_[kFontBitmapChars];

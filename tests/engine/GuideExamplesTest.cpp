@@ -307,6 +307,12 @@ const Example kExamples[] = {
     {.name = "b2-world", .log = "\\(1.60691e-08, 0.514931\\)\ttrue\n"},
     {.name = "b2-velocity", .log = "\\] 3.00 3.14\n"},
     {.name = "b2-restart", .log = "\\] \\(0, 4\\.91667\\)\n.*\\] \\(0, 10\\)\n"},
+    // The crate rests on the ground, both in their colours; above it the
+    // clear colour.
+    {.name = "b2-draw",
+     .pixels = {{512, 580, {255, 153, 51, 255}},
+                {100, 620, {102, 102, 102, 255}},
+                {512, 540, {0, 0, 0, 255}}}},
     {.name = "b2-bounce", .log = "\\] 5 hits, highest after the first 1.53 m\n"},
     {.name = "b2-refused",
      .log = "false\t[^\n]*b2.World:Step: timeStep must be a number from 0 to 10, not nan\n"},

@@ -416,6 +416,37 @@ TEST_F(FontOutlineTest, LargeTextKeepsEveryGlyph) {
   outline_->ReleaseBitmap(800, 0);
 }
 
+// A text drawn after another gets the glyphs it gets alone, also where a
+// glyph of both holds the page the other's glyphs fill: from about 2,300
+// pixels one page is most of the budget.
+TEST_F(FontOutlineTest, ATextAfterAnotherGetsWhatItGetsAlone) {
+  const std::string before = "All quick brown foxes jump over lazy dogs";
+  for (int size : {2600, 3400}) {
+    for (const std::string text : {"AgW", "Quick brown fox, jumps: (0123) yg_ {} over!"}) {
+      SCOPED_TRACE(testing::Message() << size << " " << text);
+      auto placed = [&](const FontBitmap* atlas) {
+        std::string codes;
+        for (char c : text) codes += atlas->IsPlaced(c) ? std::string(1, c) : "";
+        return codes;
+      };
+      FontBitmap* alone = outline_->AddRefBitmap(size, 0);
+      alone->AddGlyphs(text);
+      const std::string expected = placed(alone);
+      outline_->ReleaseBitmap(size, 0);
+      if (text == "AgW") {
+        EXPECT_EQ(expected, "AgW");
+      }
+
+      FontBitmap* atlas = outline_->AddRefBitmap(size, 0);
+      atlas->AddGlyphs(before);
+      atlas->AddGlyphs(text);
+      EXPECT_EQ(placed(atlas), expected);
+      EXPECT_LE(atlas->GetBytes(), size_t(8192) * 8192);
+      outline_->ReleaseBitmap(size, 0);
+    }
+  }
+}
+
 TEST_F(FontOutlineTest, OversizedRequestsShareTheLargestAtlas) {
   EXPECT_EQ(ClampFontPixelSize(-5), 0);
   EXPECT_EQ(ClampFontPixelSize(40), 40);

@@ -136,12 +136,22 @@ TEST_F(FontRenderTest, UnderlineRunsUnderTheTextAndHighBytesDrawNothing) {
   TextRenderer* underlined = font_->AddRefRenderer(19, kFontUnderline);
   const FontBitmap* bm = plain->GetBitmap();
 
-  BeginDrawing();
-  plain->Render(10, 20, "Hi", kWhite);
-  std::vector<unsigned char> hi = ReadRed();
-  BeginDrawing();
-  plain->Render(10, 20, "H\xe9i\xff", kWhite);
-  EXPECT_EQ(ReadRed(), hi);
+  // Bytes above 127 leave the picture as it is without them, in both paths
+  // and under the underline, also where they come first: the ink still
+  // starts at x.
+  for (TextRenderer* r : {plain, underlined}) {
+    BeginDrawing();
+    r->Render(10, 20, "Hi", kWhite);
+    const std::vector<unsigned char> hi = ReadRed();
+    for (const char* text : {"H\xe9i\xff", "\xc3\x89Hi", "\xe9H\xe9i\xe9"}) {
+      BeginDrawing();
+      r->Render(10, 20, text, kWhite);
+      EXPECT_EQ(ReadRed(), hi) << "one draw, flags " << r->GetFlags();
+      BeginDrawing();
+      r->RenderPerGlyph(10, 20, text, kWhite);
+      EXPECT_EQ(ReadRed(), hi) << "per glyph, flags " << r->GetFlags();
+    }
+  }
 
   BeginDrawing();
   underlined->Render(10, 20, "Hi", kWhite);

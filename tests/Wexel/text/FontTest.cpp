@@ -95,8 +95,30 @@ TEST_F(FontTest, BytesAbove127HaveNoWidth) {
       EXPECT_EQ(r->GetCharWidth(char(code), trims & 1, trims & 2), 0) << code;
     }
   }
-  EXPECT_EQ(r->GetTextWidth("a\xe9", false, false), r->GetTextWidth("a", false, false));
   r->Release();
+  // A text measures as the same text without them, also where they stand
+  // first or last: the trims belong to the codes beside them. Italic "f"
+  // reaches past its advance, so its right edge counts when it is last.
+  const struct {
+    const char* text;
+    const char* without;
+  } kTexts[] = {
+      {"a\xe9", "a"},
+      {"\xc3\x9cn\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9", "ncd"},
+      {"\xe9" "f\xff\xfe", "f"},
+      {"\xc3\xa9", ""},
+  };
+  for (int flags : {0, int(kFontItalic)}) {
+    r = font_->AddRefRenderer(61, flags);
+    for (const auto& t : kTexts) {
+      for (int trims = 0; trims < 4; ++trims) {
+        EXPECT_EQ(r->GetTextWidth(t.text, trims & 1, trims & 2),
+                  r->GetTextWidth(t.without, trims & 1, trims & 2))
+            << t.without << " flags " << flags << " trims " << trims;
+      }
+    }
+    r->Release();
+  }
 }
 
 // ---- Layer geometry on a synthetic atlas ----

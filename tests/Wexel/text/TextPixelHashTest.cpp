@@ -222,8 +222,9 @@ TEST_P(LargeTextTest, GlyphsShowWhereFreeTypePlacesThemOrNotAtAll) {
       // Gaps near the text's end only.
       EXPECT_EQ(shown.substr(0, 5), "Quick") << shown;
     }
-    // A text of few glyphs draws them all.
-    EXPECT_EQ(DrawEachGlyph(r, "AgW"), "AgW");
+    // A text of few glyphs draws them all, also where one of them ("u")
+    // holds a page that the text before filled.
+    EXPECT_EQ(DrawEachGlyph(r, "AgWu"), "AgWu");
     r->Release();
   }
   EXPECT_EQ(font_->GetOutline()->GetNumBitmaps(), 0);
