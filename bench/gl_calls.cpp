@@ -1,6 +1,9 @@
 // What the gl wrappers' checks cost: each wrapper against a bare Lua C
 // function that makes the same OpenGL call with no checks, timed in turns
-// in the same run. Run by hand under an X server, for instance
+// in the same run; the loops call them as scripts do, through the global
+// tables (gl.Vertex, bare.Vertex). The immediate-mode calls take their short
+// road in these compiled loops, which no Lua C function has (ratio below 1).
+// Run by hand under an X server, for instance
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/gl_calls
 // Counters: nanoseconds per call of each in its fastest batch (what other
 // work on the machine added is least there), and wrapped / bare. The kept
@@ -25,14 +28,35 @@ namespace {
 
 constexpr int kCallsPerBatch = 1000;
 
+float Arg(lua_State* L, int index) { return static_cast<GLfloat>(lua_tonumber(L, index)); }
+
 int BareVertex(lua_State* L) {
-  glVertex2f(static_cast<GLfloat>(lua_tonumber(L, 1)), static_cast<GLfloat>(lua_tonumber(L, 2)));
+  glVertex2f(Arg(L, 1), Arg(L, 2));
+  return 0;
+}
+
+int BareTexCoord(lua_State* L) {
+  glTexCoord2f(Arg(L, 1), Arg(L, 2));
   return 0;
 }
 
 int BareColor(lua_State* L) {
-  glColor3f(static_cast<GLfloat>(lua_tonumber(L, 1)), static_cast<GLfloat>(lua_tonumber(L, 2)),
-            static_cast<GLfloat>(lua_tonumber(L, 3)));
+  glColor3f(Arg(L, 1), Arg(L, 2), Arg(L, 3));
+  return 0;
+}
+
+int BareNormal(lua_State* L) {
+  glNormal3f(Arg(L, 1), Arg(L, 2), Arg(L, 3));
+  return 0;
+}
+
+int BareBegin(lua_State*) {
+  glBegin(GL_QUADS);
+  return 0;
+}
+
+int BareEnd(lua_State*) {
+  glEnd();
   return 0;
 }
 
@@ -40,6 +64,12 @@ int BareEnable(lua_State*) {
   glEnable(GL_BLEND);
   return 0;
 }
+
+constexpr luaL_Reg kBare[] = {
+    {"Vertex", BareVertex}, {"TexCoord", BareTexCoord}, {"Color", BareColor},
+    {"Normal", BareNormal}, {"Begin", BareBegin},       {"End", BareEnd},
+    {"Enable", BareEnable}, {nullptr, nullptr},
+};
 
 // One window and one Lua state with gl and the bare functions, for the run.
 lua_State* Setup() {
@@ -50,21 +80,20 @@ lua_State* Setup() {
     luaL_openlibs(L);
     RegisterGl(L);
     lua_settop(L, 0);
-    lua_register(L, "bare_vertex", BareVertex);
-    lua_register(L, "bare_color", BareColor);
-    lua_register(L, "bare_enable", BareEnable);
+    luaL_register(L, "bare", kBare);
+    lua_settop(L, 0);
     return L;
   }();
   return state;
 }
 
-// A batch of calls of f as the chunk makes them, compiled once.
-int Batch(lua_State* L, const std::string& call) {
-  const std::string chunk = "local f = " + call.substr(0, call.find('(')) +
+// A batch of runs of the body, compiled once; `gl` stands for the table
+// the body's calls go to.
+int Batch(lua_State* L, const std::string& table, const std::string& body) {
+  const std::string chunk = "local gl = " + table +
                             "\nreturn function()\n"
                             "  for i = 1, " +
-                            std::to_string(kCallsPerBatch) + " do f" + call.substr(call.find('(')) +
-                            " end\nend";
+                            std::to_string(kCallsPerBatch) + " do " + body + " end\nend";
   if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) return LUA_NOREF;
   return luaL_ref(L, LUA_REGISTRYINDEX);
 }
@@ -79,7 +108,8 @@ double TimeBatch(lua_State* L, int batch, bool inside_begin) {
   return std::chrono::duration<double>(end - start).count();
 }
 
-void BM_GlCall(benchmark::State& state, const char* wrapped, const char* bare, bool inside_begin) {
+// The body makes `calls` calls, inside a Begin or not.
+void BM_GlCall(benchmark::State& state, const char* body, int calls, bool inside_begin) {
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
     state.SkipWithError("needs an X display: run under xvfb-run");
     return;
@@ -89,7 +119,7 @@ void BM_GlCall(benchmark::State& state, const char* wrapped, const char* bare, b
     state.SkipWithError("no window");
     return;
   }
-  const int wrapped_batch = Batch(L, wrapped), bare_batch = Batch(L, bare);
+  const int wrapped_batch = Batch(L, "_G.gl", body), bare_batch = Batch(L, "_G.bare", body);
   // Warm up the traces of both.
   for (int i = 0; i < 20; ++i) {
     TimeBatch(L, wrapped_batch, inside_begin);
@@ -103,8 +133,8 @@ void BM_GlCall(benchmark::State& state, const char* wrapped, const char* bare, b
     bare_fastest = std::min(bare_fastest, b);
     state.SetIterationTime(w + b);
   }
-  state.counters["wrapped_ns"] = wrapped_fastest / kCallsPerBatch * 1e9;
-  state.counters["bare_ns"] = bare_fastest / kCallsPerBatch * 1e9;
+  state.counters["wrapped_ns"] = wrapped_fastest / (kCallsPerBatch * calls) * 1e9;
+  state.counters["bare_ns"] = bare_fastest / (kCallsPerBatch * calls) * 1e9;
   state.counters["ratio"] = wrapped_fastest / bare_fastest;
   glFinish();
 }
@@ -147,11 +177,17 @@ BENCHMARK_CAPTURE(BM_KeptArrays, WithTheClientStatePushed,
                   "gl.PushClientAttrib('CLIENT_VERTEX_ARRAY_BIT')", "gl.PopClientAttrib()")
     ->Iterations(3);
 
-BENCHMARK_CAPTURE(BM_GlCall, Vertex, "gl.Vertex(1.5, 2.5)", "bare_vertex(1.5, 2.5)", true)
+BENCHMARK_CAPTURE(BM_GlCall, Vertex, "gl.Vertex(i, 2.5)", 1, true)->UseManualTime();
+BENCHMARK_CAPTURE(BM_GlCall, TexCoord, "gl.TexCoord(i, 0.5)", 1, true)->UseManualTime();
+BENCHMARK_CAPTURE(BM_GlCall, Color, "gl.Color(0.25, 0.5, 1)", 1, false)->UseManualTime();
+BENCHMARK_CAPTURE(BM_GlCall, Normal, "gl.Normal(0, 0, 1)", 1, true)->UseManualTime();
+BENCHMARK_CAPTURE(BM_GlCall, BeginEnd, "gl.Begin('QUADS') gl.End()", 2, false)->UseManualTime();
+// A textured quad as a sprite is drawn, inside one Begin.
+BENCHMARK_CAPTURE(BM_GlCall, TexturedQuad,
+                  "gl.TexCoord(0, 0) gl.Vertex(i, 1) gl.TexCoord(1, 0) gl.Vertex(i + 2, 1) "
+                  "gl.TexCoord(1, 1) gl.Vertex(i + 2, 3) gl.TexCoord(0, 1) gl.Vertex(i, 3)",
+                  8, true)
     ->UseManualTime();
-BENCHMARK_CAPTURE(BM_GlCall, Color, "gl.Color(0.25, 0.5, 1)", "bare_color(0.25, 0.5, 1)", false)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(BM_GlCall, Enable, "gl.Enable('BLEND')", "bare_enable('BLEND')", false)
-    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_GlCall, Enable, "gl.Enable('BLEND')", 1, false)->UseManualTime();
 
 }  // namespace

@@ -478,6 +478,8 @@ bool SurelyOutsideBegin() {
   return !Arrays().inside_begin;
 }
 
+bool BelievedInsideBegin() { return Arrays().inside_begin; }
+
 bool InsideBeginAsAnswered() {
   Verify();
   return Arrays().inside_begin;

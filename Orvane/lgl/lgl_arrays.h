@@ -49,6 +49,9 @@ bool BeginEntersNow();
 // Whether OpenGL is outside Begin, asked only where gl believes it so: false
 // where gl believes it inside, which may be wrong, never the other way.
 bool SurelyOutsideBegin();
+// Whether gl believes OpenGL inside a Begin that runs, asking nothing:
+// there SurelyOutsideBegin gives false without asking either.
+bool BelievedInsideBegin();
 // Whether OpenGL is inside Begin, as gl believes it and OpenGL confirms
 // where it answers. Asked only before a call OpenGL refuses there.
 bool InsideBeginAsAnswered();

@@ -7,6 +7,7 @@
 #include "Orvane/lgl/lgl.h"
 #include "Orvane/lgl/lgl_arrays.h"
 #include "Orvane/lgl/lgl_generated.h"
+#include "Orvane/lgl/lgl_immediate.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int RegisterGl(lua_State* L) {
   lgl::NoteTextureUnits();
   lgl::ReleaseClientArraysWith(L);
   luaL_openlib(L, "gl", lgl::GeneratedFunctions(), 0);
+  lgl::AddShortRoads(L);
   return 1;
 }
 

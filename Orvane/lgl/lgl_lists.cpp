@@ -461,6 +461,8 @@ void NoteListsMade(GLuint first, GLint range) {
   for (GLint i = 0; i < range; ++i) Made(first + GLuint(i));
 }
 
+bool ListCompiling() { return State().compiling != 0; }
+
 bool ListNamesFreeable() { return State().compiling == 0; }
 
 void NoteListDeleted(GLuint name) { Forget(name, name); }

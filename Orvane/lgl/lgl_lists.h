@@ -64,6 +64,10 @@ bool OpenGlInsideBegin();
 // inside, unseen by gl, whose checks then read the arrays from before.
 void CheckOutsideBegin(lua_State* L, const char* fn);
 
+// Whether a list is being compiled: gl then follows every call that goes
+// into it, and none may take a road around gl's account of lists.
+bool ListCompiling();
+
 // Names the engine made or freed for the script's list objects.
 void NoteListsMade(GLuint first, GLint range);
 // Whether the engine may free a list name now: not while a list is compiled.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Orvane/LuaFixture.h"
+#include "Orvane/WindowPixel.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 
@@ -63,4 +64,36 @@ class LglWindowFixture : public LglFixture {
 
  private:
   bool system_started_ = false;
+};
+
+// Drawing into the window: the window's own state culls clockwise faces and
+// blends, so each test starts plain, with x and y from 0 to 64 upwards and
+// quad(x0, y0, x1, y1) drawing a textured square.
+class LglDrawingFixture : public LglWindowFixture {
+ protected:
+  void SetUp() override {
+    LglWindowFixture::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(
+        Message("gl.Disable('CULL_FACE') gl.Disable('BLEND') gl.Disable('TEXTURE_2D')\n"
+                "gl.Viewport(0, 0, 64, 64) gl.DrawBuffer('BACK') gl.ReadBuffer('BACK')\n"
+                "gl.MatrixMode('PROJECTION') gl.LoadIdentity() gl.Ortho(0, 64, 0, 64, -1, 1)\n"
+                "gl.MatrixMode('MODELVIEW') gl.LoadIdentity()\n"
+                "gl.ClearColor(0, 0, 0, 1) gl.Clear('COLOR_BUFFER_BIT') gl.Color(1, 1, 1)\n"
+                "function quad(x0, y0, x1, y1)\n"
+                "  gl.Begin('QUADS')\n"
+                "  gl.TexCoord(0, 0) gl.Vertex(x0, y0) gl.TexCoord(1, 0) gl.Vertex(x1, y0)\n"
+                "  gl.TexCoord(1, 1) gl.Vertex(x1, y1) gl.TexCoord(0, 1) gl.Vertex(x0, y1)\n"
+                "  gl.End()\n"
+                "end"),
+        "");
+  }
+
+  // Pixel (x, y) counted from the bottom left, as the script draws.
+  static std::string Pixel(int x, int y) { return WindowPixel(x, 63 - y, 64); }
+
+  static constexpr char kRed[] = "255,0,0";
+  static constexpr char kGreen[] = "0,255,0";
+  static constexpr char kBlue[] = "0,0,255";
+  static constexpr char kBlack[] = "0,0,0";
 };
