@@ -9,7 +9,6 @@
 
 #include "Orvane/lgl/lgl_arrays.h"
 #include "Orvane/lgl/lgl_driver.h"
-#include "Orvane/lgl/lgl_enums.h"
 #include "Orvane/lgl/lgl_lists.h"
 
 namespace lgl {
@@ -42,15 +41,6 @@ struct Short<Entry, Open, void (*)(Floats...)> {
     return true;
   }
 };
-
-// gl.Begin with a primitive's value, as the wrapper does with no list compiled.
-bool ShortBegin(int mode) noexcept {
-  if (mode < GL_POINTS || mode > GL_POLYGON || !Plain()) return false;
-  BeforeBegin();
-  glBegin(GLenum(mode));
-  AfterBegin(GLenum(mode));
-  return true;
-}
 
 bool ShortEnd() noexcept {
   if (!Plain()) return false;
@@ -91,16 +81,12 @@ const Road kRoads[] = {
     {"Normal", &Short<&glNormal3f, Plain>::Call},
 };
 
-// The names gl.Begin takes for a primitive.
-constexpr const char* kPrimitives[] = {"POINTS",     "LINES",          "LINE_LOOP",    "LINE_STRIP",
-                                       "TRIANGLES",  "TRIANGLE_STRIP", "TRIANGLE_FAN", "QUADS",
-                                       "QUAD_STRIP", "POLYGON"};
-
-// Run with the gl table, the FFI, the roads {name, count, entry}, the entries
-// of Begin and End, and the primitives' values by name. Each short road
-// tail-calls the wrapper, so that its message names the script's line.
+// Run with the gl table, the FFI, the roads {name, count, entry} and the
+// entry of End. Each short road tail-calls the wrapper, so that its message
+// names the script's line. gl.Begin keeps its wrapper: it notes the script's
+// line of every Begin, for the log of one left open.
 constexpr char kShortRoads[] = R"lua(
-local gl, ffi, roads, begin_entry, end_entry, primitives = ...
+local gl, ffi, roads, end_entry = ...
 local type, select, pairs, ipairs = type, select, pairs, ipairs
 local kinds = {'bool (*)(double)', 'bool (*)(double, double)',
                'bool (*)(double, double, double)', 'bool (*)(double, double, double, double)'}
@@ -135,13 +121,6 @@ local function numbers(wrapper, e)
   end
 end
 for name, e in pairs(entries) do gl[name] = numbers(gl[name], e) end
-
-local begin_wrapper, short_begin = gl.Begin, ffi.cast('bool (*)(int)', begin_entry)
-gl.Begin = function(...)
-  local mode = primitives[...]
-  if mode and select('#', ...) == 1 and short_begin(mode) then return end
-  return begin_wrapper(...)
-end
 
 local end_wrapper, short_end = gl.End, ffi.cast('bool (*)(void)', end_entry)
 gl.End = function(...)
@@ -197,16 +176,8 @@ void AddShortRoads(lua_State* L) {
     lua_rawseti(L, -2, 3);
     lua_rawseti(L, -2, ++i);
   }
-  lua_pushlightuserdata(L, reinterpret_cast<void*>(&ShortBegin));
   lua_pushlightuserdata(L, reinterpret_cast<void*>(&ShortEnd));
-  lua_createtable(L, 0, int(std::size(kPrimitives)));
-  for (const char* name : kPrimitives) {
-    const EnumLookup value = LookupEnum(name);
-    if (value == kNotFound) continue;
-    lua_pushnumber(L, lua_Number(value));
-    lua_setfield(L, -2, name);
-  }
-  if (lua_pcall(L, 6, 0, 0) != 0) {
+  if (lua_pcall(L, 4, 0, 0) != 0) {
     std::fprintf(stderr, "gl short roads: %s\n", lua_tostring(L, -1));
     std::abort();
   }

@@ -1,8 +1,8 @@
 // The short road of the immediate-mode calls. A loop LuaJIT compiles cannot
 // call a Lua C function: it leaves its compiled code for each and comes
-// back, which costs more than the call's checks. So Begin, End, Vertex,
-// TexCoord, Color and Normal are Lua functions in front of their wrappers:
-// given plain numbers (or a primitive's name) in a count the call takes,
+// back, which costs more than the call's checks. So End, Vertex, TexCoord,
+// Color and Normal are Lua functions in front of their wrappers: given
+// plain numbers (or none, for End) in a count the call takes,
 // they call an entry of ours through LuaJIT's FFI, which compiled code calls
 // directly. The entry makes the OpenGL call where gl's checks ask nothing
 // more than the types (no list is compiled; for a vertex, OpenGL is inside
