@@ -59,7 +59,8 @@ workload pictures   pictures 30  -                -
 # row WORKLOAD MEASURE ORVANE_ROAD UNIT DECIMALS LABEL: a line of it. The
 # measures: cpu_s (the whole run's CPU), peak_MiB (its peak resident size),
 # what the games report (frame_cpu_ms and slowest_frame_cpu_ms, timed
-# inside the game from frame 10 and 4 to the last; held_MiB, dropped_MiB)
+# inside the game from frame 10 and 4 to the last; step_cpu_ms, held_MiB,
+# dropped_MiB)
 # and peak_over_held_MiB (peak_MiB less held_MiB, run by run).
 declare -A ROAD_LABEL=([-]="LÖVE 11.4" [print]="LÖVE, print" [text]="LÖVE, Text objects"
                        [draw]="LÖVE, a draw each" [batch]="LÖVE, SpriteBatch")
@@ -67,7 +68,8 @@ report() {
   table "Frames, start-up, physics and pictures" -
   row empty frame_cpu_ms - ms 3 "empty frame, CPU"
   row startup cpu_s - s 3 "start to first frame and exit, CPU"
-  row pyramid frame_cpu_ms - ms 3 "Box2D pyramid of 210 boxes, a step a frame, CPU"
+  row pyramid step_cpu_ms - ms 3 "Box2D pyramid of 210 boxes, a step and reading every position, CPU"
+  row pyramid frame_cpu_ms - ms 3 "the same, a frame (a step in each), CPU"
   row pyramid slowest_frame_cpu_ms - ms 2 "the same, the costliest frame, CPU"
   row pyramid peak_MiB - MiB 0 "the same, peak memory"
   row pictures peak_MiB - MiB 0 "ten 2000x2000 PNG pictures loaded in a frame and drawn, peak memory"

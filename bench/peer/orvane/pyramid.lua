@@ -22,11 +22,15 @@ function wrap_init()
     end
   end
 end
-local sum = 0
-function update()
+-- The step and the reads are timed by themselves too, from frame 10 on.
+local sum, spent, steps = 0, 0, 0
+function update(n)
+  local start = os.clock()
   world:Step(1 / 60, 8, 3)
   for i = 1, #bodies do
     local p = bodies[i].position
     sum = sum + p.x + p.y
   end
+  if n >= 10 then spent, steps = spent + os.clock() - start, steps + 1 end
+  if n == tonumber(os.getenv('QUIT_AFTER')) then figure('step_cpu_ms', spent * 1e3 / steps) end
 end
