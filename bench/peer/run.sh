@@ -25,6 +25,7 @@ export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
 read -r -a PATTERNS <<<"${ROWS:-*}"
 wants() {
   local p
+  # shellcheck disable=SC2053  # the right side is a pattern
   for p in "${PATTERNS[@]}"; do [[ $1 == $p ]] && return 0; done
   return 1
 }
@@ -35,10 +36,10 @@ wants() {
 # for FRAMES frames, once for each of its roads (comma-separated; "-" for a
 # game with one), with ROAD and the settings in its environment.
 NAMES=()
-declare -A GAME FRAMES ROADS_orvane ROADS_love SETTINGS
+declare -A GAME FRAMES ROADS SETTINGS
 workload() {
   NAMES+=("$1")
-  GAME[$1]=$2 FRAMES[$1]=$3 ROADS_orvane[$1]=$4 ROADS_love[$1]=$5 SETTINGS[$1]="${*:6}"
+  GAME[$1]=$2 FRAMES[$1]=$3 ROADS[orvane:$1]=$4 ROADS[love:$1]=$5 SETTINGS[$1]="${*:6}"
 }
 workload empty      empty    510 -                -
 workload startup    empty    1   -                -
@@ -204,8 +205,7 @@ for ((rep = 1; rep <= REPS; ++rep)); do
   for name in "${NAMES[@]}"; do
     wants "$name" || continue
     for engine in orvane love; do
-      roads="ROADS_$engine[$name]"
-      IFS=, read -r -a list <<<"${!roads}"
+      IFS=, read -r -a list <<<"${ROADS[$engine:$name]}"
       for road in "${list[@]}"; do run "$engine" "$name" "$road"; done
     done
   done
