@@ -392,8 +392,14 @@ void WexelTexture::Upload() {
   // anywhere, so the default 4-byte alignment would read past them.
   const PlainUpload packed(0);
   if (mipmapped_) {
+    // Built under a mipmap filter: Mesa sizes a texture's storage by the
+    // filter at its first level, and under a plain one it would keep that
+    // level in storage of its own, a second copy of the picture, until the
+    // texture is first drawn. The texture's own filter comes after.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(),
                       image_->GetInternalHeight(), format, GL_UNSIGNED_BYTE, image_->GetPixels());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter_);
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image_->GetInternalWidth(),

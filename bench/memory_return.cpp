@@ -1,9 +1,9 @@
 // What the process gives back and what a steady frame faults in: dovrik on
 // a game that loads ten 2000x2000 pictures, draws them, drops them and
-// collects them (resident set at its peak and after the drop), and on one
-// that draws 94 texts of one glyph each at 800 pixels, each on an atlas
-// page of its own (minor page faults and CPU time a frame once all are
-// made). Run by hand under an X server, for instance
+// collects them (resident set at its peak, sampled each frame and as the
+// kernel counts it, and after the drop), and on one that draws 94 texts of
+// one glyph each at 800 pixels, each on an atlas page of its own (minor
+// page faults and CPU time a frame once all are made). Run by hand under an X server, for instance
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/memory_return
 #include <benchmark/benchmark.h>
 
@@ -107,6 +107,9 @@ void BM_Memory(benchmark::State& state, const char* script, int frames, bool wit
       return;
     }
     state.SetIterationTime(CpuSeconds(usage));
+    // The game samples once a frame; the kernel's figure also holds the
+    // peak inside a frame, where the pictures load.
+    state.counters["max_resident_MiB"] = double(usage.ru_maxrss) / 1024;
     for (const auto& [name, value] :
          GameFigures(game, {"peak_", "dropped_", "kept_", "faults_", "frame_", "rss_"})) {
       state.counters[name] = value;

@@ -1,4 +1,5 @@
--- The same window as Orvane's, which also waits for vertical sync.
+-- The same window as Orvane's, vertical sync asked for as Orvane always
+-- asks for it.
 function love.conf(t)
   t.window.title = 'peer'
   t.window.width = 1024

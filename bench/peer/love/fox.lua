@@ -1,8 +1,8 @@
 -- LÖVE: the same 100 texts, a font per size at Orvane's em (1.25 times its
 -- pixel size), drawn every frame, their ink on Orvane's pixels (shifts
--- measured before the timed run, bearings.lua). LOVE_ROAD=print draws each
--- with love.graphics.print, LOVE_ROAD=text keeps a Text object for each.
-local road = os.getenv('LOVE_ROAD')
+-- measured before the timed run, bearings.lua). ROAD=print draws each
+-- with love.graphics.print, ROAD=text keeps a Text object for each.
+local road = os.getenv('ROAD')
 local line = 'The quick brown fox jumps over 0123456789'
 local shifts = dofile(os.getenv('BEARINGS'))
 local fonts, texts, places = {}, {}, {}

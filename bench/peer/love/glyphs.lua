@@ -1,11 +1,11 @@
 -- LÖVE: the same 94 one-glyph texts in the same face at the same ink size
 -- (Orvane's N-pixel renderer sets the em to 1.25 N pixels), made and drawn
 -- as Orvane's are (from the fifth frame on), their ink on the same pixels (shifts measured before the
--- timed run, bearings.lua). LOVE_ROAD=print draws each with
--- love.graphics.print, LOVE_ROAD=text keeps a Text object for each, made
+-- timed run, bearings.lua). ROAD=print draws each with
+-- love.graphics.print, ROAD=text keeps a Text object for each, made
 -- when its glyph first shows, as Orvane's text frames are.
 local px, one_a_frame = tonumber(os.getenv('GLYPH_PX')), os.getenv('ONE_A_FRAME') == '1'
-local road = os.getenv('LOVE_ROAD')
+local road = os.getenv('ROAD')
 local shift = dofile(os.getenv('BEARINGS'))[tostring(px * 1.25)]
 local font
 local made, texts, frame = 0, {}, 0

@@ -1,8 +1,8 @@
 -- LÖVE: the same 1,000 texts, in the same face at the same ink height
 -- (Orvane's 19-pixel renderer sets the em to 23.75 pixels), same colour
--- and places. LOVE_ROAD=print draws each with love.graphics.print,
--- LOVE_ROAD=text keeps a Text object for each, as Orvane keeps its frames.
-local road = os.getenv('LOVE_ROAD')
+-- and places. ROAD=print draws each with love.graphics.print, ROAD=text
+-- keeps a Text object for each, as Orvane keeps its frames.
+local road = os.getenv('ROAD')
 local texts = {}
 function love.load()
   local font = love.graphics.newFont('font.ttf', 24)
