@@ -378,20 +378,21 @@ void SetTitle(OsWindowData* data, const std::string& title) {
 
 void SetIcon(OsWindowData* data, const Image* icon) {
   if (!data->window) return;
-  if (!icon) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  const bool x11 = SDL_GetWindowWMInfo(data->window, &info) && info.subsystem == SDL_SYSWM_X11;
+  if (icon) {
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(MakeIcon(*icon), SDL_FreeSurface);
+    if (surface) SDL_SetWindowIcon(data->window, surface.get());
+  } else if (x11) {
     // SDL ignores a null icon; taking the property away gives the window
     // manager's default back.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(data->window, &info) && info.subsystem == SDL_SYSWM_X11) {
-      Display* display = info.info.x11.display;
-      XDeleteProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False));
-      XFlush(display);
-    }
-    return;
+    XDeleteProperty(info.info.x11.display, info.info.x11.window,
+                    XInternAtom(info.info.x11.display, "_NET_WM_ICON", False));
   }
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(MakeIcon(*icon), SDL_FreeSurface);
-  if (surface) SDL_SetWindowIcon(data->window, surface.get());
+  // Once this returns, the server holds the icon: whoever asks it next, on
+  // any connection, sees this one.
+  if (x11) XSync(info.info.x11.display, False);
 }
 
 bool HasGlContext(const OsWindowData* data) { return data->gl_context != nullptr; }
