@@ -1,4 +1,4 @@
-# LuaJIT, built from Debian's source package with a patch of ours as a static
+# LuaJIT, built from Debian's source package with patches of ours as a static
 # library that dovrik and the test programs link. The source is fetched by
 # dev.sh into a cache folder, never committed.
 #
@@ -6,6 +6,14 @@
 # at the exit of a compiled trace made LuaJIT unwind through its own exit
 # handler and crash; the patch protects that step and raises the error from
 # the interpreter, where the script's pcall takes it.
+#
+# luajit-async-hook.patch: luaJIT_sethook_async, lua_sethook for a signal
+# handler that stops the script: its hook also runs inside a finaliser and
+# while the state closes, where LuaJIT holds hooks off. Compiled code checks
+# for it because LuaJIT is built with its own LUAJIT_ENABLE_CHECKHOOK: every
+# trace, and every turn of a compiled loop, reads the hook mask once and
+# leaves for the interpreter while a line or count hook is set (a script's
+# own count hook then runs in compiled code too, at the interpreter's pace).
 if(NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/src/luajit.h"
    OR NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
   message(FATAL_ERROR "LuaJIT source not found in ${ORVANE_LUAJIT_SOURCE}: run ./dev.sh")
@@ -13,17 +21,18 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
 
-set(LUAJIT_PATCH "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch")
+set(LUAJIT_PATCHES "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch"
+                   "${CMAKE_SOURCE_DIR}/tools/luajit-async-hook.patch")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${LUAJIT_PATCH}" "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
+             ${LUAJIT_PATCHES} "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
 
 # The sanitizer build hands LuaJIT's heap to the system allocator, so that
 # AddressSanitizer sees our code reach a collected object and LeakSanitizer a
 # state never closed. LuaJIT itself stays uninstrumented: its interpreter is
 # assembler anyway, and its C reads words past the ends of strings on purpose.
-set(LUAJIT_XCFLAGS "")
+set(LUAJIT_XCFLAGS "-DLUAJIT_ENABLE_CHECKHOOK")
 if(ORVANE_SANITIZE)
-  set(LUAJIT_XCFLAGS "-DLUAJIT_USE_SYSMALLOC")
+  string(APPEND LUAJIT_XCFLAGS " -DLUAJIT_USE_SYSMALLOC")
 endif()
 
 # The patched copy is keyed on Debian's version of the source (its
@@ -34,10 +43,14 @@ if(NOT luajit_changelog_head MATCHES "^luajit \\(([^)]+)\\)")
   message(FATAL_ERROR "No version in ${ORVANE_LUAJIT_SOURCE}/debian/changelog")
 endif()
 set(LUAJIT_VERSION "${CMAKE_MATCH_1}")
-file(SHA256 "${LUAJIT_PATCH}" luajit_patch_hash)
-string(SHA256 luajit_copy_id "${LUAJIT_VERSION} ${luajit_patch_hash} ${LUAJIT_XCFLAGS}")
+set(luajit_patch_hashes "")
+foreach(patch IN LISTS LUAJIT_PATCHES)
+  file(SHA256 "${patch}" hash)
+  string(APPEND luajit_patch_hashes " ${hash}")
+endforeach()
+string(SHA256 luajit_copy_id "${LUAJIT_VERSION}${luajit_patch_hashes} ${LUAJIT_XCFLAGS}")
 set(LUAJIT_COPY "${CMAKE_BINARY_DIR}/luajit-source")
-patched_copy("${ORVANE_LUAJIT_SOURCE}" "${LUAJIT_COPY}" "${luajit_copy_id}" "${LUAJIT_PATCH}"
+patched_copy("${ORVANE_LUAJIT_SOURCE}" "${LUAJIT_COPY}" "${luajit_copy_id}" "${LUAJIT_PATCHES}"
              src dynasm)
 
 # LuaJIT's own makefile builds it as Debian does (amalgamated, -O2), in the
