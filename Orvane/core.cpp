@@ -81,6 +81,17 @@ Font* LoadFont(const std::string& path, std::string* why) {
   return font;
 }
 
+// A signal ends the game: said once, where the engine first acts on it.
+bool SignalEndsTheGame() {
+  static bool said = false;
+  const int sig = EndSignal();
+  if (sig != 0 && !said) {
+    said = true;
+    WX_LOG(ORVANE_UNIT, "%s: the game ends, with status %d", SignalName(sig), 128 + sig);
+  }
+  return sig != 0;
+}
+
 void PrintHelp() {
   puts(
       "note: CLI help does not really exist in any meaningful enduser fashion, sorry, but "
@@ -127,6 +138,7 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   // Before InitSystem, which installs its own handler only over the default.
   SetFatalErrorHandler(OnFatalError, false);
   SetDisplayLostHandler(OnDisplayLost);
+  CatchEndSignals(StopRunningScript);
   InitSystem();
   SetArgSettingsFile("Orvane/settings");
   RunInitHooks(&argc, &argv);  // leaves only the arguments that are not flags
@@ -175,7 +187,9 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   gRootTableau->SetChildDepth(bars, 100000);
   window()->AddFrame(new FocusFrame(gRootTableau), 0.5f, 0.5f, 0.5f, 0.5f, 0);
 
-  InitLua(argc, argv);
+  // A signal during the start: no script at all, or one that never runs a
+  // frame.
+  if (!SignalEndsTheGame()) InitLua(argc, argv);
 
   // Outlives every Lua state: it always calls the current one.
   auto keys = std::make_unique<KeyList>();
@@ -183,7 +197,7 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
 
   int last_loop_time = system()->GetTime();
   bool was_f12_down = false;
-  while (window()->IsCreated()) {
+  while (window()->IsCreated() && IsLuaStateReady()) {
     system()->Think();
 
     {
@@ -204,7 +218,11 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
     if (is_f12_down && !was_f12_down) {
       SnapshotLuaState();
       CloseLua();
+      // A signal during the reload: the game ends with the old state closed,
+      // or with the new one as far as it got.
+      if (SignalEndsTheGame()) break;
       InitLua(argc, argv);
+      if (!IsLuaStateReady()) break;
     }
     was_f12_down = is_f12_down;
 
@@ -218,12 +236,16 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
     // GL names of what the script let go of, at one fixed point of the frame.
     FlushPendingGlDeletes();
 
-    if (gExitRequested) window()->Destroy();
+    if (gExitRequested || SignalEndsTheGame()) window()->Destroy();
   }
 
   keys.reset();
-  SnapshotLuaState();
-  CloseLua();
+  // Said before the end's snapshot and close, and for a signal that came
+  // in them, after.
+  SignalEndsTheGame();
+  if (IsLuaStateReady()) SnapshotLuaState();
+  if (L) CloseLua();
+  SignalEndsTheGame();
   // What the last close let go of, while the fonts its frames use still exist.
   DrainKillList();
   ReleaseSoundEffects();

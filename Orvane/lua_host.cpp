@@ -1,10 +1,12 @@
 #include <GL/glew.h>
 
 #include <lua.hpp>
+#include <luajit.h>
 #include <luabind/detail/garbage_collector.hpp>
 #include <luabind/luabind.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +51,74 @@ Layer* gLayer = nullptr;
 // From the start of CloseLua until the state is gone: the script's __gc may
 // still run and call os.exit.
 bool gIsClosing = false;
+
+// ---- Stopping the script on a signal ----
+// The signal handler may set a hook on this state: from its making until
+// the close has run its last finaliser, not while the state is freed.
+std::atomic<lua_State*> gStoppable{nullptr};
+// How deep the engine is in calls that run Lua code: script calls, its own
+// work on the state (a collector step there runs finalisers), the close.
+// While none runs, the signal waits for the frame loop.
+std::atomic<int> gLuaDepth{0};
+// The script's own hook, which the stop's hook replaces; the handler
+// writes it before gStopArmed.
+struct SavedHook {
+  lua_Hook function = nullptr;
+  int mask = 0;
+  int count = 0;
+};
+SavedHook gScriptHook;
+std::atomic<bool> gStopArmed{false};
+// The stop raised its error in the call under way; the caller takes it.
+bool gStopRaised = false;
+
+void PutBackScriptHook() {
+  if (!gStopArmed.exchange(false)) return;
+  if (lua_State* state = gStoppable.load())
+    lua_sethook(state, gScriptHook.function, gScriptHook.mask, gScriptHook.count);
+}
+
+class LuaRunning {
+ public:
+  LuaRunning() { ++gLuaDepth; }
+  // Back in the frame loop: a stop that never came to raise goes; the
+  // signal ends the game there.
+  ~LuaRunning() {
+    if (--gLuaDepth == 0) PutBackScriptHook();
+  }
+  LuaRunning(const LuaRunning&) = delete;
+  LuaRunning& operator=(const LuaRunning&) = delete;
+};
+
+// Runs at the script's next instruction once a signal came. Until the
+// engine's call returns, it raises its error at every instruction, so that
+// no pcall of the script keeps the call going. In the close only once: the
+// error ends the finaliser that runs, and nothing tells when that one has
+// ended; a later one may be the one that saves.
+void StopHook(lua_State* state, lua_Debug*) {
+  // No finaliser may run in here, where the stop would raise in it.
+  const bool collecting = lua_gc(state, LUA_GCISRUNNING, 0) != 0;
+  lua_gc(state, LUA_GCSTOP, 0);
+  luaL_where(state, 0);
+  lua_pushfstring(state, "interrupted by %s", SignalName(EndSignal()));
+  lua_concat(state, 2);
+  if (!gStopRaised) {
+    gStopRaised = true;
+    // Where the script was: the message, then its traceback.
+    WX_LOG(ORVANE_UNIT, "%s", lua_tostring(state, -1));
+    for (const std::string& line : ScriptTracebackLines(ScriptTraceback(state, 0)))
+      WX_LOG(ORVANE_UNIT, "  %s", line.c_str());
+  }
+  if (collecting) lua_gc(state, LUA_GCRESTART, 0);
+  if (gIsClosing) {
+    PutBackScriptHook();
+  } else {
+    // Again at the next instruction, also inside a finaliser whose own
+    // pcall caught the error.
+    luaJIT_sethook_async(state, StopHook, LUA_MASKCOUNT, 1);
+  }
+  lua_error(state);
+}
 
 // The error value as text; values without one get a description.
 std::string ErrorMessage(lua_State* state) {
@@ -166,6 +236,9 @@ int StartCloseRound(lua_State* state);
 int EndCloseRound(lua_State* state) {
   if (!gIsClosing) return 0;
   if (++gCloseRound == kCloseRounds) {
+    // The state is freed soon: no signal may reach it from now on. (Only
+    // what an FFI finaliser made may still run after this mark.)
+    gStoppable = nullptr;
     // What the last round's finalisers made gets no round of its own: its
     // C++ side goes now, so that nothing leaks per reload.
     const size_t unfinalised = luabind::destroy_deferred(state);
@@ -237,6 +310,7 @@ void FailLuaCall(lua_State* state, LuaFailure failure, const std::vector<std::st
 
 void CallScript(const char* function, LuaFailure failure, const ScriptArgs& args,
                 const ScriptResult& result) {
+  const size_t open_intervals = OpenPerfIntervalCount();
   const int status = RunProtected(L, [&](lua_State* state) {
     CHECK(lua_checkstack(state, 3));
     lua_getglobal(state, "generic_wrap");
@@ -244,6 +318,7 @@ void CallScript(const char* function, LuaFailure failure, const ScriptArgs& args
     const int nargs = args ? args(state) : 0;
     std::vector<std::string> traceback;
     if (CallProtected(state, nargs + 1, result ? 1 : 0, &traceback) != 0) {
+      if (IsStopRaised()) return;
       // As in FailLuaCall, before anything may allocate: the process ends.
       lua_gc(state, LUA_GCSTOP, 0);
       LogMissingScriptFunction(state, function);
@@ -251,15 +326,22 @@ void CallScript(const char* function, LuaFailure failure, const ScriptArgs& args
     }
     if (result) result(state);
   });
+  if (TakeStop(L, status)) {
+    // The frame-time bars the script opened are not its mistake.
+    DropPerfIntervalsAbove(open_intervals);
+    return;
+  }
   // A finaliser that failed while the arguments or the result were made.
   if (status != 0) FailLuaCall(L, failure);
 }
 
 int RunProtected(lua_State* state, const std::function<void(lua_State* state)>& body) {
+  LuaRunning running;
   return lua_cpcall(state, RunBody, const_cast<std::function<void(lua_State*)>*>(&body));
 }
 
 int CallProtected(lua_State* state, int nargs, int nresults, std::vector<std::string>* traceback) {
+  LuaRunning running;
   ScriptTracebackEntry entry(state);
   if (!traceback) return lua_pcall(state, nargs, nresults, 0);
   CHECK(lua_checkstack(state, 2));
@@ -287,6 +369,8 @@ void RunLuaFileProtected(const std::string& name) {
   const std::string first = "data/" + name;
   std::vector<std::string> first_traceback;
   if (!LoadAndRun(first, &first_traceback)) {
+    // Stopped, not failed: no other file is tried.
+    if (IsStopRaised()) return;
     const std::string first_error = ErrorMessage(L);
     // Only a missing file is the normal road to the fallback: any other
     // failure is the author's to see, whatever the second folder holds.
@@ -310,7 +394,9 @@ void RunLuaFileProtected(const std::string& name) {
     }
     StackLines fallback_entry(std::move(tried));
     std::vector<std::string> traceback;
-    if (!LoadAndRun(fallback, &traceback)) FailLuaCall(L, LuaFailure::kStartUp, traceback);
+    if (!LoadAndRun(fallback, &traceback) && !IsStopRaised()) {
+      FailLuaCall(L, LuaFailure::kStartUp, traceback);
+    }
   }
   lua_settop(L, top);
 }
@@ -321,12 +407,14 @@ void RunLuaFile(const std::string& name) {
   // The first file's garbage may hold a failing finaliser: the fallback's
   // messages are made under protection too.
   const int status = RunProtected(L, [&](lua_State*) { RunLuaFileProtected(name); });
+  if (TakeStop(L, status)) return;
   if (status != 0) FailLuaCall(L, LuaFailure::kStartUp);
 }
 
 void InitLua(int argc, char** argv) {
   L = luaL_newstate();
   CHECK(L);
+  gStoppable = L;
   lua_atpanic(L, OnLuaPanic);
   PushCloseMark(L, EndCloseRound);  // the oldest userdata with a __gc
   luaL_openlibs(L);
@@ -349,30 +437,56 @@ void InitLua(int argc, char** argv) {
   GuardScriptConstructors(L);
   NamePropertySetters(L);
 
-  RunLuaFile("wrap.lua");
-
   CHECK(argc >= 0);
-  CallScript("wrap_init", LuaFailure::kStartUp, [&](lua_State* state) {
-    CHECK(lua_checkstack(state, argc + 1));
-    lua_pushstring(state, "cygwin");
-    for (int i = 0; i < argc; ++i) lua_pushstring(state, argv[i]);
-    return argc + 1;
-  });
-
-  if (!gLuaSnapshot.empty()) {
-    CallScript("de_fuckshit", LuaFailure::kStartUp, [](lua_State* state) {
-      lua_pushlstring(state, gLuaSnapshot.data(), gLuaSnapshot.size());
-      return 1;
-    });
+  const std::function<void()> stages[] = {
+      [] { RunLuaFile("wrap.lua"); },
+      [&] {
+        CallScript("wrap_init", LuaFailure::kStartUp, [&](lua_State* state) {
+          CHECK(lua_checkstack(state, argc + 1));
+          lua_pushstring(state, "cygwin");
+          for (int i = 0; i < argc; ++i) lua_pushstring(state, argv[i]);
+          return argc + 1;
+        });
+      },
+      [] {
+        if (gLuaSnapshot.empty()) return;
+        CallScript("de_fuckshit", LuaFailure::kStartUp, [](lua_State* state) {
+          lua_pushlstring(state, gLuaSnapshot.data(), gLuaSnapshot.size());
+          return 1;
+        });
+      },
+      // Last, so render never runs before the script is set up.
+      [] { gLayer = new Layer(); },
+  };
+  for (const std::function<void()>& stage : stages) {
+    // A signal during the start leaves the script unready: no frame runs,
+    // and it is not asked for its snapshot, as it may not be set up.
+    if (EndSignal() != 0) return;
+    stage();
   }
-
-  // Last, so render never runs before the script is set up.
-  gLayer = new Layer();
 }
 
 bool IsLuaStateReady() { return gLayer && !gIsClosing; }
 
 bool IsLuaStateClosing() { return gIsClosing; }
+
+void StopRunningScript() {
+  lua_State* state = gStoppable.load();
+  if (!state || gLuaDepth.load() == 0) return;
+  gScriptHook = {lua_gethook(state), lua_gethookmask(state), lua_gethookcount(state)};
+  gStopArmed = true;
+  luaJIT_sethook_async(state, StopHook, LUA_MASKCOUNT, 1);
+}
+
+bool IsStopRaised() { return gStopRaised; }
+
+bool TakeStop(lua_State* state, int status) {
+  if (!gStopRaised) return false;
+  gStopRaised = false;
+  PutBackScriptHook();
+  if (status != 0) lua_pop(state, 1);
+  return true;
+}
 
 void SnapshotLuaState() {
   CallScript("fuckshit", LuaFailure::kStartUp, nullptr, [](lua_State* state) {
@@ -411,8 +525,10 @@ void CloseLua() {
   // that fails there ends only itself, not the profiler's report.
   lua_gc(L, LUA_GCSTOP, 0);
   std::string chunk = StringPrintf(kProfilerReport, static_cast<int>(time(nullptr)));
+  // A signal may stop a long report: the close goes on.
   CHECK(RunProtected(L, [&](lua_State*) {
-          CHECK(luaL_loadstring(L, chunk.c_str()) == 0 && CallProtected(L, 0, LUA_MULTRET) == 0);
+          CHECK(luaL_loadstring(L, chunk.c_str()) == 0 &&
+                (CallProtected(L, 0, LUA_MULTRET) == 0 || IsStopRaised()));
         }) == 0);
 
   WX_LOG(ORVANE_UNIT, "lua closing");
@@ -423,13 +539,17 @@ void CloseLua() {
         }) == 0);
   {
     // The script's __gc functions run here.
+    LuaRunning running;
     ScriptTracebackEntry entry(L);
     lua_close(L);
+    gStoppable = nullptr;
   }
   luabind::state_closed(L);  // only compares the pointer
   WX_LOG(ORVANE_UNIT, "lua closed");
   L = nullptr;
   gIsClosing = false;
+  // A finaliser it stopped has ended; the signal ends the game.
+  gStopRaised = false;
 
   delete gLayer;
   gLayer = nullptr;

@@ -23,6 +23,19 @@ void SnapshotLuaStateBeforeTheEnd();
 bool IsLuaStateReady();
 // From the start of CloseLua until the state is gone: its finalisers run.
 bool IsLuaStateClosing();
+
+// Stopping the script on a signal (CatchEndSignals). In the signal handler:
+// while Lua code runs, the script raises the error "FILE:LINE: interrupted
+// by SIGNAL" at its next instruction (also in a finaliser, also in compiled
+// code), logged once with its traceback, and again at each instruction
+// until the engine's call returns. While none runs, nothing happens here.
+void StopRunningScript();
+// The stop has raised its error in the call under way.
+bool IsStopRaised();
+// After a call into the state (status as RunProtected gives it): whether a
+// stop ended it. If so the script's own hook is back and the error value,
+// if any, is popped; the caller goes on as if the call had returned.
+bool TakeStop(lua_State* state, int status);
 // Runs name from "data/", else from "Orvane/"; ends the process when both fail.
 void RunLuaFile(const std::string& name);
 

@@ -17,7 +17,7 @@ bool gPerfBarsOn = false;
 namespace {
 
 struct OpenInterval {
-  const PerfScope* owner;  // null once its scope is gone
+  PerfScope* owner;  // null once its scope is gone
   PerfInterval interval;
 };
 
@@ -137,6 +137,13 @@ void ResetPerfFrame() {
 const std::vector<PerfInterval>& FinishedPerfIntervals() { return pfinished; }
 
 size_t OpenPerfIntervalCount() { return pstack.size(); }
+
+void DropPerfIntervalsAbove(size_t count) {
+  while (pstack.size() > count) {
+    if (PerfScope* owner = pstack.back().owner) owner->Abandon();
+    pstack.pop_back();
+  }
+}
 
 void Perfbar::Render() const {
   if (gPerfBarsOn) DrawPerfBars();

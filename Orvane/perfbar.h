@@ -58,6 +58,10 @@ std::vector<PerfQuad> PerfBarQuads(int32_t working_set_bytes);
 // still open.
 const std::vector<PerfInterval>& FinishedPerfIntervals();
 size_t OpenPerfIntervalCount();
+// Ends the intervals opened after the first count without drawing them, and
+// without a complaint: a script call stopped from outside left them open.
+// Their scopes may be freed later.
+void DropPerfIntervalsAbove(size_t count);
 
 // Sits on top of the root frame: draws the bars when they are on and
 // starts the next measuring frame.

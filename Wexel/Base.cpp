@@ -26,6 +26,16 @@ bool gLoggingStarted = false;
 std::function<void()> gDisplayLostHandler;
 std::atomic<std::thread::id> gDisplayLostThread{std::thread::id()};
 
+// Which thread ends the process for a lost display: the first to see it.
+enum class DisplayRoad { kFirst, kAgain, kOtherThread };
+
+DisplayRoad TakeDisplayRoad() {
+  std::thread::id first;
+  if (gDisplayLostThread.compare_exchange_strong(first, std::this_thread::get_id()))
+    return DisplayRoad::kFirst;
+  return first == std::this_thread::get_id() ? DisplayRoad::kAgain : DisplayRoad::kOtherThread;
+}
+
 std::atomic<bool> gRaisingFatalError{false};
 std::atomic<bool> gProcessExiting{false};
 
@@ -90,17 +100,25 @@ void SetDisplayLostHandler(std::function<void()> handler) {
 }
 
 void RaiseDisplayLost(bool run_handler) {
-  std::thread::id first;
-  if (!gDisplayLostThread.compare_exchange_strong(first, std::this_thread::get_id())) {
-    if (first != std::this_thread::get_id()) {
+  switch (TakeDisplayRoad()) {
+    case DisplayRoad::kOtherThread:
       for (;;) pause();
-    }
-    fflush(nullptr);
-    _exit(kDisplayLostStatus);
+    case DisplayRoad::kAgain:
+      fflush(nullptr);
+      _exit(kDisplayLostStatus);
+    case DisplayRoad::kFirst:
+      break;
   }
   LogF(LogLocation{kUnit, __LINE__}, "Lost the connection to the display\n");
   if (run_handler && gDisplayLostHandler) gDisplayLostHandler();
   fflush(nullptr);
+  _exit(kDisplayLostStatus);
+}
+
+void RaiseDisplayLostAfterFault() {
+  if (TakeDisplayRoad() == DisplayRoad::kOtherThread) {
+    for (;;) pause();
+  }
   _exit(kDisplayLostStatus);
 }
 

@@ -59,6 +59,12 @@ void CrashHook();
 constexpr int kDisplayLostStatus = 3;
 void SetDisplayLostHandler(std::function<void()> handler);
 [[noreturn]] void RaiseDisplayLost(bool run_handler);
+// The same from a fault handler, once the display is gone and the handler
+// has said so with write(2) (the log may be locked or half-written by the
+// faulting code): nothing runs, the process ends with kDisplayLostStatus at
+// once. When another thread is on the display's road already, that one
+// ends it, and this one waits.
+[[noreturn]] void RaiseDisplayLostAfterFault();
 
 // Called once the process has begun its normal exit (from the atexit road):
 // a fatal error raised after this must not call exit() a second time.

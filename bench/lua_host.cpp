@@ -1,6 +1,7 @@
 // What the script pays for the engine's Lua services: the random generator,
-// one call through generic_wrap as the frame loop makes it, and a script's
-// calls into the engine through the script binding.
+// compiled loops that a signal can stop, one call through generic_wrap as
+// the frame loop makes it, and a script's calls into the engine through the
+// script binding.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -45,6 +46,23 @@ void BM_MathRandomFromScript(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_MathRandomFromScript);
+
+// Loops that LuaJIT compiles: each turn of one reads the hook mask, which a
+// signal sets to stop the script. A tight sum, and a table's counters.
+void BM_CompiledLoopFromScript(benchmark::State& state) {
+  ScriptState script(
+      "function sum(n) local s = 0 for i = 1, n do s = s + i % 7 end return s end\n"
+      "local t = {} for i = 1, 100 do t[i] = 0 end\n"
+      "function tally(n) for i = 1, n do local k = i % 100 + 1 t[k] = t[k] + 1 end end\n");
+  const char* function = state.range(0) == 0 ? "sum" : "tally";
+  for (auto _ : state) {
+    lua_getglobal(L, function);
+    lua_pushnumber(L, 100000);
+    lua_call(L, 1, 0);
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_CompiledLoopFromScript)->Arg(0)->Arg(1);
 
 void BM_CallThroughGenericWrap(benchmark::State& state) {
   ScriptState script(

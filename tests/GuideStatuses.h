@@ -13,6 +13,8 @@
 
 struct GuideStatuses {
   int failure = kUnread, display_lost = kUnread, lua_panic = kUnread, sanitizer_report = kUnread;
+  // A signal's status is this plus its number.
+  int signal_base = kUnread;
   // What a status the guide does not give reads as: no process ends with it.
   static constexpr int kUnread = -1000;
 };
@@ -34,6 +36,7 @@ inline const GuideStatuses& StatusesOfTheGuide() {
         {&GuideStatuses::display_lost, R"(the display goes away under the game [^:]*: status )"},
         {&GuideStatuses::lua_panic, R"(outside any protected call [^:]*:\s+status )"},
         {&GuideStatuses::sanitizer_report, R"(UBSan\s+ends the process with status )"},
+        {&GuideStatuses::signal_base, R"(the shell's status for it,\s+)"},
     };
     for (const auto& sentence : kSentences) {
       std::smatch found;

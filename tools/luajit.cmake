@@ -14,6 +14,13 @@
 # luajit-collector-hold.patch: holding the collector and giving it back its
 # threshold as it was, which the standard API cannot, so that a hold adds no
 # collector steps.
+# luajit-async-hook.patch: luaJIT_sethook_async, lua_sethook for a signal
+# handler that stops the script: its hook also runs inside a finaliser and
+# while the state closes, where LuaJIT holds hooks off. Compiled code checks
+# for it because LuaJIT is built with its own LUAJIT_ENABLE_CHECKHOOK: every
+# trace, and every turn of a compiled loop, reads the hook mask once and
+# leaves for the interpreter while a line or count hook is set (a script's
+# own count hook then runs in compiled code too, at the interpreter's pace).
 if(NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/src/luajit.h"
    OR NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
   message(FATAL_ERROR "LuaJIT source not found in ${ORVANE_LUAJIT_SOURCE}: run ./dev.sh")
@@ -23,7 +30,8 @@ include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
 
 set(LUAJIT_PATCHES "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch"
                    "${CMAKE_SOURCE_DIR}/tools/luajit-c-stack.patch"
-                   "${CMAKE_SOURCE_DIR}/tools/luajit-collector-hold.patch")
+                   "${CMAKE_SOURCE_DIR}/tools/luajit-collector-hold.patch"
+                   "${CMAKE_SOURCE_DIR}/tools/luajit-async-hook.patch")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${LUAJIT_PATCHES} "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
 
@@ -31,9 +39,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 # AddressSanitizer sees our code reach a collected object and LeakSanitizer a
 # state never closed. LuaJIT itself stays uninstrumented: its interpreter is
 # assembler anyway, and its C reads words past the ends of strings on purpose.
-set(LUAJIT_XCFLAGS "")
+set(LUAJIT_XCFLAGS "-DLUAJIT_ENABLE_CHECKHOOK")
 if(ORVANE_SANITIZE)
-  set(LUAJIT_XCFLAGS "-DLUAJIT_USE_SYSMALLOC")
+  string(APPEND LUAJIT_XCFLAGS " -DLUAJIT_USE_SYSMALLOC")
 endif()
 
 # The patched copy is keyed on Debian's version of the source (its

@@ -53,6 +53,7 @@ const InitHook gExeNameHook(SetExeName, -100);
 constexpr size_t kMaxFrames = 1024;
 constexpr size_t kAltStackSize = 256 * 1024;
 constexpr int kAddressDigits = static_cast<int>(sizeof(uintptr_t) * 2);
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The instruction that raised the crash signal; 0 until one arrives.
 std::atomic<uintptr_t> gFaultPc{0};
@@ -200,15 +201,93 @@ uintptr_t ProgramCounter(const void* context) {
 #endif
 }
 
+// One line of text made and written inside a signal handler: no allocation,
+// no stdio, only write(2). Text past its room is dropped.
+class RawLine {
+ public:
+  RawLine& Add(const char* text) {
+    while (*text) Put(*text++);
+    return *this;
+  }
+  RawLine& AddDecimal(unsigned long value) {
+    char digits[24];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (n > 0) Put(digits[--n]);
+    return *this;
+  }
+  RawLine& AddHex(uintptr_t value) {
+    Add("0x");
+    for (int shift = kAddressDigits * 4 - 4; shift >= 0; shift -= 4)
+      Put("0123456789abcdef"[(value >> shift) & 0xf]);
+    return *this;
+  }
+  void Write() const {
+    for (size_t done = 0; done < length_;) {
+      const ssize_t n = write(STDERR_FILENO, text_ + done, length_ - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+
+ private:
+  void Put(char c) {
+    if (length_ < sizeof text_) text_[length_++] = c;
+  }
+
+  char text_[256];
+  size_t length_ = 0;
+};
+
 // Turns a processor fault into a failed check on the thread that faulted.
-void CrashSignalHandler(int, siginfo_t*, void* context) {
+void CrashSignalHandler(int sig, siginfo_t* info, void* context) {
   if (gWalking.exchange(false)) siglongjmp(gWalkEscape, 1);
   // A library that talks to the X server past Xlib (GLX through xcb) may
-  // fault on what a dead server no longer sends: the display's end, not ours.
-  if (Os::IsDisplayGone()) RaiseDisplayLost(false);
+  // fault on what a dead server no longer sends: the display's end. A fault
+  // of ours may come then too: the line names it either way. Nothing here
+  // may lock or buffer, as the log does.
+  if (Os::IsDisplayGone()) {
+    RawLine line;
+    line.Add("Lost the connection to the display, then a fault: ").Add(SignalName(sig));
+    line.Add(" at address ").AddHex(reinterpret_cast<uintptr_t>(info->si_addr));
+    line.Add(", instruction ").AddHex(ProgramCounter(context)).Add("\n");
+    line.Write();
+    RaiseDisplayLostAfterFault();
+  }
   uintptr_t none = 0;
   gFaultPc.compare_exchange_strong(none, ProgramCounter(context));
   CHECK(0);
+}
+
+std::atomic<int> gEndSignal{0};
+std::atomic<void (*)()> gOnFirstEndSignal{nullptr};
+
+// The first signal asks the game to end; a second one ends the process now.
+void OnEndSignal(int sig) {
+  const int saved_errno = errno;
+  // The process's signal may come to any of its threads; the one that runs
+  // the script is the main thread, whose thread id is the process id.
+  if (gettid() != getpid()) {
+    tgkill(getpid(), getpid(), sig);
+    errno = saved_errno;
+    return;
+  }
+  int first = 0;
+  if (gEndSignal.compare_exchange_strong(first, sig)) {
+    if (void (*on_first)() = gOnFirstEndSignal.load()) on_first();
+    errno = saved_errno;
+    return;
+  }
+  RawLine line;
+  line.Add(SignalName(sig)).Add(" after ").Add(SignalName(first));
+  line.Add(": dovrik ends at once, with status ").AddDecimal(128 + static_cast<unsigned>(sig));
+  line.Add(", saving nothing more\n");
+  line.Write();
+  _exit(128 + sig);
 }
 
 // A write past the file-size limit then fails with EFBIG, as a full disk
@@ -335,6 +414,36 @@ std::string XdgDesktopFolder(const std::string& home) {
 }  // namespace
 
 void HardExit() { _exit(1); }
+
+void CatchEndSignals(void (*on_first)()) {
+  gOnFirstEndSignal = on_first;
+  struct sigaction action = {};
+  action.sa_handler = OnEndSignal;
+  // Blocking reads and writes go on: what the end saves is not cut short.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int sig : kEndSignals) sigaddset(&action.sa_mask, sig);
+  for (int sig : kEndSignals) {
+    // One ignored when dovrik started stays so: whoever started it asked
+    // for that (nohup for SIGHUP, a shell's background job for SIGINT).
+    struct sigaction before;
+    if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+int EndSignal() { return gEndSignal.load(); }
+
+const char* SignalName(int sig) {
+  static const struct {
+    int sig;
+    const char* name;
+  } kNames[] = {{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"},   {SIGILL, "SIGILL"}, {SIGFPE, "SIGFPE"},
+                {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& entry : kNames)
+    if (entry.sig == sig) return entry.name;
+  return "signal";
+}
 
 void ExitAtOnce(int status) {
   fflush(nullptr);

@@ -12,6 +12,17 @@
 // among them) are flushed: no exit handlers, no static destructors.
 [[noreturn]] void ExitAtOnce(int status);
 
+// SIGINT, SIGTERM and SIGHUP end the game, unless ignored when the process
+// started. The first of them is kept (EndSignal) and on_first runs in its
+// handler, on the main thread, so it may do only what a signal handler may.
+// A second one writes a line to standard error and ends the process at once
+// with 128 + its number.
+void CatchEndSignals(void (*on_first)());
+// The first of those signals; 0 while none has come.
+int EndSignal();
+// "SIGINT", "SIGSEGV", ... for the signals this unit handles, else "signal".
+const char* SignalName(int sig);
+
 // Resident bytes of this process (capped at INT32_MAX; 0 when unknown).
 int32_t GetWorkingSetSize();
 // 0 on success.

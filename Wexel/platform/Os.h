@@ -62,6 +62,7 @@ std::vector<std::string> ListSubdirectories(const std::string& directory);
 // holding a 0 byte, which would name another file.
 FILE* OpenRegularFile(const std::string& path, bool for_writing);
 
+// ---- The display's connection (OsDisplayConnection.cpp) ----
 // On the main thread, before video starts: a lost X server, noticed on any
 // connection of ours, ends the process through RaiseDisplayLost.
 void WatchDisplayConnection();

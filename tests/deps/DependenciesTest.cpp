@@ -65,6 +65,21 @@ TEST(Dependencies, LuaJitWithLuabindCallsABoundClass) {
   lua_close(L);
 }
 
+// LuaJIT is built to check for a hook in compiled code, so that a signal
+// can stop an endless loop there. Loops over pairs, which LuaJIT records in
+// a way of their own, still run to their end (they compiled to a loop of
+// the check alone).
+TEST(Dependencies, LuaJitCompiledLoopsOverPairsEnd) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  EXPECT_EQ("", RunLua(L, "local t = {a = 1, b = 2, c = 3}\n"
+                          "sum = 0\n"
+                          "for r = 1, 1000 do for k, v in pairs(t) do sum = sum + v end end\n"));
+  lua_getglobal(L, "sum");
+  EXPECT_EQ(6000, lua_tointeger(L, -1));
+  lua_close(L);
+}
+
 TEST(Dependencies, SdlOpensACompatibilityGlContextAndGlewLoads) {
   ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -183,7 +184,8 @@ class Dovrik : public testing::Test {
         if (setrlimit(resource, &both) != 0) _exit(122);
       }
       // As a player's shell leaves it, whatever the test runner does.
-      signal(SIGXFSZ, SIG_DFL);
+      for (int sig : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+      for (int sig : ignored_signals_) signal(sig, SIG_IGN);
       setenv("TMPDIR", game_.Path("tmp").c_str(), 1);
       setenv("ALSOFT_DRIVERS", "null", 1);
       setenv("GALLIUM_DRIVER", gl_driver_.c_str(), 1);
@@ -214,12 +216,16 @@ class Dovrik : public testing::Test {
     // processor time the game itself spends without a new log line.
     // Anything stuck without spinning is left to the test runner's timeout.
     double quiet_since = ProcessorSeconds(pid);
+    size_t next_cue = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
       const size_t logged = run.err.size();
       if (is_log_closed) {
         usleep(10000);
       } else {
         drain_log(100);
+      }
+      while (next_cue < cues_.size() && run.err.find(cues_[next_cue].text) != std::string::npos) {
+        cues_[next_cue++].action(pid);
       }
       const double now = ProcessorSeconds(pid);
       if (run.err.size() != logged) quiet_since = now;
@@ -267,6 +273,17 @@ class Dovrik : public testing::Test {
   TempTree game_;
   // Resource limits (setrlimit) of the runs, such as RLIMIT_FSIZE.
   std::vector<std::pair<int, rlim_t>> limits_;
+  // What the test does to a running game (given its process id) once the
+  // log shows text, each cue after the one before it: a signal sent when
+  // the game says where it is.
+  struct LogCue {
+    std::string text;
+    std::function<void(pid_t)> action;
+  };
+  std::vector<LogCue> cues_;
+  // Signals the game starts with ignored, as nohup or a shell's background
+  // job starts it.
+  std::vector<int> ignored_signals_;
   // Mesa's software driver that draws the game's frames.
   std::string gl_driver_ = "softpipe";
 };

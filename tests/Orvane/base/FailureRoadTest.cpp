@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "OwnXServer.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -154,6 +156,25 @@ TEST_F(FailureRoad, CrashSignalTakesTheSameRoad) {
   ASSERT_GE(error, 0) << o.output;
   EXPECT_NE(lines[error].find(" - 0"), std::string::npos);
   EXPECT_GT(Find(lines, "End of stack", error), error);
+}
+
+// Once the display is gone, a fault may be the display's end or one of ours:
+// the line says that it followed the loss, and where it was. Written with
+// write(2) alone, it has no log prefix.
+TEST_F(FailureRoad, CrashSignalAfterTheDisplayIsGoneSaysSoAndEndsWithThree) {
+  OwnXServer server;
+  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+  Outcome o;
+  {
+    OnOwnDisplay display(server);
+    o = Run({"--noreport", "segv-after-display-loss"});
+  }
+  EXPECT_EQ(o.status, 3) << o.output;
+  EXPECT_TRUE(std::regex_search(
+      o.output, std::regex("(^|\n)Lost the connection to the display, then a fault: SIGSEGV at "
+                           "address 0x0{16}, instruction 0x[0-9a-f]{16}\n")))
+      << o.output;
+  EXPECT_EQ(o.output.find("Error at"), std::string::npos) << o.output;
 }
 
 TEST_F(FailureRoad, FailureInsideTheHandlerEndsAtOnce) {

@@ -1,5 +1,8 @@
 // Fails on request, so tests can watch the whole failure road of a process:
 //   failure_probe [--flags] <mode> [arguments]
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "Orvane/base/os.h"
 #include "Orvane/base/startup_hooks.h"
 #include "Wexel/Base.h"
+#include "Wexel/platform/Os.h"
 
 #define ORVANE_UNIT "Probe/failure_probe"
 
@@ -61,6 +65,15 @@ int main(int argc, char** argv) {
     StackString outer("outer");
     ProbeFailingFunction(3);
   } else if (mode == "segv") {
+    ProbeFaultingFunction(nullptr);
+  } else if (mode == "segv-after-display-loss") {
+    // Ends the X server that GAME_X_SERVER names, and faults once the
+    // watched connection has seen it go.
+    const char* server = getenv("GAME_X_SERVER");
+    if (!server) return 2;
+    Os::WatchDisplayConnection();
+    kill(atoi(server), SIGKILL);
+    while (!Os::IsDisplayGone()) usleep(1000);
     ProbeFaultingFunction(nullptr);
   } else if (mode == "fail-in-handler") {
     FailingPrinter printer;
