@@ -11,6 +11,12 @@
 # coroutine.resume, lua_call and lua_pcall, metamethods called from C) nest
 # on the C stack, which recursion through them overflowed; the patch bounds
 # their nesting at 200, as Lua 5.1 does, with the error "C stack overflow".
+# luajit-stack-overflow.patch: a stack overflow at the exit of a compiled
+# trace was raised with another function's PC, which an error handler's
+# traceback faulted on, and often without calling the handler at all; the
+# patch raises every stack overflow from whole frames, located at the call,
+# with the room past the limit that the handler is promised, and runs no
+# finalizer in that room, where it could fail and be lost.
 # luajit-collector-hold.patch: holding the collector and giving it back its
 # threshold as it was, which the standard API cannot, so that a hold adds no
 # collector steps.
@@ -30,6 +36,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
 
 set(LUAJIT_PATCHES "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch"
                    "${CMAKE_SOURCE_DIR}/tools/luajit-c-stack.patch"
+                   "${CMAKE_SOURCE_DIR}/tools/luajit-stack-overflow.patch"
                    "${CMAKE_SOURCE_DIR}/tools/luajit-collector-hold.patch"
                    "${CMAKE_SOURCE_DIR}/tools/luajit-async-hook.patch")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

@@ -1,7 +1,7 @@
 // What a game's scripts, files and limits may do to the engine that runs
 // them: end it through os.exit at any point, put a FIFO where a file belongs,
 // write past the file-size limit, make a call the engine refuses, or recurse
-// through C functions without end.
+// without end, in Lua or through C functions.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -339,4 +339,141 @@ TEST_F(Dovrik, RecursionThroughCFunctionsRaisesCStackOverflow) {
   EXPECT_THAT(run.err, Not(HasSubstr("Error at Orvane/os")));
 }
 
+// Recursion without end in Lua itself: a function, one that makes a table
+// in each call, a method, an __index that indexes again; and from(depth, f),
+// which begins one below depth more slots of the stack (no tail calls,
+// which would give the slots back).
+constexpr char kLuaRecursion[] = R"(
+local function recurse(n) return recurse(n + 1) + 1 end
+local function recurse_with_table(n) local t = {n} return recurse_with_table(n + 1) + #t end
+local object = {}
+function object:recurse(n) return self:recurse(n + 1) + n end
+local indexed = setmetatable({}, {__index = function(t, k) return t[k .. 'x'] end})
+recursions = {
+  {'a function', recurse},
+  {'a table each call', recurse_with_table},
+  {'a method', function() return object:recurse(1) end},
+  {'an __index', function() return indexed.a end},
+}
+padding = {}
+for i = 1, 16 do padding[i] = i end
+function from(depth, f) return ((function(...) return (f(1)) end)(unpack(padding, 1, depth))) end
+)";
+// The line of the first recursive call in a game of kGame and kLuaRecursion.
+constexpr int kFirstRecursionLine = LinesOf(kGame) + 2;
+
+// kGame and kLuaRecursion, with lines that run at the start of the first
+// frame; the game then ends in its third.
+std::string RecursionGame(const std::string& first_frame) {
+  return std::string(kGame) + kLuaRecursion +
+         "local loop = UI_Loop\n"
+         "function UI_Loop(ms)\n"
+         "  if frames == 0 then\n" +
+         first_frame +
+         "  end\n"
+         "  loop(ms)\n"
+         "end\n";
+}
+
+TEST_F(Dovrik, RecursionInLuaRaisesStackOverflowAtItsLineToTheHandler) {
+  REQUIRE_DISPLAY();
+  // Each recursion, compiled by LuaJIT and then interpreted, begun below 17
+  // depths of the stack so that its limit falls at every place of a frame,
+  // inside xpcall with a handler that walks the stack. Each overflow calls
+  // the handler, with "stack overflow" at the recursive call's line. Before
+  // tools/luajit-stack-overflow.patch, an overflow where a compiled trace
+  // exits faulted in that walk ("Error at Orvane/os", then "Error in crash
+  // handling somewhere"), or gave line 0, or never called the handler;
+  // interpreted, the message had no line, and the __index overflow at some
+  // depths never called the handler.
+  game_.File("data/wrap.lua", RecursionGame(R"(
+    local function overflow_each(how)
+      for _, recursion in ipairs(recursions) do
+        local seen, outcomes = {}, {}
+        for depth = 0, #padding do
+          local got = 'no handler'
+          local ok, message = xpcall(from, function(m)
+            for level = 1, 100 do debug.getinfo(level, 'Snl') end
+            got = m
+            return m
+          end, depth, recursion[2])
+          if got == 'no handler' then got = got .. ': ' .. tostring(message) end
+          if not seen[got] then seen[got] = true outcomes[#outcomes + 1] = got end
+        end
+        print(recursion[1] .. ' ' .. how .. ': ' .. table.concat(outcomes, ' | '))
+      end
+    end
+    overflow_each('compiled')
+    jit.off()
+    jit.flush()
+    overflow_each('interpreted')
+    jit.on()
+)"));
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const char* names[] = {"a function", "a table each call", "a method", "an __index"};
+  const int first = kFirstRecursionLine;
+  const int lines[] = {first, first + 1, first + 3, first + 4};
+  for (int i = 0; i < 4; ++i) {
+    for (const char* how : {"compiled", "interpreted"}) {
+      EXPECT_THAT(run.err, ContainsRegex(std::string("\\] ") + names[i] + " " + how +
+                                         ": data/wrap.lua:" + std::to_string(lines[i]) +
+                                         ": stack overflow\n"))
+          << run.err;
+    }
+  }
+  EXPECT_THAT(run.err, HasSubstr("gcstep of the last frame"));
+  ExpectNoSanitizerReport(run);
+
+  // Not caught where a compiled trace exits, it ends the game as any error
+  // of UI_Loop does, and the engine's own traceback names the line.
+  game_.File("data/wrap.lua", std::string(kGame) + kLuaRecursion +
+                                  "function UI_Loop()\n"
+                                  "  for i = 1, 3 do pcall(from, 0, recursions[1][2]) end\n"
+                                  "  from(0, recursions[1][2])\n"
+                                  "end\n");
+  run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("Crash\n(.|\n)*\\] data/wrap.lua:" + std::to_string(first) +
+                                     ": stack overflow\n[^\n]*\\] snapshot asked\n"
+                                     "[^\n]*Error at Orvane/core:[0-9]+ - 0\n(.|\n)*"
+                                     "script traceback:\n[^\n]*data/wrap.lua:" +
+                                     std::to_string(first) + ": in function 'recurse'\n"))
+      << run.err;
+  EXPECT_THAT(run.err, Not(HasSubstr("Error at Orvane/os")));
+}
+
+TEST_F(Dovrik, FinalisersWaitWhileAStackOverflowsHandlerRuns) {
+  REQUIRE_DISPLAY();
+  // A handler that collects garbage while finalisers that need more stack
+  // than the handler's room are due: they run later, every one, and each
+  // handler's result stands. Without the wait, each round's first such
+  // finaliser failed with "stack overflow" as the handler's own: it never
+  // ran, and the handler's result was lost with it.
+  game_.File("data/wrap.lua", RecursionGame(R"(
+    local hundred = {}
+    for i = 1, 100 do hundred[i] = i end
+    local made, finalised = 0, 0
+    for round = 1, 10 do
+      for i = 1, 10 do
+        getmetatable(newproxy(true)).__gc = function()
+          finalised = finalised + select('#', unpack(hundred)) / 100
+        end
+        made = made + 1
+      end
+      print(xpcall(recursions[1][2], function(m) collectgarbage() return 'handled ' .. m end, 1))
+    end
+    collectgarbage()
+    print('finalisers made ' .. made .. ', run ' .. finalised)
+)"));
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string handled = "] false\thandled data/wrap.lua:" +
+                              std::to_string(kFirstRecursionLine) + ": stack overflow\n";
+  int rounds = 0;
+  for (size_t at = 0; (at = run.err.find(handled, at)) != std::string::npos; ++at) ++rounds;
+  EXPECT_EQ(rounds, 10) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("] finalisers made 100, run 100\n"));
+  ExpectNoSanitizerReport(run);
+}
 }  // namespace
