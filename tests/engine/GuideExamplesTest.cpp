@@ -441,8 +441,9 @@ TEST_F(Dovrik, TheGuidesTracebackWrapKeepsTheFailingLine) {
        {in_deep, in_deep}},
       {"b2.World(b2.Vec2(0, -10), true):DestroyBody(nil)", "",
        {"\\[C\\]: in function 'DestroyBody'", in_loop}},
-      // As without the wrapper, a yield has no coroutine of the script's own.
-      {"coroutine.yield()", "attempt to yield from outside a coroutine\nstack traceback:\n\t",
+      // A yield has no coroutine of the script's own to leave.
+      {"coroutine.yield()",
+       "data/wrap\\.lua:" + line + ": attempt to yield across C-call boundary\nstack traceback:\n\t",
        {"\\[C\\]: in function 'yield'", in_loop}},
   };
   for (const Case& c : cases) {
