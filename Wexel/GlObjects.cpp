@@ -42,13 +42,21 @@ void DoneFreeType() {
   gIsReleasePending = false;
 }
 
+void (*&ContextEndHook())() {
+  static void (*hook)() = nullptr;
+  return hook;
+}
+
 }  // namespace
 
 void DeleteGlObjects() {
   ShutDownAll(gTextureRegistry);
   ShutDownAll(gDisplayListRegistry);
   ShutDownAll(gDisplayListsRegistry);
+  if (ContextEndHook()) ContextEndHook()();
 }
+
+void SetGlContextEndHook(void (*hook)()) { ContextEndHook() = hook; }
 
 FT_Library GetFreeTypeLibrary() {
   // A release still waiting on open faces is simply called off.

@@ -56,18 +56,25 @@ class TextMesh final : public GlyphSink {
   // buffer) is left as found.
   void Draw(int filter) const;
 
+  // A copy that binds its pages by their OpenGL names, uploaded now, for a
+  // display list that draws it after the pages may be gone (binding a name
+  // deleted since, as a list compiled by OpenGL would).
+  TextMesh Frozen() const;
+
  private:
   void DrawImmediate(int filter) const;
-  // Binds a run's page when it differs from the last one bound.
-  static void BindPage(const WexelTexture* texture, int filter, const WexelTexture** bound);
 
   // Consecutive primitives of one mode, drawn with one multi-draw.
   struct Run {
-    const WexelTexture* texture;  // null: untextured
+    const WexelTexture* texture;  // null: untextured, or the page named below
+    unsigned name;                // the page's OpenGL name in a frozen copy
     unsigned mode;
     std::vector<int> first;
     std::vector<int> count;
   };
+
+  // Binds a run's page when it differs from the last one bound.
+  static void BindPage(const Run& run, int filter, const Run** bound);
 
   std::vector<float> vertices_;  // tu, tv, x, y, z per vertex
   std::vector<Run> runs_;

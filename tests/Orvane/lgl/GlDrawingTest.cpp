@@ -676,10 +676,10 @@ TEST_F(GlDrawing, VerticesGrowingWhileAnIncompleteFramebufferIsReadDrawAndReturn
       {"gl.Rect(0, 0, 7, 9) gl.Begin('POINTS') gl.Vertex(48, 17, 46, 63) gl.End()", "NO_ERROR"},
       {"gl.Rect(0, 0, 7, 9) gl.Begin('POINTS') gl.Color(1, 0, 0, 1) gl.Vertex(48, 17) gl.End()",
        "NO_ERROR"},
-      // OpenGL records an error for the list ended inside its Begin.
+      // A list ended inside its Begin leaves OpenGL inside when it runs.
       {"local l = gl.GenLists(1) gl.NewList(l, 'COMPILE') gl.Begin('POINTS') gl.Vertex(4, 4)\n"
        "gl.EndList() gl.CallList(l) gl.TexCoord(1, 1) gl.Vertex(8, 8, 0, 1) gl.End()",
-       "INVALID_OPERATION"},
+       "NO_ERROR"},
   };
   ASSERT_EQ(Message("empty = GlFramebuffer()"), "");
   const GLint empty = std::stoi(Eval("empty:get()"));
