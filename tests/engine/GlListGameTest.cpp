@@ -576,9 +576,12 @@ TEST_F(Dovrik, ListsUsedAtRandomNeverCrashOrHang) {
   REQUIRE_DISPLAY();
   const std::string fuzz = SourceFile("tests/engine/gl_list_fuzz.lua");
   ASSERT_FALSE(fuzz.empty());
+  // Seed 5 reloads once with a list and a Begin open.
+  const std::string reload = PressF12Function();
   for (int seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(seed);
-    game_.File("data/wrap.lua", "GL_LIST_FUZZ_SEED = " + std::to_string(seed) + "\n" + fuzz);
+    game_.File("data/wrap.lua", "GL_LIST_FUZZ_SEED = " + std::to_string(seed) + "\n" +
+                                    (seed == 5 ? reload : "") + fuzz);
     Outcome run = Start({"--noreport"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.err, ContainsRegex("gl list fuzz: [0-9]{4,} calls, [0-9]{2,} refused, "

@@ -7,44 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "Orvane/WindowPixel.h"
-#include "Orvane/lgl/LglFixture.h"
+#include "Orvane/lgl/GlDrawingFixture.h"
 
 namespace {
 
 using testing::HasSubstr;
 using testing::StartsWith;
-
-constexpr char kRed[] = "255,0,0";
-constexpr char kGreen[] = "0,255,0";
-constexpr char kBlue[] = "0,0,255";
-constexpr char kBlack[] = "0,0,0";
-
-class GlDrawing : public LglWindowFixture {
- protected:
-  void SetUp() override {
-    LglWindowFixture::SetUp();
-    if (IsSkipped()) return;
-    // The window's own state culls clockwise faces and blends: start plain,
-    // with x and y from 0 to 64 upwards.
-    ASSERT_EQ(
-        Message("gl.Disable('CULL_FACE') gl.Disable('BLEND') gl.Disable('TEXTURE_2D')\n"
-                "gl.Viewport(0, 0, 64, 64) gl.DrawBuffer('BACK') gl.ReadBuffer('BACK')\n"
-                "gl.MatrixMode('PROJECTION') gl.LoadIdentity() gl.Ortho(0, 64, 0, 64, -1, 1)\n"
-                "gl.MatrixMode('MODELVIEW') gl.LoadIdentity()\n"
-                "gl.ClearColor(0, 0, 0, 1) gl.Clear('COLOR_BUFFER_BIT') gl.Color(1, 1, 1)\n"
-                "function quad(x0, y0, x1, y1)\n"
-                "  gl.Begin('QUADS')\n"
-                "  gl.TexCoord(0, 0) gl.Vertex(x0, y0) gl.TexCoord(1, 0) gl.Vertex(x1, y0)\n"
-                "  gl.TexCoord(1, 1) gl.Vertex(x1, y1) gl.TexCoord(0, 1) gl.Vertex(x0, y1)\n"
-                "  gl.End()\n"
-                "end"),
-        "");
-  }
-
-  // Pixel (x, y) counted from the bottom left, as the script draws.
-  static std::string Pixel(int x, int y) { return WindowPixel(x, 63 - y, 64); }
-};
 
 TEST_F(GlDrawing, AnImmediateModeQuad) {
   ASSERT_EQ(Message("gl.Color(1, 0, 0) quad(16, 16, 48, 48)"), "");
@@ -419,71 +387,6 @@ TEST_F(GlDrawing, CallsMesaWouldFaultOnAreRefused) {
             "");
   EXPECT_EQ(Eval("gl.RenderMode('RENDER')"), "0");
   EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
-}
-
-// Mesa turns the primitives of a compiled list into indices and writes past
-// its index array for one short of vertices; gl keeps such a primitive in a
-// vertex block of its own. The whole primitives beside it draw; the short
-// ones draw what they draw directly, except that Mesa's lists draw a QUADS
-// or QUAD_STRIP of three vertices as a triangle, which OpenGL leaves out.
-TEST_F(GlDrawing, ShortPrimitivesInACompiledListHarmNothing) {
-  const struct {
-    const char* shorts;
-    bool as_directly;
-  } cases[] = {
-      {"gl.Begin('TRIANGLES') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.End()\n"
-       "gl.Begin('QUADS') gl.Vertex(0, 64) gl.End()",
-       true},
-      {"gl.Begin('POLYGON') gl.Vertex(0, 0) gl.Vertex(64, 64) gl.End()\n"
-       "gl.Begin('LINES') gl.Vertex(0, 4) gl.End()\n"
-       "gl.Begin('TRIANGLE_STRIP') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.End()",
-       true},
-      {"gl.Begin('QUADS') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.Vertex(64, 8) gl.End()\n"
-       "gl.Begin('QUADS') gl.Vertex(0, 56) gl.Vertex(8, 56) gl.End()",
-       false},
-      {"gl.Begin('QUAD_STRIP') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.Vertex(0, 8) gl.End()\n"
-       "gl.Begin('TRIANGLES') for i = 1, 4 do gl.Vertex(i, 60) end gl.End()",
-       false},
-      // Draws from arrays join the same vertex block.
-      {"gl.VertexPointer(3, 'FLOAT', {0, 4, 0, 64, 4, 0, 60, 0, 0, 60, 64, 0})\n"
-       "gl.DrawArrays('LINES', 2, 1) gl.DrawElements('POINTS', 'UNSIGNED_SHORT', {3})\n"
-       "gl.Begin('QUADS') gl.Vertex(1, 48) gl.End()",
-       true},
-      {"gl.VertexPointer(2, 'FLOAT', {0, 4, 64, 4, 60, 0, 60, 64})\n"
-       "gl.EnableClientState('VERTEX_ARRAY') gl.DrawElements('POINTS', 'UNSIGNED_SHORT', {2})\n"
-       "gl.DisableClientState('VERTEX_ARRAY') gl.Begin('QUADS') gl.Vertex(0, 64) gl.End()",
-       true},
-      {"gl.VertexPointer(2, 'FLOAT', {0, 4, 64, 4, 60, 0, 60, 64})\n"
-       "gl.EnableClientState('VERTEX_ARRAY') gl.DrawArrays('LINES', 0, 2)\n"
-       "gl.DrawRangeElements('TRIANGLES', 0, 3, 3, 'UNSIGNED_SHORT', {0, 1, 2})\n"
-       "gl.DisableClientState('VERTEX_ARRAY') gl.Begin('QUADS') gl.Vertex(0, 64) gl.End()",
-       true},
-  };
-  const std::pair<int, int> spots[] = {{32, 32}, {4, 2}, {40, 2}, {2, 5}, {60, 4}, {2, 60}};
-  auto picture = [&spots] {
-    std::string pixels;
-    for (const auto& [x, y] : spots) pixels += Pixel(x, y) + " ";
-    return pixels;
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.shorts);
-    const std::string scene = std::string(c.shorts) + "\nquad(16, 16, 48, 48) " + c.shorts;
-    ASSERT_EQ(Message("gl.Clear('COLOR_BUFFER_BIT') gl.Color(1, 0, 0)\n" + scene), "");
-    const std::string direct = picture();
-    for (const char* mode : {"COMPILE", "COMPILE_AND_EXECUTE"}) {
-      SCOPED_TRACE(mode);
-      ASSERT_EQ(Message(std::string("local list = gl.GenLists(1) gl.NewList(list, '") + mode +
-                        "')\n" + scene +
-                        "\ngl.EndList() gl.Clear('COLOR_BUFFER_BIT')\n"
-                        "gl.CallList(list) gl.DeleteLists(list, 1) gl.Finish()"),
-                "");
-      EXPECT_EQ(Pixel(32, 32), kRed);
-      if (c.as_directly) {
-        EXPECT_EQ(picture(), direct);
-      }
-      EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
-    }
-  }
 }
 
 // Vertex calls that would run outside Begin are refused on every road gl
