@@ -91,6 +91,26 @@ constexpr char kSpritesGame[] =
     "  for _, list in ipairs(lists) do gl.CallList(list) end\n"
     "end\n";
 
+// 100 text frames drawn into one list, called once a frame.
+constexpr char kTextGame[] =
+    "local frames = {}\n"
+    "for i = 1, 100 do\n"
+    "  frames[i] = TextFrame_Make('text in a list ' .. i)\n"
+    "  Text_SetColor(frames[i], 1, 1, 1, 1)\n"
+    "  frames[i]:UpdateSize(300, 40)\n"
+    "end\n"
+    "function render()\n"
+    "  if not lists then\n"
+    "    lists = gl.GenLists(1)\n"
+    "    gl.NewList(lists, 'COMPILE')\n"
+    "    for i, f in ipairs(frames) do\n"
+    "      f:SetPosition((i % 4) * 250, math.floor(i / 4) * 28, 0, 0, 1023, 767) f:Render()\n"
+    "    end\n"
+    "    gl.EndList()\n"
+    "  end\n"
+    "  gl.CallList(lists)\n"
+    "end\n";
+
 // A list of state alone (matrices, enables, a colour), called 1,000 times.
 constexpr char kStateGame[] =
     "function render()\n"
@@ -159,6 +179,7 @@ void Register() {
       {"triangles_2000_one_begin_x10", kOneBeginGame},
       {"sprites_200_lists", kSpritesGame},
       {"state_list_x1000", kStateGame},
+      {"texts_100_in_a_list", kTextGame},
   };
   for (const auto& game : games) {
     benchmark::RegisterBenchmark(game.name, BM_GlLists, game.script)

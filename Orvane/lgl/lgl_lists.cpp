@@ -65,7 +65,11 @@ void Apply(const Event& e) {
       glNormal3f(v[0], v[1], v[2]);
       break;
     case Attribute::kTexCoord:
-      glMultiTexCoord4f(GL_TEXTURE0 + e.slot, v[0], v[1], v[2], v[3]);
+      if (e.slot == 0) {
+        glTexCoord4f(v[0], v[1], v[2], v[3]);
+      } else {
+        glMultiTexCoord4f(GL_TEXTURE0 + e.slot, v[0], v[1], v[2], v[3]);
+      }
       break;
     case Attribute::kFogCoord:
       glFogCoordf(v[0]);
