@@ -245,10 +245,12 @@ end
 // incomplete framebuffer (read or drawn to) again inside itself, flushes
 // again there and waits for ever. A vertex after a Begin OpenGL refused for
 // an incomplete framebuffer is refused as outside Begin, in a list compiled
-// and run at once too (seeds 2181 and 2169: the framebuffer bound after it
-// made EndList or the next Begin wait), and a list that gives a vertex
-// outside its Begin is refused where it runs outside one; inside a Begin
-// both are taken.
+// and run at once too, and a list that gives a vertex outside its Begin is
+// refused where it runs outside one; inside a Begin both are taken. Mesa's
+// list compiler, compiling a list and running it at once, held vertices
+// unmarked the same way (seeds 2181 and 2169: EndList, a Begin or a draw
+// after another framebuffer was bound never returned); it compiles no list
+// of a script's now.
 TEST_F(Dovrik, StateGameHangsEndInRefusals) {
   REQUIRE_DISPLAY();
   const struct {
@@ -341,6 +343,25 @@ TEST_F(Dovrik, StateGameHangsEndInRefusals) {
        "gl.DisableClientState('TEXTURE_COORD_ARRAY')\n",
        {"element\tOutside Begin in gl.ArrayElement - OpenGL leaves a vertex outside Begin "
         "and End undefined"}},
+      {"list run at once drawing a polygon of one vertex, then another framebuffer",
+       "local frame, depth = GlFramebuffer(), GlRenderbuffer()\n"
+       "gl.EnableClientState('COLOR_ARRAY')\n"
+       "gl.VertexPointer(4, 'SHORT', {57, 50, 17, 60, 41, 29, 44, 35})\n"
+       "gl.BindFramebuffer('FRAMEBUFFER', frame:get())\n"
+       "gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE')\n"
+       "gl.ColorPointer(4, 'FLOAT', {7, 1, 5, 16, 44, 50, 60, 2})\n"
+       "gl.DrawArrays('POLYGON', 0, 1)\n"
+       "gl.BindRenderbuffer('RENDERBUFFER', depth:get())\n"
+       "gl.RenderbufferStorage('RENDERBUFFER', 'DEPTH_COMPONENT16', 54, 35)\n"
+       "gl.FramebufferRenderbuffer('FRAMEBUFFER', 'DEPTH_ATTACHMENT', 'RENDERBUFFER', "
+       "depth:get())\n"
+       "gl.Begin('QUADS') gl.End()\n"
+       "gl.EndList()\n"
+       "gl.BindFramebuffer('FRAMEBUFFER', GlFramebuffer():get())\n"
+       "gl.DrawRangeElements('POLYGON', 11, 4, 0, 'UNSIGNED_SHORT', {})\n"
+       "print('drawn')\n"
+       "gl.DisableClientState('COLOR_ARRAY')\n",
+       {"drawn"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
