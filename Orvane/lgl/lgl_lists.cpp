@@ -778,8 +778,10 @@ void CallListChecked(lua_State* L, const char* fn, GLuint name) {
              fn, name, kMaxListCalls);
   }
   // Inside a Begin that runs, a Begin the list gives after its End enters.
+  // Whether one enters outside is asked only of a list that gives vertices.
   const bool inside = !SurelyOutsideBegin();
-  if (GivesVertexOutsideBegin(lists, name, inside, inside || BeginWouldEnter())) {
+  if (GivesVertexOutsideBegin(lists, name, inside, false) &&
+      GivesVertexOutsideBegin(lists, name, inside, inside || BeginWouldEnter())) {
     LglError(L, kLglHelp,
              "Outside Begin in %s for parameter param1 - list %u gives a vertex outside Begin "
              "and End, which OpenGL leaves undefined",
