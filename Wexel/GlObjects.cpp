@@ -54,6 +54,9 @@ void DeleteGlObjects() {
   ShutDownAll(gDisplayListRegistry);
   ShutDownAll(gDisplayListsRegistry);
   if (ContextEndHook()) ContextEndHook()();
+  // Vertices the hook's lists kept are dropped with them: deleted now where
+  // OpenGL takes it, or gone with the context.
+  GlForgetDroppedVertices();
 }
 
 void SetGlContextEndHook(void (*hook)()) { ContextEndHook() = hook; }

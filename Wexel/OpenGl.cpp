@@ -549,6 +549,54 @@ unsigned GlPreparedTexture(const WexelTexture* texture) {
   return t->gl_id_;
 }
 
+namespace {
+
+std::vector<GLuint>& DroppedVertices() {
+  static std::vector<GLuint> dropped;
+  return dropped;
+}
+
+}  // namespace
+
+unsigned GlKeepVertices(const std::vector<float>& t2f_v3f) {
+  if (!glGenVertexArrays || !glGenBuffers || !HasCurrentContext() || !GlTakesUploads()) return 0;
+  GlDeleteDroppedVertices();
+  GLint bound = 0, client_unit = GL_TEXTURE0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+  if (glClientActiveTexture) glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &client_unit);
+  GLuint buffer = 0, vertex_array = 0;
+  glGenBuffers(1, &buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(t2f_v3f.size() * sizeof(float)), t2f_v3f.data(),
+               GL_STATIC_DRAW);
+  glGenVertexArrays(1, &vertex_array);
+  glBindVertexArray(vertex_array);
+  if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
+  glInterleavedArrays(GL_T2F_V3F, 0, nullptr);
+  glBindVertexArray(0);
+  // The vertex array object keeps the buffer; its name goes.
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(bound));
+  glDeleteBuffers(1, &buffer);
+  if (glClientActiveTexture) glClientActiveTexture(GLenum(client_unit));
+  return vertex_array;
+}
+
+void GlDropVertices(unsigned vertex_array) {
+  if (vertex_array != 0) DroppedVertices().push_back(vertex_array);
+}
+
+void GlDeleteDroppedVertices() {
+  std::vector<GLuint>& dropped = DroppedVertices();
+  if (dropped.empty() || !HasCurrentContext() || !GlTakesUploads()) return;
+  glDeleteVertexArrays(GLsizei(dropped.size()), dropped.data());
+  dropped.clear();
+}
+
+void GlForgetDroppedVertices() {
+  GlDeleteDroppedVertices();
+  DroppedVertices().clear();
+}
+
 void GlSetBoundTextureFilter(int filter) {
   GLint current = 0;
   glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &current);

@@ -124,6 +124,21 @@ void SetGlListRecorder(GlListMode (*mode)(), void (*record)(std::function<void()
 // for a command a list makes later. 0 where OpenGL takes no upload now.
 unsigned GlPreparedTexture(const WexelTexture* texture);
 
+// Vertices the driver keeps, for drawing a list makes again each time it
+// runs: interleaved texture coordinates (two) and positions (three) in a
+// buffer of a vertex array object of the library's own, which no name of
+// the application's reaches. Binding it draws from those arrays alone, the
+// application's client arrays untouched; binding 0 gives them back. 0
+// where OpenGL takes no upload now or has no vertex array objects.
+unsigned GlKeepVertices(const std::vector<float>& t2f_v3f);
+// A kept vertex array object no longer drawn: deleted where OpenGL takes it
+// (outside Begin), at the latest as the context goes.
+void GlDropVertices(unsigned vertex_array);
+// Deletes the dropped vertex array objects where OpenGL takes it now.
+void GlDeleteDroppedVertices();
+// As the context goes: deletes them where it still can, and forgets them.
+void GlForgetDroppedVertices();
+
 // Whether the driver keeps what each draw needs until a glFinish lets it take
 // its scene again (Mesa's llvmpipe), so that long runs of draws want one now
 // and then; on other drivers a finish only stalls.

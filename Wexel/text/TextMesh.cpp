@@ -91,11 +91,24 @@ TextMesh TextMesh::Frozen() const {
     run.texture = nullptr;
   }
   frozen.texture_ = nullptr;
+  if (const unsigned kept = vertices_.empty() ? 0 : GlKeepVertices(vertices_)) {
+    frozen.kept_ = std::shared_ptr<const unsigned>(new unsigned(kept), [](const unsigned* name) {
+      GlDropVertices(*name);
+      delete name;
+    });
+  }
   return frozen;
 }
 
 void TextMesh::Draw(int filter) const {
   if (vertices_.empty()) return;
+  if (kept_) {
+    glBindVertexArray(*kept_);
+    DrawRuns(filter);
+    glBindVertexArray(0);
+    GlDeleteDroppedVertices();
+    return;
+  }
   // Scripts keep their own client arrays across frames: everything set here
   // goes back as it was. Where the client attribute stack is full nothing
   // could be restored, and the vertices go one by one instead.
@@ -115,6 +128,11 @@ void TextMesh::Draw(int filter) const {
   // compiled, whatever table (or none) stands behind it.
   GlDisableClientArrays();
   glInterleavedArrays(GL_T2F_V3F, 0, vertices_.data());
+  DrawRuns(filter);
+  glPopClientAttrib();
+}
+
+void TextMesh::DrawRuns(int filter) const {
   const Run* bound = nullptr;
   for (const Run& run : runs_) {
     BindPage(run, filter, &bound);
@@ -125,7 +143,6 @@ void TextMesh::Draw(int filter) const {
       for (size_t i = 0; i < run.first.size(); ++i) glDrawArrays(run.mode, run.first[i], run.count[i]);
     }
   }
-  glPopClientAttrib();
 }
 
 void TextMesh::DrawImmediate(int filter) const {

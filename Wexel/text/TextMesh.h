@@ -2,6 +2,7 @@
 // drawn in one call instead of one per glyph.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 class WexelTexture;
@@ -58,11 +59,13 @@ class TextMesh final : public GlyphSink {
 
   // A copy that binds its pages by their OpenGL names, uploaded now, for a
   // display list that draws it after the pages may be gone (binding a name
-  // deleted since, as a list compiled by OpenGL would).
+  // deleted since, as a list compiled by OpenGL would). Its vertices go to
+  // the driver where it takes them, drawn from there each time.
   TextMesh Frozen() const;
 
  private:
   void DrawImmediate(int filter) const;
+  void DrawRuns(int filter) const;
 
   // Consecutive primitives of one mode, drawn with one multi-draw.
   struct Run {
@@ -82,4 +85,6 @@ class TextMesh final : public GlyphSink {
   float pen_x_ = 0;
   int begun_at_ = 0;
   bool has_depth_ = false;
+  // A frozen copy's vertices kept by the driver (a vertex array object).
+  std::shared_ptr<const unsigned> kept_;
 };
