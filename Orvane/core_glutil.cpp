@@ -88,9 +88,7 @@ unsigned CreateGlName(GlKind kind) {
   if (!HasCurrentContext()) return 0;
   switch (kind) {
     case GlKind::kList:
-      name = glGenLists(1);
-      lgl::NoteListsMade(name, 1);
-      return name;
+      return lgl::NewListNames(1);
     case GlKind::kShader:
       break;
     case GlKind::kProgram:
@@ -148,8 +146,6 @@ void FlushPendingGlDeletes() {
   std::unordered_set<GLuint> deleted;
   for (int kind = 0; kind < kNumGlKinds; ++kind) {
     GlNames& names = Names()[kind];
-    // The list a script compiles may call these; they wait for its end.
-    if (kind == static_cast<int>(GlKind::kList) && !lgl::ListNamesFreeable()) continue;
     deleted.clear();
     for (GLuint name : names.pending) {
       if (names.live.count(name) != 0) continue;  // handed out again: not ours now

@@ -26,7 +26,6 @@
 #include "Orvane/core.h"
 #include "Orvane/core_glutil.h"
 #include "Orvane/lgl/lgl.h"
-#include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_lists.h"
 #include "Orvane/lua_host.h"
 #include "Orvane/perfbar.h"
@@ -423,10 +422,18 @@ void InitLua(int argc, char** argv) {
   lua_setglobal(L, "collectgarbage");
   RegisterGl(L);
   lua_pop(L, 1);  // the table it leaves: the host keeps its stack empty between calls
-  // gl knows where the script's calls left OpenGL: uploads ask it.
+  // gl knows where the script's calls left OpenGL: uploads ask it. It keeps
+  // the script's display lists itself: the engine's drawing goes into them.
   SetGlUploadGate(lgl::OpenGlTakesUploads);
   SetGlBeginGate(lgl::OpenGlBeginOpen);
-  lgl::SetListEndedHook(UploadWaitingTextures);
+  SetGlListRecorder(
+      [] {
+        return lgl::ListRecordsOnly() ? GlListMode::kRecordOnly
+               : lgl::ListRecording() ? GlListMode::kRecordAndRun
+                                      : GlListMode::kNone;
+      },
+      [](std::function<void()> command) { lgl::RecordCall(std::move(command)); });
+  SetGlContextEndHook(lgl::ForgetLists);
 
   RegisterCoreOverrides(L);
   RegisterLuaRandom(L);
@@ -570,26 +577,22 @@ void Layer::Render() const {
     // A 10 x 4 board around the centre, to show that render runs at all.
     const int c = gScreenWidth / 20;
     const int cx = gScreenWidth / 2, cy = gScreenHeight / 2;
-    // Through Mesa's door the way gl's vertices go: a list the script left
-    // open compiles these too, and Mesa's list store reads past its own
-    // blocks under them as under gl's.
-    using lgl::IntoMesa;
     glDisable(GL_TEXTURE_2D);
     glBegin(GL_QUADS);
     for (int a = -5; a < 5; ++a) {
       for (int b = -2; b < 2; ++b) {
         if ((a + b) % 2 == 0) {
-          IntoMesa<&glColor3d>(1.0, 1.0, 1.0);
+          glColor3d(1.0, 1.0, 1.0);
         } else {
-          IntoMesa<&glColor3d>(1.0, 0.0, 0.0);
+          glColor3d(1.0, 0.0, 0.0);
         }
         const double x0 = cx + a * c, y0 = cy + b * c;
-        IntoMesa<&glVertex2d>(x0, y0);
-        IntoMesa<&glVertex2d>(x0 + c, y0);
-        IntoMesa<&glVertex2d>(x0 + c, y0 + c);
-        IntoMesa<&glVertex2d>(x0, y0 + c);
+        glVertex2d(x0, y0);
+        glVertex2d(x0 + c, y0);
+        glVertex2d(x0 + c, y0 + c);
+        glVertex2d(x0, y0 + c);
       }
     }
-    IntoMesa<&glEnd>();
+    glEnd();
   }
 }

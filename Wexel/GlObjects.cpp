@@ -42,13 +42,24 @@ void DoneFreeType() {
   gIsReleasePending = false;
 }
 
+void (*&ContextEndHook())() {
+  static void (*hook)() = nullptr;
+  return hook;
+}
+
 }  // namespace
 
 void DeleteGlObjects() {
   ShutDownAll(gTextureRegistry);
   ShutDownAll(gDisplayListRegistry);
   ShutDownAll(gDisplayListsRegistry);
+  if (ContextEndHook()) ContextEndHook()();
+  // Vertices the hook's lists kept are dropped with them: deleted now where
+  // OpenGL takes it, or gone with the context.
+  GlForgetDroppedVertices();
 }
+
+void SetGlContextEndHook(void (*hook)()) { ContextEndHook() = hook; }
 
 FT_Library GetFreeTypeLibrary() {
   // A release still waiting on open faces is simply called off.

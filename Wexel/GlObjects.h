@@ -23,8 +23,11 @@ void ReuploadTextures();
 // once OpenGL takes uploads again; called when a list has been ended.
 void UploadWaitingTextures();
 // Frees the GL names of every texture, display list and list block while the
-// old context is still current.
+// old context is still current, then runs the application's hook below.
 void DeleteGlObjects();
+// What the application does as a context goes, while it is still current:
+// its own objects of that context go with it.
+void SetGlContextEndHook(void (*hook)());
 
 // ---- FreeType ----
 // Started on first use; null when FreeType cannot start (the next call tries

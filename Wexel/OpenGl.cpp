@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Wexel/GlObjects.h"
+#include "Wexel/PixelTransfer.h"
 #include "Wexel/WexelWindow.h"
 #include "Wexel/images/Image.h"
 #include "Wexel/platform/Os.h"
@@ -48,6 +49,16 @@ bool (*&UploadGate())() {
 bool (*&BeginGate())() {
   static bool (*gate)() = nullptr;
   return gate;
+}
+
+struct ListRecorder {
+  GlListMode (*mode)() = nullptr;
+  void (*record)(std::function<void()>) = nullptr;
+};
+
+ListRecorder& Recorder() {
+  static ListRecorder recorder;
+  return recorder;
 }
 
 // Asked once: a driver's limits stay those of its first context.
@@ -116,6 +127,18 @@ bool GlBeginOpen() {
 }
 
 void SetGlBeginGate(bool (*gate)()) { BeginGate() = gate; }
+
+GlListMode GlListRecording() {
+  return Recorder().mode ? Recorder().mode() : GlListMode::kNone;
+}
+
+void GlRecordInList(std::function<void()> command) {
+  if (Recorder().record) Recorder().record(std::move(command));
+}
+
+void SetGlListRecorder(GlListMode (*mode)(), void (*record)(std::function<void()>)) {
+  Recorder() = {mode, record};
+}
 
 bool GlKeepsDrawsUntilFinish() {
   const GLubyte* renderer = glGetString(GL_RENDERER);
@@ -270,10 +293,11 @@ class PlainUpload {
     }
     // Changed only where the application moved it: each change costs the
     // driver a new pixel path.
-    for (size_t i = 0; i < std::size(kTransfer); ++i) {
-      glGetFloatv(kTransfer[i].name, &saved_transfer_[i]);
-      if (saved_transfer_[i] != kTransfer[i].identity) {
-        glPixelTransferf(kTransfer[i].name, kTransfer[i].identity);
+    for (size_t i = 0; i < std::size(kPixelTransferModes); ++i) {
+      const PixelTransferMode& mode = kPixelTransferModes[i];
+      glGetFloatv(mode.name, &saved_transfer_[i]);
+      if (saved_transfer_[i] != mode.identity) {
+        glPixelTransferf(mode.name, mode.identity);
         transferred_ |= 1u << i;
       }
     }
@@ -281,8 +305,8 @@ class PlainUpload {
   ~PlainUpload() {
     for (int i = 0; i < 4; ++i) glPixelStorei(kUnpack[i], saved_unpack_[i]);
     if (buffer_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(buffer_));
-    for (size_t i = 0; i < std::size(kTransfer); ++i) {
-      if (transferred_ & 1u << i) glPixelTransferf(kTransfer[i].name, saved_transfer_[i]);
+    for (size_t i = 0; i < std::size(kPixelTransferModes); ++i) {
+      if (transferred_ & 1u << i) glPixelTransferf(kPixelTransferModes[i].name, saved_transfer_[i]);
     }
   }
   PlainUpload(const PlainUpload&) = delete;
@@ -291,23 +315,10 @@ class PlainUpload {
  private:
   static constexpr GLenum kUnpack[] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH,
                                        GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS};
-  struct TransferMode {
-    GLenum name;
-    GLfloat identity;
-  };
-  // Every mode of the pixel path, with the value that leaves pixels alone;
-  // the maps apply only with MAP_COLOR or MAP_STENCIL on. Mesa has no
-  // imaging subset, whose stages and scales would come on top.
-  static constexpr TransferMode kTransfer[] = {
-      {GL_MAP_COLOR, 0},   {GL_MAP_STENCIL, 0}, {GL_INDEX_SHIFT, 0},  {GL_INDEX_OFFSET, 0},
-      {GL_RED_SCALE, 1},   {GL_RED_BIAS, 0},    {GL_GREEN_SCALE, 1},  {GL_GREEN_BIAS, 0},
-      {GL_BLUE_SCALE, 1},  {GL_BLUE_BIAS, 0},   {GL_ALPHA_SCALE, 1},  {GL_ALPHA_BIAS, 0},
-      {GL_DEPTH_SCALE, 1}, {GL_DEPTH_BIAS, 0},
-  };
   GLint saved_unpack_[4];
   GLint buffer_ = 0;
-  GLfloat saved_transfer_[std::size(kTransfer)];
-  unsigned transferred_ = 0;  // bit i: kTransfer[i] set to its identity here
+  GLfloat saved_transfer_[std::size(kPixelTransferModes)];
+  unsigned transferred_ = 0;  // bit i: kPixelTransferModes[i] set to its identity here
 };
 
 }  // namespace
@@ -523,6 +534,73 @@ void GlBindTexture(const WexelTexture* texture) {
   WX_ASSERT_AT(kHeaderUnit, 126, texture->gl_id_);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture->gl_id_);
+}
+
+unsigned GlPreparedTexture(const WexelTexture* texture) {
+  WexelTexture* t = const_cast<WexelTexture*>(texture);
+  if (!HasCurrentContext() || !GlTakesUploads()) return t->waiting_ ? 0 : t->gl_id_;
+  if (t->gl_id_ == 0 || t->waiting_ || t->HasPending()) {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    const GLboolean enabled = glIsEnabled(GL_TEXTURE_2D);
+    if (t->gl_id_ == 0) {
+      t->GlInit();
+    } else if (t->waiting_) {
+      t->Upload();
+    }
+    if (t->HasPending()) t->UploadPending();
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    if (enabled) glEnable(GL_TEXTURE_2D);
+  }
+  return t->gl_id_;
+}
+
+namespace {
+
+std::vector<GLuint>& DroppedVertices() {
+  static std::vector<GLuint> dropped;
+  return dropped;
+}
+
+}  // namespace
+
+unsigned GlKeepVertices(const std::vector<float>& t2f_v3f) {
+  if (!glGenVertexArrays || !glGenBuffers || !HasCurrentContext() || !GlTakesUploads()) return 0;
+  GlDeleteDroppedVertices();
+  GLint bound = 0, client_unit = GL_TEXTURE0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+  if (glClientActiveTexture) glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &client_unit);
+  GLuint buffer = 0, vertex_array = 0;
+  glGenBuffers(1, &buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(t2f_v3f.size() * sizeof(float)), t2f_v3f.data(),
+               GL_STATIC_DRAW);
+  glGenVertexArrays(1, &vertex_array);
+  glBindVertexArray(vertex_array);
+  if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
+  glInterleavedArrays(GL_T2F_V3F, 0, nullptr);
+  glBindVertexArray(0);
+  // The vertex array object keeps the buffer; its name goes.
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(bound));
+  glDeleteBuffers(1, &buffer);
+  if (glClientActiveTexture) glClientActiveTexture(GLenum(client_unit));
+  return vertex_array;
+}
+
+void GlDropVertices(unsigned vertex_array) {
+  if (vertex_array != 0) DroppedVertices().push_back(vertex_array);
+}
+
+void GlDeleteDroppedVertices() {
+  std::vector<GLuint>& dropped = DroppedVertices();
+  if (dropped.empty() || !HasCurrentContext() || !GlTakesUploads()) return;
+  glDeleteVertexArrays(GLsizei(dropped.size()), dropped.data());
+  dropped.clear();
+}
+
+void GlForgetDroppedVertices() {
+  GlDeleteDroppedVertices();
+  DroppedVertices().clear();
 }
 
 void GlSetBoundTextureFilter(int filter) {

@@ -59,6 +59,7 @@ class WexelTexture {
 
  private:
   friend void GlBindTexture(const WexelTexture* texture);
+  friend unsigned GlPreparedTexture(const WexelTexture* texture);
   void Upload();
   void UploadPending();
   bool HasPending() const { return pending_x2_ > pending_x1_ || !queued_.empty(); }
@@ -107,6 +108,36 @@ void SetGlUploadGate(bool (*gate)());
 // for the application; without one only OpenGL's own Begin is seen.
 bool GlBeginOpen();
 void SetGlBeginGate(bool (*gate)());
+
+// An application that keeps display lists of its own records the library's
+// drawing into them: while it records, drawing it asks for (a text, a
+// texture bound) goes into its list as a command made again each time the
+// list runs, and is drawn now as well only where the list also runs what
+// it takes (OpenGL's COMPILE_AND_EXECUTE). Without a recorder, nothing is.
+enum class GlListMode { kNone, kRecordOnly, kRecordAndRun };
+GlListMode GlListRecording();
+void GlRecordInList(std::function<void()> command);
+void SetGlListRecorder(GlListMode (*mode)(), void (*record)(std::function<void()>));
+
+// The texture's OpenGL name, uploaded first where it waits for that (as
+// GlBindTexture would), the binding and the enable of 2D texturing kept:
+// for a command a list makes later. 0 where OpenGL takes no upload now.
+unsigned GlPreparedTexture(const WexelTexture* texture);
+
+// Vertices the driver keeps, for drawing a list makes again each time it
+// runs: interleaved texture coordinates (two) and positions (three) in a
+// buffer of a vertex array object of the library's own, which no name of
+// the application's reaches. Binding it draws from those arrays alone, the
+// application's client arrays untouched; binding 0 gives them back. 0
+// where OpenGL takes no upload now or has no vertex array objects.
+unsigned GlKeepVertices(const std::vector<float>& t2f_v3f);
+// A kept vertex array object no longer drawn: deleted where OpenGL takes it
+// (outside Begin), at the latest as the context goes.
+void GlDropVertices(unsigned vertex_array);
+// Deletes the dropped vertex array objects where OpenGL takes it now.
+void GlDeleteDroppedVertices();
+// As the context goes: deletes them where it still can, and forgets them.
+void GlForgetDroppedVertices();
 
 // Whether the driver keeps what each draw needs until a glFinish lets it take
 // its scene again (Mesa's llvmpipe), so that long runs of draws want one now

@@ -116,12 +116,31 @@ RESULT_WORDS = {
     "gen_ids": "{names}", "attached": "{names}", "log": "string",
     "active": "number, enum name, string",
 }
-NOTES = {"begin", "end", "call", "client", "list", "checked", "vertex", "vertex0", "nobegin",
-         "mesa", "transfer", "readbuffer"}
+NOTES = {"client", "list", "checked", "vertex", "vertex0", "nobegin", "compiled", "transfer",
+         "readbuffer"}
+# The vertex and attribute calls a list takes, by entry point: what they set
+# (lgl::Attribute), and where the texture unit or attribute index comes from.
+ATTRIBUTES = {}
+for n in (2, 3, 4):
+    ATTRIBUTES["glVertex%df" % n] = ("kVertex", None)
+for n in (3, 4):
+    ATTRIBUTES["glColor%df" % n] = ("kColor", None)
+for n in (1, 2, 3, 4):
+    ATTRIBUTES["glTexCoord%df" % n] = ("kTexCoord", None)
+    ATTRIBUTES["glMultiTexCoord%df" % n] = ("kTexCoord", "unit")
+    ATTRIBUTES["glVertexAttrib%df" % n] = ("kGeneric", "index")
+ATTRIBUTES.update({
+    "glSecondaryColor3f": ("kSecondaryColor", None),
+    "glNormal3f": ("kNormal", None),
+    "glFogCoordf": ("kFogCoord", None),
+    "glEdgeFlag": ("kEdgeFlag", None),
+    "glIndexi": ("kIndex", None),
+})
 # The vertex calls whose vertex depends on state gl does not follow: an
-# array or an evaluator map may or may not be enabled.
-MAYBE_VERTEX = {"glArrayElement", "glEvalCoord1f", "glEvalCoord2f", "glEvalPoint1",
-                "glEvalPoint2"}
+# evaluator map may or may not be enabled. A list runs them as they are.
+EVALUATORS = {"glEvalCoord1f", "glEvalCoord2f", "glEvalPoint1", "glEvalPoint2"}
+# Bodies that make a list take their call themselves.
+SELF_RECORDING = {"stipple"}
 # Where OpenGL tells which array each client-array entry point was given.
 POINTER_NAMES = {
     "glVertexPointer": "GL_VERTEX_ARRAY_POINTER",
@@ -358,13 +377,13 @@ class Branch:
                     self.emit("const %s %s = %s(%s);" % (ctype, var, check, at))
                     self.args.append(var)
                 elif token.startswith("T"):
-                    self.emit("const Array<%s> %s = ToFixedTable<%s>(L, %d, %d, kFn, %s);" % (
+                    self.emit("Array<%s> %s = ToFixedTable<%s>(L, %d, %d, kFn, %s);" % (
                         p.table_element, var, p.table_element, p.position, p.table_length,
                         c_string(p.label)))
                     self.args.append("%s.get()" % var)
                 elif token in ("Lf", "Lu"):
                     ctype = "GLfloat" if token == "Lf" else "GLuint"
-                    self.emit("const Array<%s> %s = ToNumberTable<%s>(%s);" % (
+                    self.emit("Array<%s> %s = ToNumberTable<%s>(%s);" % (
                         ctype, var, ctype, at))
                     self.args += ["%s.count()" % var, "%s.get()" % var]
                 elif token == "SL":
@@ -399,6 +418,54 @@ class Branch:
                 return "a%d" % p.position, self.f.params[p.position]  # the data parameter
         raise TableError("%s has no typed data" % self.f.name)
 
+    def record(self, entry):
+        """The statement that puts the call into the list being recorded."""
+        f = self.f
+        body = f.body
+        if entry in ATTRIBUTES:
+            attribute, source = ATTRIBUTES[entry]
+            args = list(self.args)
+            slot = "0"
+            if source == "unit":
+                slot, args = "%s - GL_TEXTURE0" % args[0], args[1:]
+            elif source == "index":
+                slot, args = "GLuint(%s)" % args[0], args[1:]
+            values = ["GLfloat(%s)" % a for a in args] + ["0", "0", "0", "1"][len(args):]
+            return "RecordAttribute(Attribute::%s, %s, %s);" % (attribute, slot, ", ".join(values))
+        if body == "draw_arrays":
+            return "RecordDrawArrays(L, kFn, %s, %s, %s, %s);" % (
+                c_string(f.params[2].label), self.args[0], self.role("first"), self.role("count"))
+        if body == "draw_elements":
+            typed, data = self.typed()
+            return "RecordDrawElements(L, kFn, %s, %s, %s, GLint(%s.count()));" % (
+                c_string(data.label), self.args[0], typed, typed)
+        if body == "draw_range_elements":
+            typed, data = self.typed()
+            return "RecordDrawRangeElements(L, kFn, %s, %s, %s, %s, %s, %s);" % (
+                c_string(data.label), self.args[0], self.role("start"), self.role("end"),
+                self.role("count"), typed)
+        if body == "array_element":
+            return "RecordArrayElement(L, kFn, \"param1\", %s);" % self.args[0]
+        # Any other call runs as it is when the list runs: its arrays go with it.
+        kept = []
+        call_args = ", ".join(self.args)
+        for p in f.params:
+            if p.token.startswith("T") or p.token in ("Lf", "Lu", "Y"):
+                var = "a%d" % p.position
+                kept.append("k%d = Keep(std::move(%s))" % (p.position, var))
+                call_args = re.sub(r"\b%s\." % var, "k%d->" % p.position, call_args)
+        capture = ", ".join(["="] + kept)
+        lines = []
+        if "readbuffer" in f.notes:
+            lines.append("if (CopiesFromNoReadBuffer(%d, %s, %s)) return RaiseError(GL_INVALID_OPERATION);"
+                         % (1 if entry.endswith("1D") else 2, self.args[0], self.args[2]))
+        if "transfer" in f.notes:
+            lines.append("const UndoPixelTransfer undo;")
+        lines.append("%s(%s);" % (entry, call_args))
+        recorder = "RecordUnpacked" if body == "pixels" else (
+            "RecordVertexCall" if entry in EVALUATORS else "RecordCall")
+        return "%s([%s] { %s });" % (recorder, capture, " ".join(lines))
+
     def generate(self):
         f = self.f
         self.convert()
@@ -407,30 +474,70 @@ class Branch:
             self.emit("if (%s) NotAvailable(L, kFn);" % " || ".join("!" + e for e in loader))
         entry = f.entries[-1].name
         call = "%s(%s)" % (entry, ", ".join(self.args))
-        if "mesa" in f.notes:
-            call = "IntoMesa<&%s>(%s)" % (entry, ", ".join(self.args))
         if "list" in f.notes or "checked" in f.notes:
             # gl's own check wraps the entry point: it calls it itself.
             call = "%sChecked(%s)" % (f.name, ", ".join(["L", "kFn"] + self.args))
-        made = "kMaybe" if entry in MAYBE_VERTEX else "kOne"
-        if "vertex" in f.notes:
-            self.emit("CheckVertex(L, kFn, VertexMade::%s);" % made)
+        body, arg = f.body, f.body_arg
+        # What the call reads of the script's memory is checked wherever it
+        # runs: a list takes it now. A vertex outside Begin is refused first.
+        if body == "array_element":
+            self.emit("if (!ListRecordsOnly()) CheckVertex(L, kFn);")
+            self.emit("CheckArrayElement(L, kFn, \"param1\", %s);" % self.args[0])
+        elif body == "draw_arrays":
+            first, count = self.f.params[1], self.f.params[2]
+            self.emit("CheckDrawArrays(L, kFn, %s, %s, %s, %s);" % (
+                c_string(first.label), c_string(count.label), self.role("first"),
+                self.role("count")))
+        elif body == "draw_elements":
+            typed, data = self.typed()
+            self.emit("CheckDrawElements(L, kFn, %s, %s, %s.count());" % (
+                c_string(data.label), typed, typed))
+        elif body == "draw_range_elements":
+            typed, data = self.typed()
+            count = [p for p in f.params if p.role == "count"][0]
+            self.emit("CheckDrawRangeElements(L, kFn, %s, %s, %s, %s, %s, %s);" % (
+                c_string(count.label), c_string(data.label), typed, self.role("start"),
+                self.role("end"), self.role("count")))
+        elif body == "pixels":
+            typed, data = self.typed()
+            dimensions = 3 if self.role("depth") else 2 if self.role("height") else 1
+            self.emit("CheckPixels(L, kFn, %s, %s, %s, %s, %s, %s, %d);" % (
+                c_string(data.label), typed, self.role("format"), self.role("width"),
+                self.role("height") or "1", self.role("depth") or "1", dimensions))
+        records = "compiled" in f.notes and body not in SELF_RECORDING
+        if records:
+            record = self.record(entry)
+            # OpenGL runs an image of a proxy target at once.
+            taken = "ListTakesImage(%s)" % self.args[0] if entry.startswith("glTexImage") else None
+            only = "ListRecordsOnly()" + (" && " + taken if taken else "")
+            self.emit("if (%s) {" % only)
+            self.emit("  " + record)
+            self.emit("  return 0;")
+            self.emit("}")
+        if "vertex" in f.notes and body != "array_element":
+            self.emit("CheckVertex(L, kFn);")
         if "vertex0" in f.notes:
-            self.emit("if (%s == 0) CheckVertex(L, kFn, VertexMade::%s);" % (self.args[0], made))
+            self.emit("if (%s == 0) CheckVertex(L, kFn);" % self.args[0])
         if "nobegin" in f.notes:
             self.emit("CheckOutsideBegin(L, kFn);")
         if "readbuffer" in f.notes:
             self.emit("CheckReadBuffer(L, kFn, %d, %s, %s);" % (
                 1 if entry.endswith("1D") else 2, self.args[0], self.args[2]))
-        body, arg = f.body, f.body_arg
-        if "begin" in f.notes:
-            self.emit("BeforeBegin();")
-        if "call" in f.notes:
-            self.emit("BeforeCallList();")
+        vertexlike = entry in ATTRIBUTES or entry in EVALUATORS or body == "array_element"
+        if records and not vertexlike:
+            # Compiled and run at once inside a Begin of the list's, OpenGL
+            # refuses the call now and when the list runs.
+            refused = "ListRecording() && %sRefusedInsideRecordedBegin()" % (
+                taken + " && " if taken else "")
+            self.emit("if (%s) return 0;" % refused)
         if "transfer" in f.notes:
             self.emit("const UndoPixelTransfer undo;")
-        if body == "none":
+        if body in ("none", "array_element", "draw_arrays", "draw_range_elements", "pixels"):
             self.emit("%s;" % call)
+        elif body == "draw_elements":
+            typed, _ = self.typed()
+            self.emit("%s(%s, %s.count(), %s.type, %s.data());" % (
+                entry, self.args[0], typed, typed, typed))
         elif body == "number":
             self.emit("lua_pushnumber(L, static_cast<GLint>(%s));" % call)
         elif body == "boolean":
@@ -467,43 +574,11 @@ class Branch:
             self.emit("return GetActiveVariable(L, %s, GL_%s, %s, %s, %s);" % (
                 f.entries[0].name, arg, entry, self.args[0], self.args[1]))
             return
-        elif body == "array_element":
-            self.emit("CheckArrayElement(L, kFn, \"param1\", %s);" % self.args[0])
-            self.emit("%s;" % call)
-        elif body == "draw_arrays":
-            first, count = self.f.params[1], self.f.params[2]
-            self.emit("CheckDrawArrays(L, kFn, %s, %s, %s, %s);" % (
-                c_string(first.label), c_string(count.label), self.role("first"),
-                self.role("count")))
-            self.emit("%s;" % call)
-            self.emit("AfterDraw(%s, %s);" % (self.args[0], self.role("count")))
-        elif body == "draw_elements":
-            typed, data = self.typed()
-            self.emit("CheckDrawElements(L, kFn, %s, %s, %s.count());" % (
-                c_string(data.label), typed, typed))
-            self.emit("%s(%s, %s.count(), %s.type, %s.data());" % (
-                entry, self.args[0], typed, typed, typed))
-            self.emit("AfterDraw(%s, int64_t(%s.count()));" % (self.args[0], typed))
-        elif body == "draw_range_elements":
-            typed, data = self.typed()
-            count = [p for p in f.params if p.role == "count"][0]
-            self.emit("CheckDrawRangeElements(L, kFn, %s, %s, %s, %s, %s, %s);" % (
-                c_string(count.label), c_string(data.label), typed, self.role("start"),
-                self.role("end"), self.role("count")))
-            self.emit("%s;" % call)
-            self.emit("AfterDraw(%s, %s);" % (self.args[0], self.role("count")))
         elif body == "keep":
             typed, data = self.typed()
             pointer = POINTER_NAMES[entry]
             self.emit("KeepClientArray(L, kFn, %s, %s, %s, %s, std::move(%s));" % (
                 c_string(data.label), entry, pointer, self.role("size"), typed))
-        elif body == "pixels":
-            typed, data = self.typed()
-            dimensions = 3 if self.role("depth") else 2 if self.role("height") else 1
-            self.emit("CheckPixels(L, kFn, %s, %s, %s, %s, %s, %s, %d);" % (
-                c_string(data.label), typed, self.role("format"), self.role("width"),
-                self.role("height") or "1", self.role("depth") or "1", dimensions))
-            self.emit("%s;" % call)
         elif body == "stipple":
             self.emit("SetStipple(L, kFn, %s, %s);" % (c_string(f.params[0].label), self.args[0]))
         elif body == "read_stipple":
@@ -520,14 +595,10 @@ class Branch:
                 entry, self.args[0], index, data, data, data))
         else:
             raise TableError("no body %s" % body)
-        if "begin" in f.notes:
-            self.emit("AfterBegin(L, kFn, %s);" % self.args[0])
-        if "call" in f.notes:
-            self.emit("AfterCallList(L, kFn);")
-        if "end" in f.notes:
-            self.emit("AfterEnd();")
         if "client" in f.notes:
             self.emit("AfterClientStateChange();")
+        if records:
+            self.emit("if (ListRecording()%s) %s" % (" && " + taken if taken else "", record))
         results = 1 if body in RESULT_WORDS else 0
         self.emit("return %d;" % results)
 

@@ -1,37 +1,48 @@
 #include "Orvane/lgl/lgl_arrays.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_frame.h"
 #include "Orvane/lgl/lgl_framebuffers.h"
+#include "Orvane/lgl/lgl_lists.h"
 #include "Orvane/lgl/lgl_pixels.h"
 
 namespace lgl {
 
 namespace {
 
-// A table's array that OpenGL took for one of its client arrays.
+// A table's array that OpenGL took for one of its client arrays, with the
+// size it was given as (GL_BGRA for colours in that order).
 struct Kept {
-  GLint components;
+  GLint size;
+  GLint components;  // elements a vertex
   TypedData data;
 
   uint64_t Vertices() const { return components > 0 ? data.count() / components : 0; }
 };
 
-// An enabled array, as a draw would read it.
+// An enabled array, as a draw would read it: what it gives (a vertex, a
+// colour, coordinates of a unit) and, where gl gave it, the table's array.
 struct Source {
   enum Kind { kBuffer, kGiven, kUnknown };
   std::string name;
   Kind kind;
   uint64_t vertices;
+  Attribute attribute;
+  GLuint slot;
+  std::shared_ptr<const Kept> kept;
 };
 
 struct ClientArrays {
-  std::vector<Kept> kept;
+  std::vector<std::shared_ptr<const Kept>> kept;
   // The arrays OpenGL pointed at when each level of the client attribute
   // stack was pushed: a pop may point OpenGL at them again.
   std::vector<std::vector<const void*>> pushed;
@@ -46,8 +57,6 @@ struct ClientArrays {
   // Where the script entered that Begin; no call where gl did not see it.
   BeginSite entered;
   bool arrays_used = false;
-  // Whether the Begin or CallList under way runs now, not only into a list.
-  bool executes = false;
   // Whether OpenGL draws to the framebuffer bound: it refuses a Begin
   // where the framebuffer is incomplete.
   bool draws = true;
@@ -63,28 +72,29 @@ struct FixedArray {
   GLenum pointer;
   GLenum binding;
   const char* name;
+  Attribute attribute;  // for those gl gives a table
 };
 
 constexpr FixedArray kFixedArrays[] = {
-    {GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_POINTER, GL_VERTEX_ARRAY_BUFFER_BINDING, "VERTEX_ARRAY"},
-    {GL_NORMAL_ARRAY, GL_NORMAL_ARRAY_POINTER, GL_NORMAL_ARRAY_BUFFER_BINDING, "NORMAL_ARRAY"},
-    {GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, GL_COLOR_ARRAY_BUFFER_BINDING, "COLOR_ARRAY"},
-    {GL_INDEX_ARRAY, GL_INDEX_ARRAY_POINTER, GL_INDEX_ARRAY_BUFFER_BINDING, "INDEX_ARRAY"},
+    {GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_POINTER, GL_VERTEX_ARRAY_BUFFER_BINDING, "VERTEX_ARRAY",
+     Attribute::kVertex},
+    {GL_NORMAL_ARRAY, GL_NORMAL_ARRAY_POINTER, GL_NORMAL_ARRAY_BUFFER_BINDING, "NORMAL_ARRAY",
+     Attribute::kNormal},
+    {GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, GL_COLOR_ARRAY_BUFFER_BINDING, "COLOR_ARRAY",
+     Attribute::kColor},
+    {GL_INDEX_ARRAY, GL_INDEX_ARRAY_POINTER, GL_INDEX_ARRAY_BUFFER_BINDING, "INDEX_ARRAY",
+     Attribute::kIndex},
     {GL_EDGE_FLAG_ARRAY, GL_EDGE_FLAG_ARRAY_POINTER, GL_EDGE_FLAG_ARRAY_BUFFER_BINDING,
-     "EDGE_FLAG_ARRAY"},
+     "EDGE_FLAG_ARRAY", Attribute::kEdgeFlag},
     {GL_FOG_COORD_ARRAY, GL_FOG_COORD_ARRAY_POINTER, GL_FOG_COORD_ARRAY_BUFFER_BINDING,
-     "FOG_COORD_ARRAY"},
+     "FOG_COORD_ARRAY", Attribute::kFogCoord},
     {GL_SECONDARY_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY_POINTER,
-     GL_SECONDARY_COLOR_ARRAY_BUFFER_BINDING, "SECONDARY_COLOR_ARRAY"},
+     GL_SECONDARY_COLOR_ARRAY_BUFFER_BINDING, "SECONDARY_COLOR_ARRAY", Attribute::kSecondaryColor},
 };
 
 constexpr FixedArray kTexCoordArray = {GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_POINTER,
                                        GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING,
-                                       "TEXTURE_COORD_ARRAY"};
-
-// OpenGL answers no query between Begin and End. Asking there records an
-// error, so only calls OpenGL refuses there anyway ask while that may be.
-bool OpenGlAnswers() { return glGetString(GL_VERSION) != nullptr; }
+                                       "TEXTURE_COORD_ARRAY", Attribute::kTexCoord};
 
 // Before a call OpenGL refuses inside Begin: learns whether OpenGL really is.
 void Verify() {
@@ -132,16 +142,6 @@ bool DrawFramebufferComplete() {
   return draw == 0 || glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-// Whether a list is being compiled without being run, so that a Begin or a
-// CallList only goes into the list. Asked only outside Begin.
-bool CompilingOnly() {
-  GLint list = 0, mode = 0;
-  glGetIntegerv(GL_LIST_INDEX, &list);
-  if (list == 0) return false;
-  glGetIntegerv(GL_LIST_MODE, &mode);
-  return mode == GL_COMPILE;
-}
-
 bool IsPrimitive(GLenum mode) { return mode <= GL_POLYGON; }
 
 const void* Pointer(GLenum name) {
@@ -151,26 +151,30 @@ const void* Pointer(GLenum name) {
 }
 
 // The kept array OpenGL reads at that address; null for any other.
-const Kept* FindKept(const void* pointer) {
-  for (const Kept& kept : Arrays().kept) {
-    if (kept.data.data() == pointer) return &kept;
+std::shared_ptr<const Kept> FindKept(const void* pointer) {
+  for (const std::shared_ptr<const Kept>& kept : Arrays().kept) {
+    if (kept->data.data() == pointer) return kept;
   }
   return nullptr;
 }
 
-Source Classify(std::string name, const void* pointer, GLint buffer) {
-  if (buffer != 0) return {std::move(name), Source::kBuffer, 0};
-  if (const Kept* kept = FindKept(pointer)) {
-    return {std::move(name), Source::kGiven, kept->Vertices()};
+Source Classify(std::string name, Attribute attribute, GLuint slot, const void* pointer,
+                GLint buffer) {
+  if (buffer != 0) return {std::move(name), Source::kBuffer, 0, attribute, slot, nullptr};
+  if (std::shared_ptr<const Kept> kept = FindKept(pointer)) {
+    const uint64_t vertices = kept->Vertices();
+    return {std::move(name), Source::kGiven, vertices, attribute, slot, std::move(kept)};
   }
-  return {std::move(name), Source::kUnknown, 0};
+  return {std::move(name), Source::kUnknown, 0, attribute, slot, nullptr};
 }
 
-void AddIfEnabled(const FixedArray& array, std::string name, std::vector<Source>* sources) {
+void AddIfEnabled(const FixedArray& array, std::string name, GLuint slot,
+                  std::vector<Source>* sources) {
   if (!glIsEnabled(array.enabled)) return;
   GLint buffer = 0;
   glGetIntegerv(array.binding, &buffer);
-  sources->push_back(Classify(std::move(name), Pointer(array.pointer), buffer));
+  sources->push_back(
+      Classify(std::move(name), array.attribute, slot, Pointer(array.pointer), buffer));
 }
 
 // Calls visit(unit) with each texture unit the client active unit, then
@@ -194,10 +198,10 @@ void ForEachClientUnit(Visit visit) {
 // Every enabled array with where its vertices come from.
 std::vector<Source> EnabledArrays() {
   std::vector<Source> sources;
-  for (const FixedArray& array : kFixedArrays) AddIfEnabled(array, array.name, &sources);
+  for (const FixedArray& array : kFixedArrays) AddIfEnabled(array, array.name, 0, &sources);
   ForEachClientUnit([&sources](GLint unit) {
     AddIfEnabled(kTexCoordArray, "TEXTURE_COORD_ARRAY of unit " + std::to_string(unit + 1),
-                 &sources);
+                 GLuint(unit), &sources);
   });
   if (glGetVertexAttribiv && glGetVertexAttribPointerv) {
     GLint attributes = 0;
@@ -209,7 +213,8 @@ std::vector<Source> EnabledArrays() {
       glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
       void* pointer = nullptr;
       glGetVertexAttribPointerv(i, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
-      sources.push_back(Classify("vertex attribute array " + std::to_string(i), pointer, buffer));
+      sources.push_back(Classify("vertex attribute array " + std::to_string(i), Attribute::kGeneric,
+                                 GLuint(i), pointer, buffer));
     }
   }
   return sources;
@@ -277,8 +282,8 @@ void Collect() {
   if (arrays.inside_begin || arrays.kept.empty()) return;
   const std::vector<const void*> in_use = PointersInUse();
   FollowPushes(in_use);
-  const auto reachable = [&arrays, &in_use](const Kept& kept) {
-    const void* pointer = kept.data.data();
+  const auto reachable = [&arrays, &in_use](const std::shared_ptr<const Kept>& kept) {
+    const void* pointer = kept->data.data();
     if (std::find(in_use.begin(), in_use.end(), pointer) != in_use.end()) return true;
     for (const std::vector<const void*>& level : arrays.pushed) {
       if (std::find(level.begin(), level.end(), pointer) != level.end()) return true;
@@ -286,7 +291,9 @@ void Collect() {
     return false;
   };
   arrays.kept.erase(std::remove_if(arrays.kept.begin(), arrays.kept.end(),
-                                   [&reachable](const Kept& kept) { return !reachable(kept); }),
+                                   [&reachable](const std::shared_ptr<const Kept>& kept) {
+                                     return !reachable(kept);
+                                   }),
                     arrays.kept.end());
 }
 
@@ -301,11 +308,9 @@ void LetGo(PointerEntry entry, GLenum pointer, GLenum size, GLenum type) {
 
 int ReleaseKeptArrays(lua_State*) {
   ClientArrays& arrays = Arrays();
-  // A Begin the closing state left open ends with it, so that OpenGL can let
-  // go of its arrays and the next state starts outside Begin.
-  Verify();
-  Confirm();
-  if (arrays.inside_begin) glEnd();
+  // A Begin and a list the closing state left open end with it, so that
+  // OpenGL can let go of its arrays and the next state starts outside both.
+  EndOpenListAndBegin();
   if (!arrays.kept.empty()) {
     GLint buffer = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
@@ -357,7 +362,8 @@ void KeepClientArray(lua_State* L, const char* fn, const char* label, PointerEnt
   entry(size, data.type, 0, data.data());
   // Inside Begin OpenGL refuses the call: nothing to keep then.
   if (!arrays.inside_begin && Pointer(pointer_name) == data.data()) {
-    arrays.kept.push_back({ElementsPerVertex(size, data.type), std::move(data)});
+    arrays.kept.push_back(
+        std::make_shared<const Kept>(Kept{size, ElementsPerVertex(size, data.type), std::move(data)}));
   }
   AfterClientStateChange();
 }
@@ -415,15 +421,13 @@ void CheckArrayElement(lua_State* L, const char* fn, const char* label, GLuint i
   CheckReach(L, fn, label, ReadArrays(L, fn, label), uint64_t(index) + 1);
 }
 
-namespace {
-
-// Before a call that may put OpenGL inside Begin: notes what ArrayElement may
-// read there while OpenGL still answers.
-void BeforeEntering() {
+// Before a Begin that runs: notes what ArrayElement may read inside while
+// OpenGL still answers.
+void BeforeBegin() {
+  Verify();  // a Begin inside Begin is refused the way asking is
   Confirm();
   ClientArrays& arrays = Arrays();
-  arrays.executes = !arrays.inside_begin && !CompilingOnly();
-  if (!arrays.executes) return;
+  if (arrays.inside_begin) return;
   arrays.draws = DrawFramebufferComplete();
   ReleaseReadFramebuffer();  // one a Begin ended behind gl's back left
   HoldReadFramebuffer();
@@ -431,37 +435,18 @@ void BeforeEntering() {
   if (arrays.at_begin_known) arrays.at_begin = EnabledArrays();
 }
 
-}  // namespace
-
-void BeforeBegin() {
-  Verify();  // a Begin inside Begin is refused the way asking is
-  BeforeEntering();
-}
-
-void AfterBegin(lua_State* L, const char* fn, GLenum mode) {
+void AfterBegin(GLenum mode) {
   ClientArrays& arrays = Arrays();
-  if (!arrays.executes) return;
+  if (arrays.inside_begin) return;  // refused, as the Begin before it entered
   // OpenGL refuses every other mode, and any where it cannot draw, so
   // asking then costs nothing.
   arrays.inside_begin = (IsPrimitive(mode) && arrays.draws) || !OpenGlAnswers();
-  if (arrays.inside_begin) {
-    arrays.entered = CallSite(L, fn);
-  } else {
-    ReleaseReadFramebuffer();
-  }
+  if (!arrays.inside_begin) ReleaseReadFramebuffer();
 }
 
-void BeforeCallList() { BeforeEntering(); }
-
-void AfterCallList(lua_State* L, const char* fn) {
+void NoteBeginEntered(lua_State* L, const char* fn, bool was_inside) {
   ClientArrays& arrays = Arrays();
-  // Only a list that leaves OpenGL inside Begin makes asking record an error.
-  if (arrays.executes) {
-    const bool was_inside = arrays.inside_begin;
-    arrays.inside_begin = !OpenGlAnswers();
-    if (arrays.inside_begin && !was_inside) arrays.entered = CallSite(L, fn);
-  }
-  if (!arrays.inside_begin) ReleaseReadFramebuffer();
+  if (arrays.inside_begin && !was_inside) arrays.entered = CallSite(L, fn);
 }
 
 void AfterEnd() {
@@ -471,14 +456,14 @@ void AfterEnd() {
   ReleaseReadFramebuffer();
 }
 
-bool BeginEntersNow() { return Arrays().draws; }
+bool BeginWouldEnter() { return DrawFramebufferComplete(); }
+
+bool BelievedInsideBegin() { return Arrays().inside_begin; }
 
 bool SurelyOutsideBegin() {
   Confirm();
   return !Arrays().inside_begin;
 }
-
-bool BelievedInsideBegin() { return Arrays().inside_begin; }
 
 bool InsideBeginAsAnswered() {
   Verify();
@@ -504,6 +489,136 @@ void AfterClientStateChange() {
   if (arrays.inside_begin) return;
   arrays.at_begin_known = false;
   Collect();
+}
+
+namespace {
+
+constexpr GLenum kPacked = GL_UNSIGNED_INT_2_10_10_10_REV;
+
+// The value of array element `index` as OpenGL reads it into a list: integer
+// colours normalised (Mesa's list compiler maps c to (2c + 1) / (2^b - 1)
+// where c is signed), and the components not given as OpenGL fills them.
+std::array<GLfloat, 4> ElementOf(const Source& source, uint64_t index) {
+  const Kept& kept = *source.kept;
+  const TypedData& data = kept.data;
+  const bool normalised = source.attribute == Attribute::kColor;
+  std::array<GLfloat, 4> value = {0, 0, 0, 1};
+  if (data.type == kPacked) {
+    const uint32_t bits = data.Index(index);
+    const uint32_t parts[] = {bits & 1023, bits >> 10 & 1023, bits >> 20 & 1023, bits >> 30};
+    for (int c = 0; c < 4; ++c) {
+      value[c] = normalised ? GLfloat(parts[c]) / (c < 3 ? 1023.0f : 3.0f) : GLfloat(parts[c]);
+    }
+  } else {
+    const bool is_signed = data.type == GL_BYTE || data.type == GL_SHORT || data.type == GL_INT;
+    const int bits = data.element == Element::kByte ? 8 : data.element == Element::kShort ? 16 : 32;
+    const bool integer = data.element != Element::kFloat && data.element != Element::kDouble;
+    const double range = std::ldexp(1.0, bits) - 1;
+    for (GLint c = 0; c < kept.components && c < 4; ++c) {
+      const double raw = data.Value(index * uint64_t(kept.components) + uint64_t(c));
+      if (!normalised || !integer) {
+        value[c] = GLfloat(raw);
+      } else {
+        value[c] = GLfloat(is_signed ? (2 * raw + 1) / range : raw / range);
+      }
+    }
+  }
+  if (kept.size == GL_BGRA) std::swap(value[0], value[2]);
+  return value;
+}
+
+// Element `index` of every enabled array into the list being recorded, the
+// vertex last, as OpenGL's ArrayElement gives them.
+void RecordElement(const std::vector<Source>& sources, uint64_t index) {
+  const Source* vertex = nullptr;
+  for (const Source& source : sources) {
+    if (source.attribute == Attribute::kVertex) {
+      vertex = &source;
+      continue;
+    }
+    const std::array<GLfloat, 4> v = ElementOf(source, index);
+    RecordAttribute(source.attribute, source.slot, v[0], v[1], v[2], v[3]);
+  }
+  if (vertex) {
+    const std::array<GLfloat, 4> v = ElementOf(*vertex, index);
+    RecordAttribute(Attribute::kVertex, 0, v[0], v[1], v[2], v[3]);
+  }
+}
+
+// The arrays a draw recorded now reads, each one a table gl gave (checked
+// against the draw before); an array read from a buffer cannot be kept.
+std::vector<Source> RecordedArrays(lua_State* L, const char* fn, const char* label) {
+  std::vector<Source> sources = ReadArrays(L, fn, label);
+  for (const Source& source : sources) {
+    if (source.kind != Source::kGiven) {
+      LglError(L, kLglHelp,
+               "No array in %s for parameter %s - %s is enabled without a table given "
+               "through gl",
+               fn, label, source.name.c_str());
+    }
+  }
+  return sources;
+}
+
+// A draw OpenGL compiles as an error: inside a Begin of the list's, or of a
+// mode that is no primitive.
+bool RecordedAsError(GLenum mode) {
+  if (RecordedBeginOpen()) {
+    RecordError(GL_INVALID_OPERATION);
+    return true;
+  }
+  if (!IsPrimitive(mode)) {
+    RecordError(GL_INVALID_ENUM);
+    return true;
+  }
+  return false;
+}
+
+template <class Element>
+void RecordElements(lua_State* L, const char* fn, const char* label, GLenum mode, size_t count,
+                    Element element) {
+  const std::vector<Source> sources = RecordedArrays(L, fn, label);
+  RecordBegin(mode);
+  for (size_t i = 0; i < count; ++i) RecordElement(sources, element(i));
+  RecordEnd();
+}
+
+}  // namespace
+
+void RecordDrawArrays(lua_State* L, const char* fn, const char* label, GLenum mode, GLint first,
+                      GLint count) {
+  if (RecordedAsError(mode)) return;
+  if (count < 0) {
+    RecordError(GL_INVALID_VALUE);
+    return;
+  }
+  RecordElements(L, fn, label, mode, size_t(count),
+                 [first](size_t i) { return uint64_t(first) + i; });
+}
+
+void RecordDrawElements(lua_State* L, const char* fn, const char* label, GLenum mode,
+                        const TypedData& indices, GLint count) {
+  if (RecordedAsError(mode)) return;
+  if (!IsIndexType(indices.type)) {
+    RecordError(GL_INVALID_ENUM);
+    return;
+  }
+  RecordElements(L, fn, label, mode, size_t(count),
+                 [&indices](size_t i) { return uint64_t(indices.Index(i)); });
+}
+
+void RecordDrawRangeElements(lua_State* L, const char* fn, const char* label, GLenum mode,
+                             GLint start, GLint end, GLint count, const TypedData& indices) {
+  if (RecordedAsError(mode)) return;
+  if (count < 0 || !IsIndexType(indices.type) || end < start) {
+    RecordError(count >= 0 && !IsIndexType(indices.type) ? GL_INVALID_ENUM : GL_INVALID_VALUE);
+    return;
+  }
+  RecordDrawElements(L, fn, label, mode, indices, count);
+}
+
+void RecordArrayElement(lua_State* L, const char* fn, const char* label, GLuint index) {
+  RecordElement(RecordedArrays(L, fn, label), index);
 }
 
 void ReleaseClientArraysWith(lua_State* L) {

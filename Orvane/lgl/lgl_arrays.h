@@ -33,25 +33,24 @@ void CheckDrawRangeElements(lua_State* L, const char* fn, const char* count_labe
 void CheckArrayElement(lua_State* L, const char* fn, const char* label, GLuint index);
 
 // OpenGL answers no query between Begin and End, so what ArrayElement may
-// read there is noted just before anything that may enter Begin: a Begin,
-// or a list that holds one. Whether OpenGL really is inside follows what it
-// did: a Begin that only went into a list, or that OpenGL refused, leaves it
-// outside; a list may leave it inside. The call that entered (fn, from L) is
-// kept for EnteredBegin.
+// read there is noted just before a Begin that runs. Whether OpenGL really
+// is inside follows what it did: a Begin OpenGL refused leaves it outside.
 void BeforeBegin();
-void AfterBegin(lua_State* L, const char* fn, GLenum mode);
-void BeforeCallList();
-void AfterCallList(lua_State* L, const char* fn);
+void AfterBegin(GLenum mode);
+// After a Begin or a list the script ran (fn, from L): where it entered a
+// Begin that OpenGL was not inside before (was_inside, as believed before
+// the call), the call is kept for EnteredBegin.
+void NoteBeginEntered(lua_State* L, const char* fn, bool was_inside);
 void AfterEnd();
 // Whether a Begin run now enters: OpenGL refuses it while the framebuffer
-// drawn to is incomplete. Asked right after BeforeBegin or BeforeCallList.
-bool BeginEntersNow();
+// drawn to is incomplete. Asked only outside Begin.
+bool BeginWouldEnter();
+// Whether gl believes OpenGL inside Begin, asking nothing: it may be wrongly
+// true (a Begin OpenGL refused for a reason of its own), never wrongly false.
+bool BelievedInsideBegin();
 // Whether OpenGL is outside Begin, asked only where gl believes it so: false
 // where gl believes it inside, which may be wrong, never the other way.
 bool SurelyOutsideBegin();
-// Whether gl believes OpenGL inside a Begin that runs, asking nothing:
-// there SurelyOutsideBegin gives false without asking either.
-bool BelievedInsideBegin();
 // Whether OpenGL is inside Begin, as gl believes it and OpenGL confirms
 // where it answers. Asked only before a call OpenGL refuses there.
 bool InsideBeginAsAnswered();
@@ -70,6 +69,18 @@ BeginSite EnteredBegin();
 // After anything that may change which arrays are enabled or given, or
 // which buffers they read.
 void AfterClientStateChange();
+
+// While a list is recorded, a draw from arrays goes into it as OpenGL
+// compiles it: a Begin, each element's attributes and vertex as the arrays
+// give them now (checked by the Check functions above first), an End; or
+// the error OpenGL records for it when the list runs.
+void RecordDrawArrays(lua_State* L, const char* fn, const char* label, GLenum mode, GLint first,
+                      GLint count);
+void RecordDrawElements(lua_State* L, const char* fn, const char* label, GLenum mode,
+                        const TypedData& indices, GLint count);
+void RecordDrawRangeElements(lua_State* L, const char* fn, const char* label, GLenum mode,
+                             GLint start, GLint end, GLint count, const TypedData& indices);
+void RecordArrayElement(lua_State* L, const char* fn, const char* label, GLuint index);
 
 // Ties the kept arrays to L: when L closes, OpenGL lets go of them and
 // they are freed, but for those a level of the client attribute stack

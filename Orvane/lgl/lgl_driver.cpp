@@ -30,7 +30,7 @@ uint32_t Asked(GLenum limit) {
 
 void NoteTextureUnits() {
   // Without a context, or inside Begin, OpenGL answers nothing.
-  if (glGetString(GL_VERSION) == nullptr) return;
+  if (!OpenGlAnswers()) return;
   const uint32_t fixed = Asked(GL_MAX_TEXTURE_UNITS);
   const uint32_t coords = std::max(Asked(GL_MAX_TEXTURE_COORDS), fixed);
   // The fragment stage's units, not all stages' together: Mesa keeps a

@@ -1,6 +1,5 @@
-// Where gl meets what the driver has or lacks: its texture units, the
-// render modes gl has buffers for, and the calls into Mesa that the
-// sanitizer build's suppressions name.
+// Where gl meets what the driver has or lacks: whether it answers queries
+// now, its texture units, and the render modes gl has buffers for.
 #pragma once
 
 #include <GL/glew.h>
@@ -10,23 +9,11 @@
 
 namespace lgl {
 
-// The call into Mesa itself, made for IntoMesa alone.
-template <auto Entry, class... Args>
-[[gnu::noinline]] void MesaEntry(Args... args) {
-  Entry(args...);
-  asm volatile("");  // no tail call: the frame stays on the stack
-}
-
-// A call into Mesa whose body is that call alone. Mesa's list store is seen
-// reading past its own blocks under a few calls; the suppressions name this
-// function, so nothing of ours runs beneath a report they hide. A stack
-// walked by frame pointers skips the frame that calls into code built
-// without them (Mesa): MesaEntry is that frame, so this one is seen.
-template <auto Entry, class... Args>
-[[gnu::noinline]] void IntoMesa(Args... args) {
-  MesaEntry<Entry>(args...);
-  asm volatile("");
-}
+// Whether OpenGL answers queries now: not between a Begin and its End that
+// run (nor without a context). Asking there records INVALID_OPERATION, the
+// error OpenGL records there for every call it refuses; outside, asking
+// records nothing and flushes nothing.
+inline bool OpenGlAnswers() { return glGetString(GL_VERSION) != nullptr; }
 
 // Asks the current context how many texture units it has; without one the
 // bounds stay as they were (at first OpenGL's own constants).

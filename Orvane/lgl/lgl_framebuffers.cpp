@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include "Orvane/lgl/lgl_driver.h"
+
 namespace lgl {
 
 namespace {
@@ -33,26 +35,14 @@ void HoldReadFramebuffer() {
 void ReleaseReadFramebuffer() {
   Held& held = State();
   // Inside Begin OpenGL answers nothing, and would refuse the bind.
-  if (!held.held || glGetString(GL_VERSION) == nullptr) return;
-  // Mesa keeps a Begin left empty among its vertices without marking them
-  // as waiting; a later save of the current attributes marks them, and the
-  // next flush drew them testing the incomplete read framebuffer inside
-  // itself, waiting for ever. Marked here, the bind below draws them while
-  // the draw framebuffer is read. Only where the save runs (no list is
-  // compiled) and the stack has room.
-  GLint list = 0, depth = 0, most = 0;
-  glGetIntegerv(GL_LIST_INDEX, &list);
-  glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
-  glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &most);
-  if (list == 0 && depth < most) {
-    glPushAttrib(GL_CURRENT_BIT);
-    glPopAttrib();
-  } else if (list != 0) {
-    // In a list compiled and run at once the save would be compiled; asking
-    // for a current attribute marks them too, and is never compiled.
-    GLfloat colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-  }
+  if (!held.held || !OpenGlAnswers()) return;
+  // Mesa may hold vertices it has not marked as waiting to be drawn (a
+  // Begin left empty among them). Asking for a current attribute marks
+  // them, so that the bind below, which flushes, draws them while the draw
+  // framebuffer is still read: never later, inside a flush that tests an
+  // incomplete read framebuffer again and waits for ever.
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, held.read);
   held = {};
 }

@@ -15,13 +15,13 @@ namespace lgl {
 
 namespace {
 
-// Where the wrappers ask nothing but the types: gl follows every call that
-// goes into a list, so no list is compiled.
-bool Plain() { return !ListCompiling(); }
+// Where the wrappers ask nothing but the types: gl records every call that
+// goes into a list, so no list is being recorded.
+bool Plain() { return !ListRecording(); }
 
 // And for a vertex, OpenGL inside a Begin that runs, where CheckVertex lets
 // it through unasked.
-bool VertexPlain() { return !ListCompiling() && BelievedInsideBegin(); }
+bool VertexPlain() { return !ListRecording() && BelievedInsideBegin(); }
 
 template <class>
 using Number = double;
@@ -37,14 +37,14 @@ template <auto Entry, bool (*Open)(), class... Floats>
 struct Short<Entry, Open, void (*)(Floats...)> {
   static bool Call(Number<Floats>... numbers) noexcept {
     if (!Open()) return false;
-    IntoMesa<Entry>(static_cast<GLfloat>(numbers)...);
+    Entry(static_cast<GLfloat>(numbers)...);
     return true;
   }
 };
 
 bool ShortEnd() noexcept {
   if (!Plain()) return false;
-  IntoMesa<&glEnd>();
+  glEnd();
   AfterEnd();
   return true;
 }

@@ -5,7 +5,7 @@
 // plain numbers (or none, for End) in a count the call takes,
 // they call an entry of ours through LuaJIT's FFI, which compiled code calls
 // directly. The entry makes the OpenGL call where gl's checks ask nothing
-// more than the types (no list is compiled; for a vertex, OpenGL is inside
+// more than the types (no list is being recorded; for a vertex, OpenGL is inside
 // a Begin that runs), else declines. Every other call, and every declined
 // one, goes on to the wrapper, which checks, calls OpenGL and raises its
 // messages as ever.

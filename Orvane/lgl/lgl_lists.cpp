@@ -1,44 +1,271 @@
 #include "Orvane/lgl/lgl_lists.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <array>
+#include <memory>
+#include <optional>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "Orvane/lgl/lgl_arrays.h"
 #include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_frame.h"
-#include "Orvane/lgl/lgl_framebuffers.h"
+#include "Orvane/lgl/lgl_pixels.h"
 
 namespace lgl {
 
 namespace {
 
-// Mesa runs lists nested this deep at most.
-constexpr int kMaxNesting = 64;
-// How deep the compiled list may reach, so that neither walk runs out of stack.
-constexpr int kMaxReachDepth = 1024;
+// A vertex call or a Begin or End of a list, as recorded.
+struct Event {
+  enum Kind : uint8_t { kBegin, kEnd, kAttribute, kCall } kind;
+  Attribute attribute;
+  GLuint slot;  // the mode of kBegin, the index in Block::calls of kCall
+  std::array<GLfloat, 4> value;
+};
+
+bool MakesVertex(const Event& event, bool inside) {
+  return event.kind == Event::kAttribute &&
+         (event.attribute == Attribute::kVertex ||
+          (event.attribute == Attribute::kGeneric && event.slot == 0 && inside));
+}
+
+constexpr GLuint kGenericSlots = 16;
+
+// The floats an attribute takes in a vertex drawn from arrays.
+GLint Components(Attribute attribute) {
+  switch (attribute) {
+    case Attribute::kSecondaryColor:
+    case Attribute::kNormal:
+      return 3;
+    case Attribute::kFogCoord:
+      return 1;
+    default:
+      return 4;
+  }
+}
+
+// Sets the current value of an attribute (or makes the vertex) as the
+// event's call did.
+void Apply(const Event& e) {
+  const GLfloat* v = e.value.data();
+  switch (e.attribute) {
+    case Attribute::kVertex:
+      glVertex4f(v[0], v[1], v[2], v[3]);
+      break;
+    case Attribute::kColor:
+      glColor4f(v[0], v[1], v[2], v[3]);
+      break;
+    case Attribute::kSecondaryColor:
+      glSecondaryColor3f(v[0], v[1], v[2]);
+      break;
+    case Attribute::kNormal:
+      glNormal3f(v[0], v[1], v[2]);
+      break;
+    case Attribute::kTexCoord:
+      if (e.slot == 0) {
+        glTexCoord4f(v[0], v[1], v[2], v[3]);
+      } else {
+        glMultiTexCoord4f(GL_TEXTURE0 + e.slot, v[0], v[1], v[2], v[3]);
+      }
+      break;
+    case Attribute::kFogCoord:
+      glFogCoordf(v[0]);
+      break;
+    case Attribute::kGeneric:
+      glVertexAttrib4f(e.slot, v[0], v[1], v[2], v[3]);
+      break;
+    case Attribute::kEdgeFlag:
+      glEdgeFlag(v[0] != 0 ? GL_TRUE : GL_FALSE);
+      break;
+    case Attribute::kIndex:
+      glIndexf(v[0]);
+      break;
+  }
+}
+
+// Independent primitives: two whole ones back to back draw as one.
+bool IsSeparable(GLenum mode) {
+  return mode == GL_POINTS || mode == GL_LINES || mode == GL_TRIANGLES || mode == GL_QUADS;
+}
+
+bool IsWhole(GLenum mode, GLsizei count) {
+  const GLsizei step = mode == GL_LINES ? 2 : mode == GL_TRIANGLES ? 3 : mode == GL_QUADS ? 4 : 1;
+  return count % step == 0;
+}
+
+// A run of vertex calls with the Begins and Ends among them: drawn from
+// arrays made when it was recorded where it holds whole Begin-End pairs and
+// nothing else (the common list: as cheap as the driver's own), and made
+// call by call otherwise (a list to be called inside a Begin, an evaluator,
+// an attribute first given after the run's first vertex).
+struct Block {
+  std::vector<Event> events;
+  std::vector<std::function<void()>> calls;
+  bool starts_inside = false;  // inside a Begin of the list's
+  bool has_vertex = false;
+  std::vector<std::pair<Attribute, GLuint>> given;  // attributes the events set
+
+  bool from_arrays = false;
+  std::vector<GLfloat> vertices;
+  GLsizei stride = 0;  // floats a vertex: the position, then each array's
+  struct Array {
+    Attribute attribute;
+    GLuint slot;
+    GLint offset;
+  };
+  std::vector<Array> arrays;
+  struct Run {
+    GLenum mode;
+    std::vector<GLint> first;
+    std::vector<GLsizei> count;
+  };
+  std::vector<Run> runs;
+  std::vector<Event> after;  // the current attributes it leaves
+  // Where the driver has them: a vertex array object of gl's own holding a
+  // buffer of the vertices that has no name, so that no call can change it.
+  GLuint vao = 0;
+
+  bool Gives(Attribute attribute, GLuint slot) const {
+    return std::find(given.begin(), given.end(), std::make_pair(attribute, slot)) != given.end();
+  }
+};
+
+// Whether a block can be drawn from arrays, and the attributes it draws
+// from them, each set before the first vertex.
+bool Drawable(const Block& block, std::vector<std::pair<Attribute, GLuint>>* per_vertex) {
+  if (block.starts_inside || !block.calls.empty()) return false;
+  bool inside = false, vertex_seen = false;
+  for (const Event& e : block.events) {
+    switch (e.kind) {
+      case Event::kBegin:
+        if (inside || e.slot > GL_POLYGON) return false;
+        inside = true;
+        break;
+      case Event::kEnd:
+        if (!inside) return false;
+        inside = false;
+        break;
+      case Event::kCall:
+        return false;
+      case Event::kAttribute:
+        if (MakesVertex(e, inside)) {
+          if (!inside) return false;
+          vertex_seen = true;
+          break;
+        }
+        if (e.attribute == Attribute::kEdgeFlag || e.attribute == Attribute::kIndex ||
+            e.attribute == Attribute::kVertex ||
+            (e.attribute == Attribute::kGeneric && (e.slot == 0 || e.slot >= kGenericSlots))) {
+          return false;
+        }
+        const auto key = std::make_pair(e.attribute, e.slot);
+        if (std::find(per_vertex->begin(), per_vertex->end(), key) == per_vertex->end()) {
+          if (vertex_seen) return false;  // its value for the vertices before is the caller's
+          per_vertex->push_back(key);
+        }
+        break;
+    }
+  }
+  return !inside;
+}
+
+// Lays a drawable block out as arrays: the vertices, the draws, and the
+// current attributes after it.
+void Lay(Block* block, const std::vector<std::pair<Attribute, GLuint>>& per_vertex) {
+  block->from_arrays = true;
+  block->stride = 4;
+  for (const auto& [attribute, slot] : per_vertex) {
+    block->arrays.push_back({attribute, slot, block->stride});
+    block->stride += Components(attribute);
+  }
+  std::vector<Event> current;  // the last value of each array's attribute
+  GLenum mode = GL_POINTS;
+  GLint start = 0, vertices = 0;
+  for (const Event& e : block->events) {
+    if (e.kind == Event::kBegin) {
+      mode = e.slot;
+      start = vertices;
+    } else if (e.kind == Event::kEnd) {
+      const GLsizei count = vertices - start;
+      if (count == 0) continue;
+      std::vector<Block::Run>& runs = block->runs;
+      if (runs.empty() || runs.back().mode != mode) runs.push_back({mode, {}, {}});
+      Block::Run& run = runs.back();
+      if (IsSeparable(mode) && !run.first.empty() && run.first.back() + run.count.back() == start &&
+          IsWhole(mode, run.count.back()) && IsWhole(mode, count)) {
+        run.count.back() += count;
+      } else {
+        run.first.push_back(start);
+        run.count.push_back(count);
+      }
+    } else if (MakesVertex(e, true)) {
+      block->vertices.insert(block->vertices.end(), e.value.begin(), e.value.end());
+      for (const Block::Array& array : block->arrays) {
+        auto it = std::find_if(current.begin(), current.end(), [&array](const Event& c) {
+          return c.attribute == array.attribute && c.slot == array.slot;
+        });
+        block->vertices.insert(block->vertices.end(), it->value.begin(),
+                               it->value.begin() + Components(array.attribute));
+      }
+      ++vertices;
+    } else {
+      auto it = std::find_if(current.begin(), current.end(), [&e](const Event& c) {
+        return c.attribute == e.attribute && c.slot == e.slot;
+      });
+      if (it == current.end()) {
+        current.push_back(e);
+      } else {
+        *it = e;
+      }
+    }
+  }
+  block->after = std::move(current);
+}
+
+struct ListCall {
+  GLuint name;
+};
+
+using Item = std::variant<std::function<void()>, std::unique_ptr<Block>, ListCall>;
+
+constexpr int64_t kVertexStep = -1, kBeginStep = -2, kEndStep = -3;
+
+// What running a list does about Begin, from inside a Begin or out.
+struct Effect {
+  bool vertex_outside;  // it gives a vertex outside Begin
+  bool inside_after;
+};
+
+struct List {
+  std::vector<Item> items;
+  // What it does about Begin, in order: kVertexStep, kBeginStep, kEndStep,
+  // or the name of a list it calls (runs of vertices as one).
+  std::vector<int64_t> steps;
+  std::vector<GLuint> calls;  // the lists it calls, in order
+  // Its effect by whether it starts inside and whether a Begin enters, for
+  // a list that calls none (what it calls may change).
+  mutable std::optional<Effect> effects[2][2];
+};
+
+// The list being recorded.
+struct Recorder {
+  GLuint name = 0;
+  List list;
+  std::unique_ptr<Block> block;  // the vertex calls since the last other call
+  bool begun = false;            // a Begin of the list's is open
+};
 
 struct Lists {
-  // Every list the script made, with the names its commands call. The
-  // engine's own lists are unknown, and count as no list.
-  std::unordered_map<GLuint, std::vector<GLuint>> calls;
-  // What each of them does about Begin, in order: kVertexStep, kBeginStep,
-  // kEndStep, or the name of a list it calls (runs of vertices as one).
-  std::unordered_map<GLuint, std::vector<int64_t>> steps;
-  GLuint compiling = 0;
-  bool executes = false;  // COMPILE_AND_EXECUTE
-  std::vector<GLuint> recorded;
-  std::vector<int64_t> recorded_steps;
-  bool store_sized = false;  // Mesa's vertex store has room, see SizeVertexStore
-  int reached = 0;  // by the compiled list's calls so far, as Mesa walks them
-  bool begun = false;  // the compiled list is inside a Begin of its own
-  void (*ended_hook)() = nullptr;
-  // The primitive of that Begin: its mode, and the vertices it was given.
-  GLenum mode = GL_POINTS;
-  uint64_t vertices = 0;
-  bool vertices_known = true;  // false once a call may or may not have made one
+  // Every list the script made, by name; an empty one for a name made and
+  // not compiled. The engine's own lists are unknown, and count as no list.
+  std::unordered_map<GLuint, List> lists;
+  std::optional<Recorder> recorder;
+  // The vertex array objects of lists gone, to delete where OpenGL takes
+  // it (outside Begin).
+  std::vector<GLuint> dead_vaos;
 };
 
 Lists& State() {
@@ -46,433 +273,625 @@ Lists& State() {
   return lists;
 }
 
-void Made(GLuint name) { State().calls.try_emplace(name); }
-
-constexpr int64_t kVertexStep = -1, kBeginStep = -2, kEndStep = -3;
-
-void Record(int64_t step) {
+// Keeps the OpenGL objects of a list that goes for deletion.
+void Bury(List&& list) {
   Lists& lists = State();
-  if (lists.compiling == 0) return;
-  auto& steps = lists.recorded_steps;
+  for (const Item& item : list.items) {
+    const auto* block = std::get_if<std::unique_ptr<Block>>(&item);
+    if (block && (*block)->vao != 0) lists.dead_vaos.push_back((*block)->vao);
+  }
+}
+
+void DeleteBuried() {
+  Lists& lists = State();
+  if (lists.dead_vaos.empty() || !OpenGlAnswers()) return;
+  glDeleteVertexArrays(GLsizei(lists.dead_vaos.size()), lists.dead_vaos.data());
+  lists.dead_vaos.clear();
+}
+
+void Step(int64_t step) {
+  std::vector<int64_t>& steps = State().recorder->list.steps;
   if (step == kVertexStep && !steps.empty() && steps.back() == kVertexStep) return;
   steps.push_back(step);
 }
 
-// Whether list `name`, run now, gives a vertex outside Begin, which OpenGL
-// leaves undefined: Mesa keeps it to draw with the next primitive's, and
-// flushing them after a change of the framebuffer read (an incomplete one,
-// then another) waits for ever. Followed as Mesa runs lists, from inside a
-// Begin or out; `enters` is whether a Begin run now enters.
-bool GivesVertexOutsideBegin(const Lists& lists, GLuint name, bool inside, bool enters) {
-  int calls = 0;
-  auto run = [&](auto& self, GLuint list, int depth) -> bool {
-    if (++calls > kMaxListCalls || depth > kMaxNesting) return false;
-    auto it = lists.steps.find(list);
-    if (it == lists.steps.end()) return false;
-    for (int64_t step : it->second) {
+// Ends the block being gathered, and lays it out.
+void CloseBlock() {
+  Recorder& recorder = *State().recorder;
+  if (!recorder.block) return;
+  std::vector<std::pair<Attribute, GLuint>> per_vertex;
+  if (Drawable(*recorder.block, &per_vertex)) Lay(recorder.block.get(), per_vertex);
+  recorder.list.items.emplace_back(std::move(recorder.block));
+}
+
+Block& OpenBlock() {
+  Recorder& recorder = *State().recorder;
+  if (!recorder.block) {
+    recorder.block = std::make_unique<Block>();
+    recorder.block->starts_inside = recorder.begun;
+  }
+  return *recorder.block;
+}
+
+// While a list runs, calls go to OpenGL, not into the list being recorded
+// (as OpenGL runs a CallList compiled and run at once).
+class Running {
+ public:
+  Running() : saved_(detail::RecordingNow()) { detail::RecordingNow() = {}; }
+  ~Running() { detail::RecordingNow() = saved_; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  detail::Recording saved_;
+};
+
+// A Begin and End the list makes, followed by gl as the script's are.
+void RunBegin(GLenum mode) {
+  BeforeBegin();
+  glBegin(mode);
+  AfterBegin(mode);
+}
+
+void RunEnd() {
+  glEnd();
+  AfterEnd();
+}
+
+// Makes a block call by call. A Begin OpenGL refuses leaves its vertices out,
+// as a list gl refuses to run where they would come outside a Begin.
+void RunEvents(const Block& block) {
+  bool inside = BelievedInsideBegin();
+  for (const Event& e : block.events) {
+    switch (e.kind) {
+      case Event::kBegin:
+        RunBegin(e.slot);
+        inside = BelievedInsideBegin();
+        break;
+      case Event::kEnd:
+        RunEnd();
+        inside = false;
+        break;
+      case Event::kCall:
+        if (inside) block.calls[e.slot]();
+        break;
+      case Event::kAttribute:
+        if (inside || !MakesVertex(e, inside)) Apply(e);
+        break;
+    }
+  }
+}
+
+// Points OpenGL's array of an attribute at its place in the block's
+// vertices, which start at `base`: an address, or an offset into the array
+// buffer bound.
+void Point(const Block& block, const Block::Array& array, uintptr_t base) {
+  const GLsizei stride = block.stride * GLsizei(sizeof(GLfloat));
+  const void* at = reinterpret_cast<const void*>(base + sizeof(GLfloat) * size_t(array.offset));
+  switch (array.attribute) {
+    case Attribute::kVertex:
+      glVertexPointer(4, GL_FLOAT, stride, at);
+      glEnableClientState(GL_VERTEX_ARRAY);
+      break;
+    case Attribute::kColor:
+      glColorPointer(4, GL_FLOAT, stride, at);
+      glEnableClientState(GL_COLOR_ARRAY);
+      break;
+    case Attribute::kSecondaryColor:
+      glSecondaryColorPointer(3, GL_FLOAT, stride, at);
+      glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+      break;
+    case Attribute::kNormal:
+      glNormalPointer(GL_FLOAT, stride, at);
+      glEnableClientState(GL_NORMAL_ARRAY);
+      break;
+    case Attribute::kTexCoord:
+      glClientActiveTexture(GL_TEXTURE0 + array.slot);
+      glTexCoordPointer(4, GL_FLOAT, stride, at);
+      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      break;
+    case Attribute::kFogCoord:
+      glFogCoordPointer(GL_FLOAT, stride, at);
+      glEnableClientState(GL_FOG_COORD_ARRAY);
+      break;
+    case Attribute::kGeneric:
+      glVertexAttribPointer(array.slot, 4, GL_FLOAT, GL_FALSE, stride, at);
+      glEnableVertexAttribArray(array.slot);
+      break;
+    default:
+      break;
+  }
+}
+
+void PointAll(const Block& block, uintptr_t base) {
+  Point(block, {Attribute::kVertex, 0, 0}, base);
+  for (const Block::Array& array : block.arrays) Point(block, array, base);
+}
+
+void Draw(const Block& block) {
+  for (const Block::Run& run : block.runs) {
+    if (run.first.size() == 1) {
+      glDrawArrays(run.mode, run.first[0], run.count[0]);
+    } else {
+      glMultiDrawArrays(run.mode, run.first.data(), run.count.data(), GLsizei(run.first.size()));
+    }
+  }
+}
+
+// How deep the client attribute stack goes, and how many arrays a draw
+// could read, as the context says once.
+struct ClientLimits {
+  GLint stack = 0, coord_units = 1, attributes = 0;
+};
+
+const ClientLimits& Limits() {
+  static const ClientLimits limits = [] {
+    ClientLimits l;
+    glGetIntegerv(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH, &l.stack);
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &l.coord_units);
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &l.attributes);
+    return l;
+  }();
+  return limits;
+}
+
+// Every array the script may have on, off: a draw would read it.
+void NoClientArrays(const ClientLimits& limits) {
+  constexpr GLenum kArrays[] = {GL_NORMAL_ARRAY,    GL_COLOR_ARRAY,     GL_INDEX_ARRAY,
+                                GL_EDGE_FLAG_ARRAY, GL_FOG_COORD_ARRAY, GL_SECONDARY_COLOR_ARRAY};
+  for (GLenum array : kArrays) glDisableClientState(array);
+  for (GLint unit = 0; unit < limits.coord_units; ++unit) {
+    glClientActiveTexture(GL_TEXTURE0 + GLenum(unit));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  for (GLint i = 0; i < limits.attributes; ++i) glDisableVertexAttribArray(GLuint(i));
+}
+
+bool HasArrayEntries() {
+  return glMultiDrawArrays && glSecondaryColorPointer && glFogCoordPointer &&
+         glClientActiveTexture && glVertexAttribPointer;
+}
+
+// Puts a block's vertices into a buffer and a vertex array object of gl's
+// own pointing into it, and lets go of the buffer's name: the vertex array
+// object keeps the buffer, and no call of the script's can reach it. The
+// block's own copy goes. False where the driver lacks vertex array objects.
+bool Store(Block* block) {
+  if (!glGenVertexArrays || !glGenBuffers || !HasArrayEntries()) return false;
+  GLint bound = 0, client_unit = GL_TEXTURE0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+  glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &client_unit);
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(block->vertices.size() * sizeof(GLfloat)),
+               block->vertices.data(), GL_STATIC_DRAW);
+  glGenVertexArrays(1, &block->vao);
+  glBindVertexArray(block->vao);
+  PointAll(*block, 0);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(bound));
+  glDeleteBuffers(1, &buffer);
+  glClientActiveTexture(GLenum(client_unit));
+  block->vertices = {};
+  return true;
+}
+
+// Draws a block's runs from its arrays in memory, the script's client
+// arrays saved on the client attribute stack around them. False where the
+// stack is full or the driver lacks an entry point.
+bool DrawFromMemory(const Block& block) {
+  if (!HasArrayEntries()) return false;
+  const ClientLimits& limits = Limits();
+  GLint depth = 0, client_unit = GL_TEXTURE0;
+  glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
+  if (depth >= limits.stack) return false;
+  glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &client_unit);
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);  // pointers into memory, not offsets
+  NoClientArrays(limits);
+  PointAll(block, reinterpret_cast<uintptr_t>(block.vertices.data()));
+  Draw(block);
+  glPopClientAttrib();
+  glClientActiveTexture(GLenum(client_unit));
+  return true;
+}
+
+// Draws a block's runs from its arrays, leaving the script's client arrays
+// as they are. False where it cannot: the block is then made call by call.
+bool DrawRuns(Block* block) {
+  if (block->vao == 0 && !Store(block)) return DrawFromMemory(*block);
+  glBindVertexArray(block->vao);
+  Draw(*block);
+  glBindVertexArray(0);
+  return true;
+}
+
+void RunBlock(Block* block) {
+  // Inside a Begin the list's own Begins are OpenGL's errors, made as calls.
+  if (!block->from_arrays || !SurelyOutsideBegin() ||
+      (!block->runs.empty() && !DrawRuns(block))) {
+    RunEvents(*block);
+    return;
+  }
+  for (const Event& e : block->after) Apply(e);
+}
+
+void RunList(const List& list, int depth) {
+  for (const Item& item : list.items) {
+    if (const auto* call = std::get_if<std::function<void()>>(&item)) {
+      (*call)();
+    } else if (const auto* block = std::get_if<std::unique_ptr<Block>>(&item)) {
+      RunBlock(block->get());
+    } else if (depth < kMaxListNesting) {
+      const Lists& lists = State();
+      auto it = lists.lists.find(std::get<ListCall>(item).name);
+      if (it != lists.lists.end()) RunList(it->second, depth + 1);
+    }
+  }
+}
+
+// Whether running list `name` stays within kMaxListCalls, counting each
+// nested call, as deep as OpenGL runs them.
+bool RunsWithinBound(const Lists& lists, GLuint name) {
+  int64_t left = kMaxListCalls;
+  auto within = [&](auto& self, GLuint list, int depth) -> bool {
+    if (--left < 0) return false;
+    auto it = lists.lists.find(list);
+    if (it == lists.lists.end() || depth >= kMaxListNesting) return true;
+    for (GLuint next : it->second.calls) {
+      if (!self(self, next, depth + 1)) return false;
+    }
+    return true;
+  };
+  return within(within, name, 1);
+}
+
+// What list `name` does about Begin run now, followed as the lists run,
+// from inside a Begin or out; `enters` is whether a Begin run now enters.
+Effect EffectOf(const Lists& lists, GLuint name, bool inside, bool enters, int depth) {
+  auto it = lists.lists.find(name);
+  if (it == lists.lists.end()) return {false, inside};
+  const List& list = it->second;
+  std::optional<Effect>& known = list.effects[inside][enters];
+  if (known) return *known;
+  const Effect effect = [&] {
+    for (int64_t step : list.steps) {
       if (step == kVertexStep) {
-        if (!inside) return true;
+        if (!inside) return Effect{true, inside};
       } else if (step == kBeginStep) {
         inside = inside || enters;
       } else if (step == kEndStep) {
         inside = false;
-      } else if (self(self, GLuint(step), depth + 1)) {
-        return true;
+      } else if (depth < kMaxListNesting) {
+        const Effect called = EffectOf(lists, GLuint(step), inside, enters, depth + 1);
+        if (called.vertex_outside) return called;
+        inside = called.inside_after;
       }
     }
-    return false;
-  };
-  return run(run, name, 1);
+    return Effect{false, inside};
+  }();
+  if (list.calls.empty()) known = effect;
+  return effect;
 }
 
-// Which list OpenGL compiles, asked after a NewList. Where OpenGL is inside
-// Begin, NewList recorded the error asking records.
-GLuint CompiledList(bool* executes) {
-  if (glGetString(GL_VERSION) == nullptr) return State().compiling;
-  GLint list = 0, mode = 0;
-  glGetIntegerv(GL_LIST_INDEX, &list);
-  glGetIntegerv(GL_LIST_MODE, &mode);
-  *executes = mode == GL_COMPILE_AND_EXECUTE;
-  return static_cast<GLuint>(list);
+// Whether list `name`, run now, gives a vertex outside Begin, which OpenGL
+// leaves undefined: Mesa keeps such a vertex unmarked, and drawing it in a
+// later flush after a change of the framebuffer read (an incomplete one)
+// waits for ever.
+bool GivesVertexOutsideBegin(const Lists& lists, GLuint name, bool inside, bool enters) {
+  return EffectOf(lists, name, inside, enters, 1).vertex_outside;
 }
 
-enum class Reach { kFine, kNoList, kCycle, kTooMany };
-
-// Follows the calls from a list as Mesa would: while it compiles a list
-// (strict: a name that is no list, or a cycle, stops the walk), or as it
-// runs one (lists nested deeper than Mesa runs them are not followed).
-class Walk {
- public:
-  static Walk Compiling(const Lists& lists) {
-    Walk walk(lists, true, kMaxReachDepth, lists.reached);
-    walk.Enter(lists.compiling);
-    return walk;
-  }
-
-  static Walk Running(const Lists& lists) { return Walk(lists, false, kMaxNesting, 0); }
-
-  Reach From(GLuint name) {
-    if (++reached_ > kMaxListCalls) {
-      at_ = name;
-      return Reach::kTooMany;
-    }
-    auto it = lists_.calls.find(name);
-    if (it == lists_.calls.end()) {
-      at_ = name;
-      return strict_ ? Reach::kNoList : Reach::kFine;
-    }
-    if (strict_ && on_path_.count(name) != 0) {
-      at_ = name;
-      return Reach::kCycle;
-    }
-    if (depth_ >= depth_limit_) {
-      at_ = name;
-      return strict_ ? Reach::kTooMany : Reach::kFine;
-    }
-    Enter(name);
-    for (GLuint next : it->second) {
-      const Reach reach = From(next);
-      if (reach != Reach::kFine) return reach;
-    }
-    Leave(name);
-    return Reach::kFine;
-  }
-
-  int reached() const { return reached_; }
-  GLuint at() const { return at_; }  // where it stopped
-
- private:
-  Walk(const Lists& lists, bool strict, int depth_limit, int reached)
-      : lists_(lists), strict_(strict), depth_limit_(depth_limit), reached_(reached) {}
-
-  void Enter(GLuint name) {
-    ++depth_;
-    if (strict_) on_path_.insert(name);
-  }
-
-  void Leave(GLuint name) {
-    --depth_;
-    if (strict_) on_path_.erase(name);
-  }
-
-  const Lists& lists_;
-  const bool strict_;
-  const int depth_limit_;
-  int reached_;
-  int depth_ = 0;
-  // Only a strict walk needs to know the lists on its path: a cycle run is
-  // bounded by the depth.
-  std::unordered_set<GLuint> on_path_;
-  GLuint at_ = 0;
-};
-
-// The vertices a primitive takes: at least the first, then a multiple of
-// the second; by mode, POINTS to POLYGON.
-constexpr struct {
-  uint64_t least, step;
-} kPrimitiveVertices[] = {{1, 1}, {2, 2}, {2, 1}, {2, 1}, {3, 3},
-                          {3, 1}, {3, 1}, {4, 4}, {4, 2}, {3, 1}};
-
-// Whether a primitive leaves no vertex over. None at all is whole: Mesa
-// drops an empty primitive.
-bool Whole(GLenum mode, uint64_t vertices, bool known) {
-  if (!known) return false;
-  if (vertices == 0) return true;
-  const auto& needs = kPrimitiveVertices[mode];
-  return vertices >= needs.least && (vertices - needs.least) % needs.step == 0;
+void RecordListCall(GLuint name) {
+  CloseBlock();
+  Recorder& recorder = *State().recorder;
+  recorder.list.items.emplace_back(ListCall{name});
+  recorder.list.calls.push_back(name);
+  Step(name);
 }
 
-[[noreturn]] void RefuseReach(lua_State* L, const char* fn, Reach reach, GLuint name, GLuint at) {
-  const GLuint compiling = State().compiling;
-  switch (reach) {
-    case Reach::kNoList:
-      LglError(L, kLglHelp,
-               "No list in %s for parameter param1 - %u reaches %u, which is no list, while "
-               "list %u is compiled",
-               fn, name, at, compiling);
-    case Reach::kCycle:
-      LglError(L, kLglHelp,
-               "List cycle in %s for parameter param1 - %u reaches list %u again, while list %u "
-               "is compiled",
-               fn, name, at, compiling);
-    default:
-      LglError(L, kLglHelp,
-               "Too many list calls in %s for parameter param1 - %u makes more than %d list "
-               "calls, or nests lists deeper than %d",
-               fn, name, kMaxListCalls, kMaxReachDepth);
-  }
-}
-
-// The lists the compiled list calls, directly or through others.
-std::unordered_set<GLuint> CompiledReach() {
-  const Lists& lists = State();
-  std::unordered_set<GLuint> seen;
-  std::vector<GLuint> todo = lists.recorded;
-  while (!todo.empty()) {
-    const GLuint next = todo.back();
-    todo.pop_back();
-    if (!seen.insert(next).second) continue;
-    auto it = lists.calls.find(next);
-    if (it != lists.calls.end()) todo.insert(todo.end(), it->second.begin(), it->second.end());
-  }
-  return seen;
+// The recorded list becomes list `name`, over what it was.
+void EndRecording() {
+  Lists& lists = State();
+  CloseBlock();
+  Recorder& recorder = *lists.recorder;
+  List& list = lists.lists[recorder.name];
+  Bury(std::move(list));
+  list = std::move(recorder.list);
+  lists.recorder.reset();
+  detail::RecordingNow() = {};
 }
 
 // Drops the known names from first to last, and gives them.
 std::vector<GLuint> Forget(GLuint first, GLuint last) {
-  auto& calls = State().calls;
-  auto& steps = State().steps;
+  auto& lists = State().lists;
   std::vector<GLuint> names;
-  if (uint64_t(last) - first < calls.size()) {
+  auto drop = [&](auto it) {
+    names.push_back(it->first);
+    Bury(std::move(it->second));
+    return lists.erase(it);
+  };
+  if (uint64_t(last) - first < lists.size()) {
     for (uint64_t name = first; name <= last; ++name) {
-      if (calls.erase(GLuint(name))) names.push_back(GLuint(name));
-      steps.erase(GLuint(name));
+      auto it = lists.find(GLuint(name));
+      if (it != lists.end()) drop(it);
     }
     return names;
   }
-  for (auto it = calls.begin(); it != calls.end();) {
-    if (it->first < first || it->first > last) {
-      ++it;
-      continue;
-    }
-    names.push_back(it->first);
-    steps.erase(it->first);
-    it = calls.erase(it);
+  for (auto it = lists.begin(); it != lists.end();) {
+    it = it->first < first || it->first > last ? std::next(it) : drop(it);
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// Mesa's list compiler keeps the vertices of a block in one store, grown to
-// fit them and never shrunk, and uploads a block by its index count: where a
-// list is replayed vertex by vertex (after a list called inside a compiled
-// Begin, or an attribute new to a primitive), a short primitive padded to its
-// least count reads past the store's end (four vertices for a quad of one).
-// A store first grown past four vertices of every attribute Mesa keeps
-// (45 of four floats) holds what such a block reads.
-void SizeVertexStore() {
-  constexpr int kVertices = 4 * 45;
-  const GLuint list = glGenLists(1);
-  if (list == 0) return;
-  glNewList(list, GL_COMPILE);
-  glBegin(GL_POINTS);
-  for (int i = 0; i <= kVertices; ++i) glVertex4f(0.0f, 0.0f, 0.0f, 1.0f);
-  glEnd();
-  glEndList();
-  glDeleteLists(list, 1);
+}  // namespace
+
+void RaiseError(GLenum error) {
+  // Inside a Begin that runs the question itself records INVALID_OPERATION,
+  // the error of every call refused there.
+  if (!OpenGlAnswers()) return;
+  switch (error) {
+    case GL_INVALID_ENUM:
+      glEnable(GL_NONE);
+      break;
+    case GL_INVALID_VALUE:
+      glLineWidth(-1.0f);
+      break;
+    default:
+      glEnd();  // outside Begin
+      break;
+  }
 }
 
-}  // namespace
+bool RecordedBeginOpen() {
+  const Lists& lists = State();
+  return ListRecording() && lists.recorder->begun;
+}
+
+void RecordCall(std::function<void()> run) {
+  Recorder& recorder = *State().recorder;
+  if (recorder.begun) {
+    RecordError(GL_INVALID_OPERATION);
+    return;
+  }
+  CloseBlock();
+  recorder.list.items.emplace_back(std::move(run));
+}
+
+void RecordUnpacked(std::function<void()> run) {
+  RecordCall([unpack = CurrentUnpack(), run = std::move(run)] {
+    const UnpackAs as(unpack);
+    run();
+  });
+}
+
+void RecordError(GLenum error) {
+  CloseBlock();
+  State().recorder->list.items.emplace_back([error] { RaiseError(error); });
+}
+
+bool RefusedInsideRecordedBegin() {
+  if (!RecordedBeginOpen()) return false;
+  RecordError(GL_INVALID_OPERATION);
+  RaiseError(GL_INVALID_OPERATION);
+  return true;
+}
+
+void RecordAttribute(Attribute attribute, GLuint slot, GLfloat x, GLfloat y, GLfloat z,
+                     GLfloat w) {
+  Recorder& recorder = *State().recorder;
+  const Event event{Event::kAttribute, attribute, slot, {x, y, z, w}};
+  const bool vertex = MakesVertex(event, recorder.begun);
+  // An attribute new to a block that has drawn, given between primitives,
+  // starts a block of its own, so that both draw from arrays.
+  if (!vertex && !recorder.begun && recorder.block && recorder.block->has_vertex &&
+      !recorder.block->Gives(attribute, slot)) {
+    CloseBlock();
+  }
+  Block& block = OpenBlock();
+  block.events.push_back(event);
+  if (vertex || (attribute == Attribute::kGeneric && slot == 0)) {
+    // Attribute 0 outside a Begin of the list's is a vertex where the list
+    // runs inside one.
+    block.has_vertex = true;
+    Step(kVertexStep);
+  } else if (!block.Gives(attribute, slot)) {
+    block.given.emplace_back(attribute, slot);
+  }
+}
+
+void RecordVertexCall(std::function<void()> run) {
+  Block& block = OpenBlock();
+  block.events.push_back({Event::kCall, Attribute::kVertex, GLuint(block.calls.size()), {}});
+  block.calls.push_back(std::move(run));
+  block.has_vertex = true;
+  Step(kVertexStep);
+}
+
+void RecordBegin(GLenum mode) {
+  Recorder& recorder = *State().recorder;
+  OpenBlock().events.push_back({Event::kBegin, Attribute::kVertex, mode, {}});
+  // OpenGL compiles a Begin inside another, or of no primitive, as an error.
+  if (recorder.begun || mode > GL_POLYGON) return;
+  recorder.begun = true;
+  Step(kBeginStep);
+}
+
+void RecordEnd() {
+  Recorder& recorder = *State().recorder;
+  OpenBlock().events.push_back({Event::kEnd, Attribute::kVertex, 0, {}});
+  recorder.begun = false;
+  Step(kEndStep);
+}
 
 void NewListChecked(lua_State* L, const char* fn, GLuint name, GLenum mode) {
   Lists& lists = State();
-  const bool was_compiling = lists.compiling != 0;
-  // A list gl did not see made is the engine's. OpenGL refuses NewList
-  // inside Begin, so asking there adds no error.
-  if (!was_compiling && name != 0 && lists.calls.count(name) == 0 &&
-      glGetString(GL_VERSION) != nullptr && glIsList(name)) {
+  // Inside a Begin that runs the question records OpenGL's error for NewList.
+  if (!OpenGlAnswers()) return;
+  if (name == 0 || (mode != GL_COMPILE && mode != GL_COMPILE_AND_EXECUTE)) {
+    glNewList(name, mode);  // OpenGL's INVALID_VALUE or INVALID_ENUM: it starts no list
+    return;
+  }
+  DeleteBuried();
+  if (lists.recorder) {
+    RaiseError(GL_INVALID_OPERATION);
+    return;
+  }
+  if (lists.lists.count(name) == 0 && glIsList(name)) {
     LglError(L, kLglHelp, "List in use in %s for parameter param1 - list %u is the engine's", fn,
              name);
   }
-  if (!was_compiling && !lists.store_sized && glGetString(GL_VERSION) != nullptr &&
-      SurelyOutsideBegin()) {
-    SizeVertexStore();
-    lists.store_sized = true;
-  }
-  glNewList(name, mode);
-  if (was_compiling) return;  // refused
-  lists.compiling = CompiledList(&lists.executes);
-  lists.recorded.clear();
-  lists.recorded_steps.clear();
-  lists.reached = 0;
-  lists.begun = false;
+  lists.recorder.emplace();
+  lists.recorder->name = name;
+  detail::RecordingNow() = {true, mode == GL_COMPILE_AND_EXECUTE};
 }
 
 void EndListChecked(lua_State*, const char*) {
   Lists& lists = State();
-  const GLuint compiled = lists.compiling;
-  IntoMesa<&glEndList>();
-  if (compiled == 0) return;
-  // Mesa ends the list even where it records an error for a Begin left open.
-  lists.compiling = 0;
-  lists.begun = false;
-  lists.calls[compiled] = std::move(lists.recorded);
-  lists.recorded.clear();
-  lists.steps[compiled] = std::move(lists.recorded_steps);
-  lists.recorded_steps.clear();
-  if (lists.ended_hook) lists.ended_hook();
+  if (!lists.recorder) {
+    RaiseError(GL_INVALID_OPERATION);
+    return;
+  }
+  // OpenGL ends a list compiled and run at once inside its Begin, and
+  // records the error.
+  if (detail::RecordingNow().runs && lists.recorder->begun) RaiseError(GL_INVALID_OPERATION);
+  EndRecording();
 }
 
 void CallListChecked(lua_State* L, const char* fn, GLuint name) {
   Lists& lists = State();
-  if (lists.compiling != 0) {
-    Walk walk = Walk::Compiling(lists);
-    const Reach reach = walk.From(name);
-    if (reach != Reach::kFine) RefuseReach(L, fn, reach, name, walk.at());
-    lists.reached = walk.reached();
+  if (ListRecordsOnly()) {
+    RecordListCall(name);
+    return;
   }
-  if (lists.compiling == 0 || lists.executes) {
-    Walk walk = Walk::Running(lists);
-    const Reach reach = walk.From(name);
-    if (reach != Reach::kFine) RefuseReach(L, fn, reach, name, walk.at());
-    // Inside a Begin that runs, a Begin the list gives after its End enters.
-    const bool inside = (lists.begun && lists.executes) || !SurelyOutsideBegin();
-    if (GivesVertexOutsideBegin(lists, name, inside, inside || BeginEntersNow())) {
-      ReleaseReadFramebuffer();  // held for the call that does not come
-      LglError(L, kLglHelp,
-               "Outside Begin in %s for parameter param1 - list %u gives a vertex outside Begin "
-               "and End, which OpenGL leaves undefined",
-               fn, name);
-    }
+  const bool records = ListRecording();
+  if (name == 0) {
+    glCallList(0);  // OpenGL's INVALID_VALUE
+    if (records) RecordListCall(0);
+    return;
   }
-  IntoMesa<&glCallList>(name);
-  if (lists.compiling != 0) lists.recorded.push_back(name);
-  Record(name);
+  if (!RunsWithinBound(lists, name)) {
+    LglError(L, kLglHelp,
+             "Too many list calls in %s for parameter param1 - %u makes more than %d list calls",
+             fn, name, kMaxListCalls);
+  }
+  // Inside a Begin that runs, a Begin the list gives after its End enters.
+  // Whether one enters outside is asked only of a list that gives vertices.
+  const bool inside = !SurelyOutsideBegin();
+  if (GivesVertexOutsideBegin(lists, name, inside, false) &&
+      GivesVertexOutsideBegin(lists, name, inside, inside || BeginWouldEnter())) {
+    LglError(L, kLglHelp,
+             "Outside Begin in %s for parameter param1 - list %u gives a vertex outside Begin "
+             "and End, which OpenGL leaves undefined",
+             fn, name);
+  }
+  if (records) RecordListCall(name);
+  auto it = lists.lists.find(name);
+  if (it == lists.lists.end()) return;
+  const bool was_inside = BelievedInsideBegin();
+  {
+    const Running running;
+    RunList(it->second, 1);
+  }
+  NoteBeginEntered(L, fn, was_inside);
 }
 
-void DeleteListsChecked(lua_State* L, const char* fn, GLuint first, GLint range) {
-  Lists& lists = State();
+void DeleteListsChecked(lua_State*, const char*, GLuint first, GLint range) {
   // OpenGL refuses DeleteLists inside Begin, so asking there adds no error.
-  if (range <= 0 || glGetString(GL_VERSION) == nullptr) {
+  if (range <= 0 || !OpenGlAnswers()) {
     glDeleteLists(first, range);  // OpenGL's own error, or nothing
     return;
   }
   const GLuint last = GLuint(std::min<uint64_t>(uint64_t(first) + GLuint(range) - 1, UINT32_MAX));
-  if (lists.compiling >= first && lists.compiling <= last) {
-    LglError(L, kLglHelp, "List in use in %s for parameter param1 - list %u is compiled", fn,
-             lists.compiling);
-  }
-  if (lists.compiling != 0) {
-    for (GLuint reached : CompiledReach()) {
-      if (reached >= first && reached <= last) {
-        LglError(L, kLglHelp,
-                 "List in use in %s for parameter param1 - the compiled list %u reaches list %u",
-                 fn, lists.compiling, reached);
-      }
-    }
-  }
   // Only the script's own lists: the engine's (its text) stay, and a range
   // to 2147483647 costs no more than the lists there are.
   for (GLuint name : Forget(first, last)) glDeleteLists(name, 1);
+  DeleteBuried();
 }
 
-GLuint GenListsChecked(lua_State*, const char*, GLint range) {
-  const GLuint first = glGenLists(range);
-  NoteListsMade(first, range);
-  return first;
+GLuint GenListsChecked(lua_State*, const char*, GLint range) { return NewListNames(range); }
+
+GLboolean IsListChecked(lua_State*, const char*, GLuint name) {
+  if (glIsList(name)) return GL_TRUE;
+  // Inside a Begin OpenGL answers false, with its error, as it did just now.
+  return State().lists.count(name) != 0 && OpenGlAnswers() ? GL_TRUE : GL_FALSE;
 }
 
-void BeginChecked(lua_State*, const char*, GLenum mode) {
-  Lists& lists = State();
-  // Mesa's list compiler sizes a vertex block's index array for what the
-  // primitives before could take, and writes past it where a strip joins the
-  // strip before or a quad of one vertex is padded to four; replaying a list
-  // vertex by vertex, it reads a block's padded primitives past the vertex
-  // store (see SizeVertexStore). Each primitive starts a block of its own.
-  if (lists.compiling != 0 && !lists.begun && (!lists.executes || SurelyOutsideBegin())) {
-    // Any command outside Begin closes Mesa's vertex block; this one draws
-    // nothing outside feedback mode.
-    IntoMesa<&glPassThrough>(0);
+void BeginChecked(lua_State* L, const char* fn, GLenum mode) {
+  if (ListRecordsOnly()) {
+    RecordBegin(mode);
+    return;
   }
-  glBegin(mode);
-  if (mode <= GL_POLYGON) Record(kBeginStep);
-  if (lists.compiling != 0 && mode <= GL_POLYGON) {
-    lists.begun = true;
-    lists.mode = mode;
-    lists.vertices = 0;
-    lists.vertices_known = true;
-  }
+  const bool was_inside = BelievedInsideBegin();
+  RunBegin(mode);
+  NoteBeginEntered(L, fn, was_inside);
+  if (ListRecording()) RecordBegin(mode);
 }
 
 void EndChecked(lua_State*, const char*) {
-  Lists& lists = State();
-  const bool whole = !lists.begun || Whole(lists.mode, lists.vertices, lists.vertices_known);
-  IntoMesa<&glEnd>();
-  Record(kEndStep);
-  lists.begun = false;
-  // Mesa's list compiler turns the primitives of one vertex block into
-  // indices together, and one short of vertices makes it write past its
-  // index array: such a primitive ends its block.
-  if (!whole) IntoMesa<&glPassThrough>(0);
+  if (ListRecordsOnly()) {
+    RecordEnd();
+    return;
+  }
+  RunEnd();
+  if (ListRecording()) RecordEnd();
 }
 
-void AfterDraw(GLenum mode, int64_t vertices) {
-  const Lists& lists = State();
-  // Inside a compiled Begin OpenGL refuses the draw.
-  if (lists.compiling == 0 || lists.begun || mode > GL_POLYGON || vertices <= 0) return;
-  IntoMesa<&glPassThrough>(0);
-}
-
-void CheckVertex(lua_State* L, const char* fn, VertexMade made) {
-  Lists& lists = State();
-  if (lists.begun) {
-    if (made == VertexMade::kOne) {
-      ++lists.vertices;
-    } else {
-      lists.vertices_known = false;
-    }
-    return;
-  }
-  // A list only compiled may be called inside a Begin later.
-  if (lists.compiling != 0 && !lists.executes) {
-    Record(kVertexStep);
-    return;
-  }
-  if (!SurelyOutsideBegin()) {
-    Record(kVertexStep);
-    return;
-  }
+void CheckVertex(lua_State* L, const char* fn) {
+  if (!SurelyOutsideBegin()) return;
   LglError(L, kLglHelp, "Outside Begin in %s - OpenGL leaves a vertex outside Begin and End "
            "undefined", fn);
 }
 
-void Vertex2Checked(lua_State*, const char*, GLfloat x, GLfloat y) {
-  if (State().compiling != 0) {
-    IntoMesa<&glVertex4f>(x, y, 0.0f, 1.0f);
-  } else {
-    IntoMesa<&glVertex2f>(x, y);
-  }
-}
-
-void Vertex3Checked(lua_State*, const char*, GLfloat x, GLfloat y, GLfloat z) {
-  if (State().compiling != 0) {
-    IntoMesa<&glVertex4f>(x, y, z, 1.0f);
-  } else {
-    IntoMesa<&glVertex3f>(x, y, z);
-  }
-}
-
-bool OpenGlInsideBegin() {
-  const Lists& lists = State();
-  return (lists.begun && lists.executes) || InsideBeginAsAnswered();
-}
+bool OpenGlInsideBegin() { return InsideBeginAsAnswered(); }
 
 void CheckOutsideBegin(lua_State* L, const char* fn) {
-  // Asked of OpenGL even where gl believes it outside: Mesa can be inside a
-  // Begin of its own, left by a list it runs or compiles and runs at once,
-  // that answers no query yet runs these calls.
-  const Lists& lists = State();
-  if (!(lists.begun && lists.executes) && !InsideBeginAsAsked()) return;
+  if (!InsideBeginAsAsked()) return;
   LglError(L, kLglHelp, "Inside Begin in %s - OpenGL refuses it between Begin and End", fn);
 }
 
-void NoteListsMade(GLuint first, GLint range) {
-  if (first == 0) return;
-  for (GLint i = 0; i < range; ++i) Made(first + GLuint(i));
+GLuint NewListNames(GLint range) {
+  Lists& lists = State();
+  // OpenGL gives names after the highest it gave; a list gl keeps under a
+  // name it never gave (NewList of any name) may lie in the way: the names
+  // given stay taken, and OpenGL is asked again.
+  for (size_t tries = 0; tries <= lists.lists.size(); ++tries) {
+    const GLuint first = glGenLists(range);
+    if (first == 0 || range <= 0) return first;
+    bool free = true;
+    for (GLint i = 0; i < range && free; ++i) free = lists.lists.count(first + GLuint(i)) == 0;
+    if (!free) continue;
+    for (GLint i = 0; i < range; ++i) lists.lists.try_emplace(first + GLuint(i));
+    return first;
+  }
+  return 0;
 }
 
-bool ListCompiling() { return State().compiling != 0; }
-
-bool ListNamesFreeable() { return State().compiling == 0; }
-
-void NoteListDeleted(GLuint name) { Forget(name, name); }
-
-bool OpenGlTakesUploads() {
-  return State().compiling == 0 && SurelyOutsideBegin();
+void NoteListDeleted(GLuint name) {
+  Forget(name, name);
+  DeleteBuried();
 }
 
-bool OpenGlBeginOpen() { return State().begun || !SurelyOutsideBegin(); }
+void ForgetLists() {
+  Lists& lists = State();
+  for (auto& [name, list] : lists.lists) Bury(std::move(list));
+  if (lists.recorder) Bury(std::move(lists.recorder->list));
+  DeleteBuried();
+  lists.dead_vaos.clear();
+  lists.lists.clear();
+  lists.recorder.reset();
+  detail::RecordingNow() = {};
+}
 
-void SetListEndedHook(void (*hook)()) { State().ended_hook = hook; }
+bool OpenGlTakesUploads() { return SurelyOutsideBegin(); }
+
+bool OpenGlBeginOpen() { return RecordedBeginOpen() || !SurelyOutsideBegin(); }
+
+void EndOpenListAndBegin() {
+  if (InsideBeginAsAsked()) RunEnd();
+  if (State().recorder) EndRecording();
+}
 
 }  // namespace lgl

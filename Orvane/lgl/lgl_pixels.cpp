@@ -1,12 +1,15 @@
 #include "Orvane/lgl/lgl_pixels.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_enums.h"
 #include "Orvane/lgl/lgl_frame.h"
+#include "Orvane/lgl/lgl_lists.h"
 
 namespace lgl {
 
@@ -83,17 +86,6 @@ Unpack CurrentStore(const StoreNames& names) {
   return store;
 }
 
-struct TransferSetting {
-  GLenum name;
-  GLfloat identity;
-};
-
-constexpr TransferSetting kTransfer[UndoPixelTransfer::kSettings] = {
-    {GL_RED_SCALE, 1}, {GL_GREEN_SCALE, 1}, {GL_BLUE_SCALE, 1}, {GL_ALPHA_SCALE, 1},
-    {GL_RED_BIAS, 0},  {GL_GREEN_BIAS, 0},  {GL_BLUE_BIAS, 0},  {GL_ALPHA_BIAS, 0},
-    {GL_DEPTH_SCALE, 1}, {GL_DEPTH_BIAS, 0}, {GL_MAP_COLOR, 0},
-};
-
 // The copies Mesa looks up a colour read buffer for: a legal target (it
 // refuses others first) and a format that is neither depth nor stencil.
 bool CopiesColour(int dimensions, GLenum target, GLenum internal_format) {
@@ -121,69 +113,13 @@ bool CopiesColour(int dimensions, GLenum target, GLenum internal_format) {
          (target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z);
 }
 
-// Whether a list is compiled and not run now. Inside a Begin that runs
-// OpenGL answers nothing: no.
-bool OnlyCompiled() {
-  if (glGetString(GL_VERSION) == nullptr) return false;
-  GLint list = 0, mode = 0;
-  glGetIntegerv(GL_LIST_INDEX, &list);
-  glGetIntegerv(GL_LIST_MODE, &mode);
-  return list != 0 && mode == GL_COMPILE;
-}
-
-// Whether a list is compiled, run now or not.
-bool Compiled() {
-  if (glGetString(GL_VERSION) == nullptr) return false;
-  GLint list = 0;
-  glGetIntegerv(GL_LIST_INDEX, &list);
-  return list != 0;
-}
-
-// Unbinds the pixel unpack buffer while it lives, so that an image made
-// empty reads nothing.
-class NoUnpackBuffer {
- public:
-  NoUnpackBuffer() {
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound_);
-    if (bound_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-  }
-  ~NoUnpackBuffer() {
-    if (bound_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(bound_));
-  }
-  NoUnpackBuffer(const NoUnpackBuffer&) = delete;
-  NoUnpackBuffer& operator=(const NoUnpackBuffer&) = delete;
-
- private:
-  GLint bound_ = 0;
+constexpr GLenum kUnpackSettings[UnpackSettings::kCount] = {
+    GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST,  GL_UNPACK_ROW_LENGTH,   GL_UNPACK_SKIP_ROWS,
+    GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT, GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES,
 };
 
-// Unpacks rows of whole bytes, most significant bit first, while it lives,
-// and puts the script's UNPACK_ settings back after.
-class WholeByteUnpack {
- public:
-  WholeByteUnpack() {
-    for (size_t i = 0; i < std::size(kSettings); ++i) {
-      glGetIntegerv(kSettings[i].name, &saved_[i]);
-      glPixelStorei(kSettings[i].name, kSettings[i].whole_bytes);
-    }
-  }
-  ~WholeByteUnpack() {
-    for (size_t i = 0; i < std::size(kSettings); ++i) glPixelStorei(kSettings[i].name, saved_[i]);
-  }
-  WholeByteUnpack(const WholeByteUnpack&) = delete;
-  WholeByteUnpack& operator=(const WholeByteUnpack&) = delete;
-
- private:
-  struct Setting {
-    GLenum name;
-    GLint whole_bytes;
-  };
-  static constexpr Setting kSettings[] = {
-      {GL_UNPACK_ROW_LENGTH, 0}, {GL_UNPACK_SKIP_ROWS, 0},         {GL_UNPACK_SKIP_PIXELS, 0},
-      {GL_UNPACK_ALIGNMENT, 1},  {GL_UNPACK_LSB_FIRST, GL_FALSE},
-  };
-  GLint saved_[std::size(kSettings)] = {};
-};
+// Rows of whole bytes, most significant bit first.
+constexpr UnpackSettings kWholeBytes = {{GL_FALSE, GL_FALSE, 0, 0, 0, 1, 0, 0}};
 
 constexpr GLint kStippleSide = 32;
 constexpr uint64_t kStippleBytes = kStippleSide * kStippleSide / 8;
@@ -293,19 +229,16 @@ void SetStipple(lua_State* L, const char* fn, const char* label, const GLubyte t
     RefuseStippleStore(L, fn, std::string("for parameter ") + label, "UNPACK_", kUnpackNames,
                        store, bytes, "read", "table");
   }
-  if (store.skip_pixels % 8 == 0) {
-    glPolygonStipple(table);
-    return;
-  }
-  // Mesa, copying a stipple whose rows start inside a byte, writes one byte
-  // past the end of its copy: gl reads the pattern out itself (within the
-  // bytes checked above) and hands it over as whole bytes.
+  // gl reads the pattern out itself (within the bytes checked above) and
+  // hands it over as whole bytes: Mesa, copying a stipple whose rows start
+  // inside a byte, writes one byte past the end of its copy, and a list
+  // takes the pattern as the settings read it now.
   GLint lsb_first = GL_FALSE;
   glGetIntegerv(GL_UNPACK_LSB_FIRST, &lsb_first);
   const uint64_t row_pixels = store.row_length > 0 ? store.row_length : kStippleSide;
   const uint64_t alignment = std::max(store.alignment, 1);
   const uint64_t row_stride = alignment * ((row_pixels + 8 * alignment - 1) / (8 * alignment));
-  GLubyte pattern[kStippleBytes] = {};
+  std::array<GLubyte, kStippleBytes> pattern = {};
   for (GLint row = 0; row < kStippleSide; ++row) {
     const GLubyte* source = table + (NonNegative(store.skip_rows) + row) * row_stride;
     for (GLint x = 0; x < kStippleSide; ++x) {
@@ -314,8 +247,17 @@ void SetStipple(lua_State* L, const char* fn, const char* label, const GLubyte t
       if (source[bit / 8] & mask) pattern[row * kStippleSide / 8 + x / 8] |= 0x80u >> (x % 8);
     }
   }
-  const WholeByteUnpack whole_bytes;
-  glPolygonStipple(pattern);
+  auto set = [pattern] {
+    const UnpackAs whole_bytes(kWholeBytes);
+    glPolygonStipple(pattern.data());
+  };
+  if (ListRecordsOnly()) {
+    RecordCall(set);
+    return;
+  }
+  if (ListRecording() && RefusedInsideRecordedBegin()) return;
+  set();
+  if (ListRecording()) RecordCall(set);
 }
 
 void ReadStipple(lua_State* L, const char* fn, GLubyte pattern[128]) {
@@ -332,37 +274,57 @@ void ReadStipple(lua_State* L, const char* fn, GLubyte pattern[128]) {
   glGetPolygonStipple(pattern);
 }
 
+bool ListTakesImage(GLenum target) {
+  return target != GL_PROXY_TEXTURE_1D && target != GL_PROXY_TEXTURE_2D &&
+         target != GL_PROXY_TEXTURE_3D;
+}
+
+UnpackSettings CurrentUnpack() {
+  UnpackSettings settings;
+  for (size_t i = 0; i < UnpackSettings::kCount; ++i) {
+    glGetIntegerv(kUnpackSettings[i], &settings.values[i]);
+  }
+  return settings;
+}
+
+UnpackAs::UnpackAs(const UnpackSettings& settings) : saved_(CurrentUnpack()) {
+  for (size_t i = 0; i < UnpackSettings::kCount; ++i) {
+    glPixelStorei(kUnpackSettings[i], settings.values[i]);
+  }
+  glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &buffer_);
+  if (buffer_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+}
+
+UnpackAs::~UnpackAs() {
+  for (size_t i = 0; i < UnpackSettings::kCount; ++i) {
+    glPixelStorei(kUnpackSettings[i], saved_.values[i]);
+  }
+  if (buffer_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(buffer_));
+}
+
 UndoPixelTransfer::UndoPixelTransfer() {
   // Inside Begin OpenGL answers nothing, and refuses the copy.
-  if (glGetString(GL_VERSION) == nullptr) return;
-  GLint list = 0;
-  glGetIntegerv(GL_LIST_INDEX, &list);
-  if (list != 0) {
-    glPushAttrib(GL_PIXEL_MODE_BIT);
-    road_ = Road::kStack;
-  } else {
-    // A framebuffer object reads the right rows: only the window needs it.
-    GLint read = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    if (read != 0) return;
-    bool identity = true;
-    for (size_t i = 0; i < kSettings; ++i) {
-      glGetFloatv(kTransfer[i].name, &saved_[i]);
-      identity = identity && saved_[i] == kTransfer[i].identity;
-    }
-    if (identity) return;
-    road_ = Road::kValues;
+  if (!OpenGlAnswers()) return;
+  // A framebuffer object reads the right rows: only the window needs it.
+  GLint read = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  if (read != 0) return;
+  bool identity = true;
+  for (size_t i = 0; i < std::size(kPixelTransferModes); ++i) {
+    glGetFloatv(kPixelTransferModes[i].name, &saved_[i]);
+    identity = identity && saved_[i] == kPixelTransferModes[i].identity;
   }
-  for (const TransferSetting& setting : kTransfer) {
-    glPixelTransferf(setting.name, setting.identity);
+  if (identity) return;
+  changed_ = true;
+  for (const PixelTransferMode& mode : kPixelTransferModes) {
+    glPixelTransferf(mode.name, mode.identity);
   }
 }
 
 UndoPixelTransfer::~UndoPixelTransfer() {
-  if (road_ == Road::kStack) {
-    IntoMesa<&glPopAttrib>();
-  } else if (road_ == Road::kValues) {
-    for (size_t i = 0; i < kSettings; ++i) glPixelTransferf(kTransfer[i].name, saved_[i]);
+  if (!changed_) return;
+  for (size_t i = 0; i < std::size(kPixelTransferModes); ++i) {
+    glPixelTransferf(kPixelTransferModes[i].name, saved_[i]);
   }
 }
 
@@ -401,44 +363,20 @@ void CheckPixels(lua_State* L, const char* fn, const char* label, const TypedDat
   }
 }
 
+bool CopiesFromNoReadBuffer(int dimensions, GLenum target, GLenum internal_format) {
+  if (!CopiesColour(dimensions, target, internal_format)) return false;
+  GLint read = GL_NONE;
+  glGetIntegerv(GL_READ_BUFFER, &read);
+  return read == GL_NONE;
+}
+
 void CheckReadBuffer(lua_State* L, const char* fn, int dimensions, GLenum target,
                      GLenum internal_format) {
   // Inside a Begin that runs, OpenGL answers nothing and refuses the copy.
-  if (!CopiesColour(dimensions, target, internal_format) || glGetString(GL_VERSION) == nullptr ||
-      OnlyCompiled()) {
-    return;
-  }
-  GLint read = GL_NONE;
-  glGetIntegerv(GL_READ_BUFFER, &read);
-  if (read != GL_NONE) return;
+  if (!OpenGlAnswers() || !CopiesFromNoReadBuffer(dimensions, target, internal_format)) return;
   LglError(L, kLglHelp,
            "No read buffer in %s - the read buffer is NONE, and OpenGL refuses a copy from none",
            fn);
-}
-
-void CopyTexImage1DChecked(lua_State*, const char*, GLenum target, GLint level,
-                           GLenum internal_format, GLint x, GLint y, GLsizei width, GLint border) {
-  if (!CopiesColour(1, target, internal_format) || !Compiled()) {
-    glCopyTexImage1D(target, level, internal_format, x, y, width, border);
-    return;
-  }
-  const NoUnpackBuffer unbound;
-  glTexImage1D(target, level, GLint(internal_format), width, border, GL_RGBA, GL_UNSIGNED_BYTE,
-               nullptr);
-  glCopyTexSubImage1D(target, level, -border, x, y, width);
-}
-
-void CopyTexImage2DChecked(lua_State*, const char*, GLenum target, GLint level,
-                           GLenum internal_format, GLint x, GLint y, GLsizei width, GLsizei height,
-                           GLint border) {
-  if (!CopiesColour(2, target, internal_format) || !Compiled()) {
-    glCopyTexImage2D(target, level, internal_format, x, y, width, height, border);
-    return;
-  }
-  const NoUnpackBuffer unbound;
-  glTexImage2D(target, level, GLint(internal_format), width, height, border, GL_RGBA,
-               GL_UNSIGNED_BYTE, nullptr);
-  glCopyTexSubImage2D(target, level, -border, -border, x, y, width, height);
 }
 
 }  // namespace lgl

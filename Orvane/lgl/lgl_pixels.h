@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <lua.hpp>
 
 #include "Orvane/lgl/lgl_tables.h"
+#include "Wexel/PixelTransfer.h"
 
 namespace lgl {
 
@@ -40,20 +42,44 @@ void CheckPixels(lua_State* L, const char* fn, const char* label, const TypedDat
 uint64_t BitmapBytes(const Unpack& store, GLint width, GLint height);
 
 // Hands OpenGL the polygon stipple in table, read under the current
-// UNPACK_ settings. Raises a Lua error naming fn and the table's label
-// instead when OpenGL would read past its 128 bytes, or read a pixel unpack
-// buffer.
+// UNPACK_ settings (into the list being recorded as OpenGL compiles it: the
+// pattern as those settings read it now). Raises a Lua error naming fn and
+// the table's label instead when OpenGL would read past its 128 bytes, or
+// read a pixel unpack buffer.
 void SetStipple(lua_State* L, const char* fn, const char* label, const GLubyte table[128]);
 
 // Has OpenGL write the polygon stipple into pattern; raises a Lua error
 // naming fn when the current PACK_ settings would take it past 128 bytes.
 void ReadStipple(lua_State* L, const char* fn, GLubyte pattern[128]);
 
-// Sets the pixel transfer to its identity for a copy from the framebuffer
+// Whether a list being recorded takes a texture image of this target:
+// OpenGL makes an image of a proxy target at once.
+bool ListTakesImage(GLenum target);
+
+// Every UNPACK_ setting, as an upload a list makes later reads its pixels.
+struct UnpackSettings {
+  static constexpr size_t kCount = 8;
+  GLint values[kCount];
+};
+UnpackSettings CurrentUnpack();
+// Unpacks under these settings, from client memory, while it lives, and
+// puts the script's settings and unpack buffer back after.
+class UnpackAs {
+ public:
+  explicit UnpackAs(const UnpackSettings& settings);
+  ~UnpackAs();
+  UnpackAs(const UnpackAs&) = delete;
+  UnpackAs& operator=(const UnpackAs&) = delete;
+
+ private:
+  UnpackSettings saved_;
+  GLint buffer_ = 0;
+};
+
+// Sets the pixel transfer to its identity for a copy from the window
 // (CopyTexImage and its kin) while it lives, and puts the script's back
-// after. Mesa reads rows before its own image when it copies from the
-// window through pixel transfer; a list compiled now copies when it runs,
-// so there the transfer is saved on the attribute stack around the copy.
+// after: Mesa reads rows before its own image when it copies from the
+// window through pixel transfer.
 class UndoPixelTransfer {
  public:
   UndoPixelTransfer();
@@ -61,28 +87,21 @@ class UndoPixelTransfer {
   UndoPixelTransfer(const UndoPixelTransfer&) = delete;
   UndoPixelTransfer& operator=(const UndoPixelTransfer&) = delete;
 
-  static constexpr size_t kSettings = 11;
-
  private:
-  enum class Road { kNone, kValues, kStack };
-  Road road_ = Road::kNone;
-  GLfloat saved_[kSettings] = {};
+  bool changed_ = false;
+  GLfloat saved_[std::size(kPixelTransferModes)] = {};
 };
 
 // Mesa 22 looks for the read buffer of a copy into a colour format at the
 // index NONE leaves it, one before the framebuffer's attachments, and
 // faults on what it finds there (CopyTexImage1D and 2D; the other copies
-// check first). Raises a Lua error naming fn where such a copy runs now
-// and the read buffer is NONE: OpenGL refuses a copy from none.
+// check first). Whether such a copy would read from the read buffer NONE
+// now; asked only outside Begin.
+bool CopiesFromNoReadBuffer(int dimensions, GLenum target, GLenum internal_format);
+// Raises a Lua error naming fn where such a copy runs now: OpenGL refuses a
+// copy from none.
 void CheckReadBuffer(lua_State* L, const char* fn, int dimensions, GLenum target,
                      GLenum internal_format);
-// A copy a list only records may run when the read buffer is NONE: there
-// it goes as an image made empty and a copy into it, which Mesa checks.
-void CopyTexImage1DChecked(lua_State* L, const char* fn, GLenum target, GLint level,
-                           GLenum internal_format, GLint x, GLint y, GLsizei width, GLint border);
-void CopyTexImage2DChecked(lua_State* L, const char* fn, GLenum target, GLint level,
-                           GLenum internal_format, GLint x, GLint y, GLsizei width, GLsizei height,
-                           GLint border);
 
 // Raises a Lua error when a buffer is bound where OpenGL would take the
 // table's address as an offset into it.

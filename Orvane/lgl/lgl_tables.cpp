@@ -80,6 +80,25 @@ uint32_t TypedData::Index(size_t i) const {
   }
 }
 
+double TypedData::Value(size_t i) const {
+  switch (element) {
+    case Element::kByte:
+      if (type == GL_BYTE) return static_cast<const GLbyte*>(data())[i];
+      return static_cast<const GLubyte*>(data())[i];
+    case Element::kShort:
+      if (type == GL_SHORT) return static_cast<const GLshort*>(data())[i];
+      return static_cast<const GLushort*>(data())[i];
+    case Element::kInt:
+      if (type == GL_INT) return static_cast<const GLint*>(data())[i];
+      return static_cast<const GLuint*>(data())[i];
+    case Element::kFloat:
+      return static_cast<const GLfloat*>(data())[i];
+    case Element::kDouble:
+      return static_cast<const GLdouble*>(data())[i];
+  }
+  return 0;
+}
+
 namespace {
 
 struct TypeElement {

@@ -142,6 +142,8 @@ class TypedData {
   GLsizeiptr bytes() const { return static_cast<GLsizeiptr>(count_ * ElementSize(element)); }
   // Element i read as the unsigned index OpenGL would read.
   uint32_t Index(size_t i) const;
+  // Element i as a number of its OpenGL type, signed or not as the type is.
+  double Value(size_t i) const;
 
  private:
   std::unique_ptr<void, FreeMemory> data_;

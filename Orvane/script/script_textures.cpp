@@ -26,14 +26,44 @@ int WrappedTex::GetHeight() const { return image_->GetHeight(); }
 int WrappedTex::GetInternalWidth() const { return image_->GetInternalWidth(); }
 int WrappedTex::GetInternalHeight() const { return image_->GetInternalHeight(); }
 
-void WrappedTex::SetTexture() const {
-  if (!HasCurrentContext()) return;
-  GlBindTexture(texture_);
+namespace {
+
+// Texels sampled at their centres, as the engine draws pictures, through
+// the texture matrix of the active unit; GL_MODELVIEW selected after.
+void SampleTexelCentres(float du, float dv) {
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
-  glTranslatef(-0.5f / float(GetInternalWidth()), -0.5f / float(GetInternalHeight()), 0);
+  glTranslatef(du, dv, 0);
   glMatrixMode(GL_MODELVIEW);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+void NoTexture() {
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+}  // namespace
+
+void WrappedTex::SetTexture() const {
+  if (!HasCurrentContext()) return;
+  const float du = -0.5f / float(GetInternalWidth()), dv = -0.5f / float(GetInternalHeight());
+  // A list the script records binds the picture by its name each time it runs.
+  const GlListMode list = GlListRecording();
+  if (list != GlListMode::kNone) {
+    GlRecordInList([name = GlPreparedTexture(texture_), du, dv] {
+      if (name != 0) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, name);
+      }
+      SampleTexelCentres(du, dv);
+    });
+    if (list == GlListMode::kRecordOnly) return;
+  }
+  GlBindTexture(texture_);
+  SampleTexelCentres(du, dv);
 }
 
 uint32_t WrappedTex::GetPixel(int x, int y) const {
@@ -73,8 +103,7 @@ WrappedTex* Texture(const std::string& name) {
 
 void SetNoTexture() {
   if (!HasCurrentContext()) return;
-  glDisable(GL_TEXTURE_2D);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
+  const GlListMode list = GlListRecording();
+  if (list != GlListMode::kNone) GlRecordInList(NoTexture);
+  if (list != GlListMode::kRecordOnly) NoTexture();
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "Wexel/OpenGl.h"
 #include "Wexel/frames/FrameStyle.h"
@@ -410,15 +413,91 @@ void TextRenderer::RenderPerGlyph(int x, int y, const std::string& text, const C
   if (!text.empty()) Draw(x, y, text, color, nullptr);
 }
 
+namespace {
+
+// The state text draws under while it lives: fog as its layers darken by
+// (text whose every vertex lies at z = 0 gets fog factor 1 and so draws the
+// same without it, at a good part of the rasteriser's cost; fog the caller
+// left on is still fog set to ours), the text's colour, texture unit 1 with
+// the fixed pipeline's texturing. After it, texturing is off and the fog
+// as it was.
+class TextState {
+ public:
+  TextState(const Color& color, bool needs_fog) {
+    had_fog_ = glIsEnabled(GL_FOG);
+    needs_fog_ = needs_fog || had_fog_;
+    if (had_fog_) {
+      glGetFloatv(GL_FOG_COLOR, old_color_);
+      glGetFloatv(GL_FOG_START, &old_start_);
+      glGetFloatv(GL_FOG_END, &old_end_);
+      glGetIntegerv(GL_FOG_MODE, &old_mode_);
+    } else if (needs_fog_) {
+      glEnable(GL_FOG);
+    }
+    glFogfv(GL_FOG_COLOR, kBlack.data());
+    glFogf(GL_FOG_START, 0);
+    glFogf(GL_FOG_END, 1);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glColor4fv(color.data());
+    GlUseFirstTextureUnit();
+    // Glyphs are sampled where their coordinates say, by the fixed pipeline,
+    // whatever program or coordinate generation the application left on.
+    fixed_.emplace();
+  }
+  ~TextState() {
+    glDisable(GL_TEXTURE_2D);
+    if (had_fog_) {
+      glFogfv(GL_FOG_COLOR, old_color_);
+      glFogf(GL_FOG_START, old_start_);
+      glFogf(GL_FOG_END, old_end_);
+      glFogi(GL_FOG_MODE, old_mode_);
+    } else if (needs_fog_) {
+      glDisable(GL_FOG);
+    }
+  }
+  TextState(const TextState&) = delete;
+  TextState& operator=(const TextState&) = delete;
+
+ private:
+  GLboolean had_fog_ = GL_FALSE;
+  bool needs_fog_ = false;
+  GLfloat old_color_[4] = {};
+  GLfloat old_start_ = 0, old_end_ = 1;
+  GLint old_mode_ = GL_EXP;
+  std::optional<FixedFunctionTexturing> fixed_;
+};
+
+// The atlas's coordinates are its own, whatever the application left in
+// the texture matrix.
+void ResetTextureMatrix() {
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+// A text's underline and glyphs from their meshes, the glyphs' origin at
+// (x, y): the pen moves inside the mesh, the origin stays in the matrix.
+void DrawMeshes(int x, int y, const TextMesh& glyphs, const TextMesh& underline, int filter) {
+  if (!underline.IsEmpty()) {
+    glDisable(GL_TEXTURE_2D);
+    underline.Draw(0);
+  }
+  ResetTextureMatrix();
+  if (glyphs.IsEmpty()) return;
+  glPushMatrix();
+  glTranslatef(float(x), float(y), 0);
+  glyphs.Draw(filter);
+  glPopMatrix();
+}
+
+}  // namespace
+
 void TextRenderer::Draw(int x, int y, const std::string& text, const Color& color,
                         const TextMesh* glyphs) const {
-  // Inside Begin OpenGL would draw none of it; inside one recorded into a
-  // list Mesa would read past its vertices when it takes the text.
+  // Inside Begin OpenGL would draw none of it, also where a list it runs
+  // later holds that Begin.
   if (GlBeginOpen()) return;
   bitmap_->AddGlyphs(text);
-  if (!glyphs && display_lists_->IsStale()) {
-    display_lists_.reset(new TextRendererDisplayLists(font_, bitmap_));
-  }
   // Far beyond any window, and far enough from the int limits that the
   // glyph, shadow and underline offsets added later cannot overflow.
   constexpr long long kMaxOrigin = 1 << 30;
@@ -433,96 +512,71 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
   x = SaturateToInt(std::clamp(origin_x, -kMaxOrigin, kMaxOrigin));
   y = SaturateToInt(std::clamp(origin_y, -kMaxOrigin, kMaxOrigin));
   int underline_width = flags_ & kFontUnderline ? GetTextWidth(text, true, true) : 0;
-  if (glyphs) {
-    underline_.Clear();
-    if (underline_width > 0) font_->EmitUnderline(bitmap_, x, y, underline_width, &underline_);
-  }
-
-  // Layers darken by fog; text whose every vertex lies at z = 0 gets fog
-  // factor 1 and so draws the same without it, at a good part of the
-  // rasteriser's cost. Fog the caller left on is still fog set to ours.
-  GLboolean had_fog = glIsEnabled(GL_FOG);
-  bool needs_fog = !glyphs || had_fog || glyphs->HasDepth() || underline_.HasDepth();
-  GLfloat old_color[4], old_start = 0, old_end = 1;
-  GLint old_mode = GL_EXP;
-  if (had_fog) {
-    glGetFloatv(GL_FOG_COLOR, old_color);
-    glGetFloatv(GL_FOG_START, &old_start);
-    glGetFloatv(GL_FOG_END, &old_end);
-    glGetIntegerv(GL_FOG_MODE, &old_mode);
-  } else if (needs_fog) {
-    glEnable(GL_FOG);
-  }
-  glFogfv(GL_FOG_COLOR, kBlack.data());
-  glFogf(GL_FOG_START, 0);
-  glFogf(GL_FOG_END, 1);
-  glFogi(GL_FOG_MODE, GL_LINEAR);
-  glColor4fv(color.data());
-  GlUseFirstTextureUnit();
-  // Glyphs are sampled where their coordinates say, by the fixed pipeline,
-  // whatever program or coordinate generation the application left on.
-  const FixedFunctionTexturing fixed;
-
-  if (underline_width > 0) {
-    glDisable(GL_TEXTURE_2D);
-    if (glyphs) {
-      underline_.Draw(0);
-    } else {
-      font_->RenderUnderline(bitmap_, x, y, underline_width);
-    }
-  }
-
-  // The atlas's coordinates are its own, whatever the application left in
-  // the texture matrix.
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
   // Glyphs that map texel for texel onto pixels are sampled at texel centres,
   // where the atlas's linear filter gives each texel as it is: nearest gives
   // the same pixels at less cost. Each page is bound as its glyphs come.
-  if (glyphs) {
-    // The pen moves inside the mesh; the text's origin stays in the matrix,
-    // so every vertex lands where the per-glyph lists put it.
-    if (!glyphs->IsEmpty()) {
-      glPushMatrix();
-      glTranslatef(float(x), float(y), 0);
-      glyphs->Draw(font_->MapsTexelsToPixels() ? GL_NEAREST : kAtlasFilter);
-      glPopMatrix();
-      // llvmpipe holds 64 KiB of state for each of these draws until a
-      // finish lets it take its scene again: 1,000 texts held ~60 MB.
-      if (++mesh_draws_since_finish_ == kMeshDrawsPerFinish) {
-        mesh_draws_since_finish_ = 0;
-        if (GlKeepsDrawsUntilFinish()) glFinish();
-      }
-    }
-  } else {
-    // The first page takes the linear filter, which a whole atlas's one page
-    // needs; the lists bind each page of the others, where both filters give
-    // the same pixels.
-    if (const WexelTexture* page = bitmap_->GetTexture()) {
-      GlBindTexture(page);
-      GlSetBoundTextureFilter(kAtlasFilter);
-    }
-    // Codes 128-255 have no glyph: they are left out of the list calls.
-    std::string codes;
-    for (char c : text) {
-      if (HasMetrics(c)) codes += c;
-    }
-    if (!codes.empty()) {
-      glPushMatrix();
-      glTranslatef(float(x), float(y), 0);
-      display_lists_->Call(static_cast<int>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
-      glPopMatrix();
-    }
-  }
-  glDisable(GL_TEXTURE_2D);
+  const int filter = font_->MapsTexelsToPixels() ? GL_NEAREST : kAtlasFilter;
 
-  if (had_fog) {
-    glFogfv(GL_FOG_COLOR, old_color);
-    glFogf(GL_FOG_START, old_start);
-    glFogf(GL_FOG_END, old_end);
-    glFogi(GL_FOG_MODE, old_mode);
-  } else if (needs_fog) {
-    glDisable(GL_FOG);
+  // A list the application records takes the text as its meshes, drawn the
+  // same way each time the list runs.
+  const GlListMode list = GlListRecording();
+  if (list != GlListMode::kNone || glyphs) {
+    if (!glyphs) {
+      BuildMesh(text, &scratch_mesh_);
+      glyphs = &scratch_mesh_;
+    }
+    underline_.Clear();
+    if (underline_width > 0) font_->EmitUnderline(bitmap_, x, y, underline_width, &underline_);
+  }
+  if (list != GlListMode::kNone) {
+    auto frozen = std::make_shared<const std::pair<TextMesh, TextMesh>>(glyphs->Frozen(),
+                                                                       underline_.Frozen());
+    GlRecordInList([frozen, x, y, color, filter] {
+      if (GlBeginOpen()) return;
+      const auto& [glyph_mesh, underline_mesh] = *frozen;
+      const TextState state(color, glyph_mesh.HasDepth() || underline_mesh.HasDepth());
+      DrawMeshes(x, y, glyph_mesh, underline_mesh, filter);
+    });
+    if (list == GlListMode::kRecordOnly) return;
+  }
+  if (glyphs) {
+    {
+      const TextState state(color, glyphs->HasDepth() || underline_.HasDepth());
+      DrawMeshes(x, y, *glyphs, underline_, filter);
+    }
+    // llvmpipe holds 64 KiB of state for each of these draws until a
+    // finish lets it take its scene again: 1,000 texts held ~60 MB.
+    if (!glyphs->IsEmpty() && ++mesh_draws_since_finish_ == kMeshDrawsPerFinish) {
+      mesh_draws_since_finish_ = 0;
+      if (GlKeepsDrawsUntilFinish()) glFinish();
+    }
+    return;
+  }
+  if (display_lists_->IsStale()) {
+    display_lists_.reset(new TextRendererDisplayLists(font_, bitmap_));
+  }
+  const TextState state(color, true);
+  if (underline_width > 0) {
+    glDisable(GL_TEXTURE_2D);
+    font_->RenderUnderline(bitmap_, x, y, underline_width);
+  }
+  ResetTextureMatrix();
+  // The first page takes the linear filter, which a whole atlas's one page
+  // needs; the lists bind each page of the others, where both filters give
+  // the same pixels.
+  if (const WexelTexture* page = bitmap_->GetTexture()) {
+    GlBindTexture(page);
+    GlSetBoundTextureFilter(kAtlasFilter);
+  }
+  // Codes 128-255 have no glyph: they are left out of the list calls.
+  std::string codes;
+  for (char c : text) {
+    if (HasMetrics(c)) codes += c;
+  }
+  if (!codes.empty()) {
+    glPushMatrix();
+    glTranslatef(float(x), float(y), 0);
+    display_lists_->Call(static_cast<int>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
+    glPopMatrix();
   }
 }

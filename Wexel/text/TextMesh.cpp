@@ -46,7 +46,7 @@ void TextMesh::Clear() {
 void TextMesh::Begin(unsigned mode) {
   begun_at_ = static_cast<int>(vertices_.size() / kFloatsPerVertex);
   if (runs_.empty() || runs_.back().mode != mode || runs_.back().texture != texture_) {
-    runs_.push_back(Run{texture_, mode, {}, {}});
+    runs_.push_back(Run{texture_, 0, mode, {}, {}});
   }
 }
 
@@ -71,15 +71,44 @@ void TextMesh::End() {
   }
 }
 
-void TextMesh::BindPage(const WexelTexture* texture, int filter, const WexelTexture** bound) {
-  if (!texture || texture == *bound) return;
-  GlBindTexture(texture);
+void TextMesh::BindPage(const Run& run, int filter, const Run** bound) {
+  if (!run.texture && run.name == 0) return;
+  if (*bound && (*bound)->texture == run.texture && (*bound)->name == run.name) return;
+  if (run.texture) {
+    GlBindTexture(run.texture);
+  } else {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, run.name);
+  }
   if (filter != 0) GlSetBoundTextureFilter(filter);
-  *bound = texture;
+  *bound = &run;
+}
+
+TextMesh TextMesh::Frozen() const {
+  TextMesh frozen = *this;
+  for (Run& run : frozen.runs_) {
+    if (run.texture) run.name = GlPreparedTexture(run.texture);
+    run.texture = nullptr;
+  }
+  frozen.texture_ = nullptr;
+  if (const unsigned kept = vertices_.empty() ? 0 : GlKeepVertices(vertices_)) {
+    frozen.kept_ = std::shared_ptr<const unsigned>(new unsigned(kept), [](const unsigned* name) {
+      GlDropVertices(*name);
+      delete name;
+    });
+  }
+  return frozen;
 }
 
 void TextMesh::Draw(int filter) const {
   if (vertices_.empty()) return;
+  if (kept_) {
+    glBindVertexArray(*kept_);
+    DrawRuns(filter);
+    glBindVertexArray(0);
+    GlDeleteDroppedVertices();
+    return;
+  }
   // Scripts keep their own client arrays across frames: everything set here
   // goes back as it was. Where the client attribute stack is full nothing
   // could be restored, and the vertices go one by one instead.
@@ -99,9 +128,14 @@ void TextMesh::Draw(int filter) const {
   // compiled, whatever table (or none) stands behind it.
   GlDisableClientArrays();
   glInterleavedArrays(GL_T2F_V3F, 0, vertices_.data());
-  const WexelTexture* bound = nullptr;
+  DrawRuns(filter);
+  glPopClientAttrib();
+}
+
+void TextMesh::DrawRuns(int filter) const {
+  const Run* bound = nullptr;
   for (const Run& run : runs_) {
-    BindPage(run.texture, filter, &bound);
+    BindPage(run, filter, &bound);
     if (run.first.size() > 1 && glMultiDrawArrays) {
       glMultiDrawArrays(run.mode, run.first.data(), run.count.data(),
                         static_cast<GLsizei>(run.first.size()));
@@ -109,13 +143,12 @@ void TextMesh::Draw(int filter) const {
       for (size_t i = 0; i < run.first.size(); ++i) glDrawArrays(run.mode, run.first[i], run.count[i]);
     }
   }
-  glPopClientAttrib();
 }
 
 void TextMesh::DrawImmediate(int filter) const {
-  const WexelTexture* bound = nullptr;
+  const Run* bound = nullptr;
   for (const Run& run : runs_) {
-    BindPage(run.texture, filter, &bound);
+    BindPage(run, filter, &bound);
     for (size_t i = 0; i < run.first.size(); ++i) {
       glBegin(run.mode);
       const float* v = &vertices_[size_t(run.first[i]) * kFloatsPerVertex];

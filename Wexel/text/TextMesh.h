@@ -2,6 +2,7 @@
 // drawn in one call instead of one per glyph.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 class WexelTexture;
@@ -56,18 +57,27 @@ class TextMesh final : public GlyphSink {
   // buffer) is left as found.
   void Draw(int filter) const;
 
+  // A copy that binds its pages by their OpenGL names, uploaded now, for a
+  // display list that draws it after the pages may be gone (binding a name
+  // deleted since, as a list compiled by OpenGL would). Its vertices go to
+  // the driver where it takes them, drawn from there each time.
+  TextMesh Frozen() const;
+
  private:
   void DrawImmediate(int filter) const;
-  // Binds a run's page when it differs from the last one bound.
-  static void BindPage(const WexelTexture* texture, int filter, const WexelTexture** bound);
+  void DrawRuns(int filter) const;
 
   // Consecutive primitives of one mode, drawn with one multi-draw.
   struct Run {
-    const WexelTexture* texture;  // null: untextured
+    const WexelTexture* texture;  // null: untextured, or the page named below
+    unsigned name;                // the page's OpenGL name in a frozen copy
     unsigned mode;
     std::vector<int> first;
     std::vector<int> count;
   };
+
+  // Binds a run's page when it differs from the last one bound.
+  static void BindPage(const Run& run, int filter, const Run** bound);
 
   std::vector<float> vertices_;  // tu, tv, x, y, z per vertex
   std::vector<Run> runs_;
@@ -75,4 +85,6 @@ class TextMesh final : public GlyphSink {
   float pen_x_ = 0;
   int begun_at_ = 0;
   bool has_depth_ = false;
+  // A frozen copy's vertices kept by the driver (a vertex array object).
+  std::shared_ptr<const unsigned> kept_;
 };

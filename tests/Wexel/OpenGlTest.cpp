@@ -446,6 +446,55 @@ TEST_F(OpenGlTest, DestroyedListsGiveTheirNamesBack) {
   EXPECT_FALSE(glIsList(base + 2));
 }
 
+// Kept vertices draw from their own arrays, whatever the application's
+// client arrays and array buffer hold, and leave those as they were; a kept
+// array dropped inside Begin lives until OpenGL takes its deletion.
+TEST_F(OpenGlTest, KeptVerticesDrawAloneAndGoOnceOutsideBegin) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  BeginDrawing();
+  // A 4 x 2 rectangle at the top left, texture coordinates unused.
+  const std::vector<float> quad = {0, 0, 0, 0, 0, 0, 0, 4, 0, 0,
+                                   0, 0, 4, 2, 0, 0, 0, 0, 2, 0};
+  // The application's own arrays: vertices far off, a colour that would
+  // paint the rectangle black, and a buffer of its own bound.
+  const GLfloat elsewhere[8] = {100, 100, 101, 100, 101, 101, 100, 101};
+  const GLubyte black[16] = {};
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  glVertexPointer(2, GL_FLOAT, 0, elsewhere);
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, black);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  const unsigned kept = GlKeepVertices(quad);
+  ASSERT_NE(kept, 0u);
+  glBindVertexArray(kept);
+  glDrawArrays(GL_QUADS, 0, 4);
+  glBindVertexArray(0);
+  EXPECT_EQ(LitMask(6, 3), (std::vector<std::string>{"####..", "####..", "......"}));
+  GLint bound = 0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+  EXPECT_EQ(GLuint(bound), buffer);
+  GLvoid* pointer = nullptr;
+  glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+  EXPECT_EQ(pointer, elsewhere);
+  EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDeleteBuffers(1, &buffer);
+
+  glBegin(GL_POINTS);
+  GlDropVertices(kept);
+  GlDeleteDroppedVertices();
+  glEnd();
+  glGetError();  // asking OpenGL whether it is inside Begin, there, is one
+  EXPECT_TRUE(glIsVertexArray(kept));
+  GlDeleteDroppedVertices();
+  EXPECT_FALSE(glIsVertexArray(kept));
+}
+
 // ---- 2D drawing ----
 
 TEST_F(OpenGlTest, ShapesCoverExactlyTheirPixels) {

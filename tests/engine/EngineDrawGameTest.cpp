@@ -144,6 +144,21 @@ states = {
   {'arrays on, COMPILE', 'list',
    function() arrays_on() list = gl.GenLists(1) gl.NewList(list, 'COMPILE') end,
    function() gl.EndList() arrays_off() gl.CallList(list) end},
+  {'arrays on and a buffer bound while a COMPILE list records and runs', 'list',
+   function()
+     arrays_on() gl.BindBuffer('ARRAY_BUFFER', spare_buffer)
+     list = gl.GenLists(1) gl.NewList(list, 'COMPILE')
+   end,
+   function()
+     gl.EndList() gl.CallList(list)
+     -- The spare buffer holds three bytes.
+     local size = pcall(gl.GetBufferParameter, 'ARRAY_BUFFER', 'BUFFER_SIZE')
+         and gl.GetBufferParameter('ARRAY_BUFFER', 'BUFFER_SIZE')
+     local fog, secondary = gl.IsEnabled('FOG_COORD_ARRAY'), gl.IsEnabled('SECONDARY_COLOR_ARRAY')
+     gl.BindBuffer('ARRAY_BUFFER', 0) arrays_off()
+     if size ~= 3 then error('the array buffer bound is not the spare one after the list') end
+     if not (fog and secondary) then error('the arrays are off after the list ran') end
+   end},
   {'arrays on, COMPILE_AND_EXECUTE', 'direct',
    function() arrays_on() gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE') end,
    function() gl.EndList() arrays_off() end},
@@ -192,6 +207,10 @@ gl.BindTexture('TEXTURE_2D', spare:get())
 gl.TexParameter('TEXTURE_2D', 'TEXTURE_MIN_FILTER', 'NEAREST')
 gl.TexImage2D('TEXTURE_2D', 0, 'RGBA', 1, 1, 0, 'RGBA', 'UNSIGNED_BYTE', {0, 255, 0, 255})
 gl.BindTexture('TEXTURE_2D', 0)
+spare_buffer = gl.GenBuffers(1)[1]
+gl.BindBuffer('ARRAY_BUFFER', spare_buffer)
+gl.BufferData('ARRAY_BUFFER', 'UNSIGNED_BYTE', {0, 0, 0}, 'STATIC_DRAW')
+gl.BindBuffer('ARRAY_BUFFER', 0)
 local crate = Texture('halves')
 local label = TextFrame_Make('Wag!')
 Text_SetColor(label, 1, 1, 0.5, 1)
@@ -254,7 +273,7 @@ TEST_F(EngineDraw, EngineDrawsAlikeWhateverStateTheScriptLeaves) {
   for (const char* driver : kGlDrivers) {
     SCOPED_TRACE(driver);
     picturetest::DecodedPng shot;
-    RunAndDecode(driver, "shot\ttrue\t51\t17\n", &shot);
+    RunAndDecode(driver, "shot\ttrue\t54\t18\n", &shot);
     if (HasFatalFailure()) return;
     // Rows as in kStates: those that reach the screen match the clean row.
     // The textured quad is the script's own drawing: under unit 2's texture,
@@ -274,6 +293,7 @@ TEST_F(EngineDraw, EngineDrawsAlikeWhateverStateTheScriptLeaves) {
         {"texture matrix", true, false},
         {"client attribute stack full", true, false},
         {"COMPILE, list called", true, false},
+        {"arrays on and a buffer bound, COMPILE, list called", true, false},
         {"COMPILE_AND_EXECUTE", true, false},
         {"compiled Begin open", false, false},
         {"Begin open", false, false},

@@ -1,9 +1,10 @@
-// Games that compile display lists the ways that crashed or hung Mesa's list
-// code (a list reaching a name that is no list, a cycle, a graph of many
-// paths, a list deleted while another is compiled, a frame ending with a list
-// open, triangle strips and quads of one vertex, short primitives replayed
-// vertex by vertex), the legal uses that must keep drawing, and lists used at
-// random.
+// Games that make display lists the ways that crashed or hung Mesa's list
+// code, which gl no longer hands a script's list (a list reaching a name
+// that is no list, a cycle, a graph of many paths, a list deleted while
+// another is compiled, a frame ending with a list open, triangle strips and
+// quads of one vertex, short primitives replayed vertex by vertex, draws
+// inside a compiled Begin, strips and short draws after whole primitives),
+// the legal uses that must keep drawing, and lists used at random.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -41,9 +42,10 @@ std::string CasesGame(const std::string& cases, const std::string& later = "") {
          "end\n";
 }
 
-// Each way a compiled list reached Mesa's unchecked walk, or ran or deleted
-// without bound, with what gl answers.
-TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
+// Each way a compiled list once reached a fault or a hang of Mesa's list
+// code, now taken as OpenGL takes it; only running more lists than gl runs
+// at once is refused.
+TEST_F(Dovrik, ListsThatCrashedOrHungMesaRunAsOpenGLRunsThem) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua", CasesGame(R"({
   {'no list inside a compiled Begin', function()
@@ -63,7 +65,9 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
     gl.NewList(a, 'COMPILE') gl.Begin('POINTS') gl.DeleteLists(a - 1, 3) end},
   {'a list calling itself', function()
     local a = gl.GenLists(1)
-    gl.NewList(a, 'COMPILE') gl.Begin('POINTS') gl.Vertex(1, 1) gl.CallList(a) end},
+    gl.NewList(a, 'COMPILE') gl.Begin('POINTS') gl.Vertex(1, 1) gl.CallList(a) gl.End()
+    gl.EndList()
+    gl.CallList(a) end},
   {'a cycle of two', function()
     local a, b = gl.GenLists(1), gl.GenLists(1)
     gl.NewList(b, 'COMPILE') gl.EndList()
@@ -97,6 +101,57 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
     local high = gl.GenLists(1) gl.NewList(high, 'COMPILE') gl.EndList()
     gl.DeleteLists(1, 2147483647)
     assert(not gl.IsList(high) and not gl.IsList(deep))
+  end},
+  {'draws inside a compiled Begin', function()
+    -- OpenGL refuses them when the list runs; Mesa's list compiler wrote
+    -- past its own memory taking them.
+    gl.VertexPointer(2, 'FLOAT', {1, 1, 2, 2}) gl.EnableClientState('VERTEX_ARRAY')
+    while gl.GetError() ~= 'NO_ERROR' do end
+    local l = gl.GenLists(1)
+    gl.NewList(l, 'COMPILE') gl.Begin('POINTS')
+    for i = 1, 8 do gl.DrawArrays('QUADS', 0, 1) gl.DrawElements('QUADS', 'UNSIGNED_BYTE', {1}) end
+    gl.End() gl.EndList()
+    local compiled = gl.GetError()
+    gl.CallList(l)
+    local ran = gl.GetError()
+    gl.DisableClientState('VERTEX_ARRAY')
+    assert(compiled == 'NO_ERROR' and ran == 'INVALID_OPERATION', compiled .. ' ' .. ran)
+  end},
+  {'a strip after a whole primitive, vertex by vertex', function()
+    -- Mesa replayed such a list vertex by vertex and read twice the strip's
+    -- vertices from a store of one.
+    local n, xy = 60000, {}
+    for i = 1, 2 * n do xy[i] = i % 64 end
+    gl.VertexPointer(2, 'FLOAT', xy) gl.EnableClientState('VERTEX_ARRAY')
+    local empty = gl.GenLists(1) gl.NewList(empty, 'COMPILE') gl.EndList()
+    for _, mode in ipairs({'COMPILE', 'COMPILE_AND_EXECUTE'}) do
+      local l = gl.GenLists(1)
+      gl.NewList(l, mode)
+      gl.Begin('POINTS') gl.Vertex(1, 1) gl.CallList(empty) gl.Vertex(2, 2) gl.End()
+      gl.Begin('LINES') gl.Vertex(1, 1) gl.Vertex(2, 2) gl.End()
+      gl.DrawArrays('LINE_STRIP', 0, n)
+      gl.Begin('LINE_STRIP') gl.Vertex(1, 1) gl.Color(1, 0, 0) gl.Vertex(3, 3) gl.End()
+      gl.DrawArrays('LINES', 0, 200)
+      gl.EndList()
+      gl.CallList(l)
+    end
+    gl.DisableClientState('VERTEX_ARRAY')
+  end},
+  {'short draws after whole primitives', function()
+    -- Mesa wrote past the index array of the primitives' block.
+    gl.VertexPointer(2, 'FLOAT', {1, 1, 2, 2, 3, 3}) gl.EnableClientState('VERTEX_ARRAY')
+    for i = 1, 40 do
+      local l = gl.GenLists(1)
+      gl.NewList(l, i % 2 == 0 and 'COMPILE' or 'COMPILE_AND_EXECUTE')
+      for r = 1, i % 7 do gl.Rect(0, 0, r, r) end
+      gl.Begin('POINTS') gl.Vertex(1, 1) gl.End()
+      gl.DrawElements('QUADS', 'UNSIGNED_BYTE', {2})
+      gl.DrawArrays('TRIANGLE_STRIP', 1, 2)
+      gl.EndList()
+      gl.CallList(l)
+      gl.DeleteLists(l, 1)
+    end
+    gl.DisableClientState('VERTEX_ARRAY')
   end},
   {'strips of one vertex', function()
     for i = 1, 300 do
@@ -134,7 +189,9 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
     gl.BindFramebuffer('FRAMEBUFFER', 13)
     gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE')
     gl.Color(0.2, 0.9, 0.8, 1)
-    gl.Begin('TRIANGLE_STRIP') gl.Vertex(9, 56, 14, 27) gl.End()
+    -- OpenGL refuses the Begin, drawing to the incomplete framebuffer, and
+    -- gl the vertex that would come outside it.
+    gl.Begin('TRIANGLE_STRIP') assert(not pcall(gl.Vertex, 9, 56, 14, 27)) gl.End()
     gl.BindFramebuffer('DRAW_FRAMEBUFFER', 0)
     gl.Begin('POLYGON') gl.End()
     gl.End()
@@ -195,9 +252,9 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
   {'PopAttrib after', function()
     gl.PushAttrib('CURRENT_BIT') gl.VertexAttrib(1, 1, 2, 3) gl.PopAttrib() end},
 })",
-                                        // A list left open at the end of render takes the
-                                        // engine's own drawing; a GlListID it calls is
-                                        // collected meanwhile.
+                                        // A list left open at the end of render, which the
+                                        // engine's own drawing stays out of; a GlListID it
+                                        // calls is collected meanwhile.
                                         "  if frames == 1 then\n"
                                         "    local id = GlListID()\n"
                                         "    gl.NewList(id:get(), 'COMPILE') gl.EndList()\n"
@@ -212,21 +269,22 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaAreRefusedOrBounded) {
   Outcome run = Start({"--noreport"});
   ASSERT_EQ(run.status, 0) << run.err;
   const char* const kAnswers[] = {
-      "no list inside a compiled Begin: No list in gl.CallList for parameter param1 - 999 "
-      "reaches 999, which is no list, while list ",
-      "no list before a Begin left open: No list in gl.CallList for parameter param1 - 998 ",
-      "name 0: No list in gl.CallList for parameter param1 - 0 reaches 0, which is no list",
-      "an ungenerated name: No list in gl.CallList for parameter param1 - 5001 ",
-      "the called list deleted: List in use in gl.DeleteLists for parameter param1 - the "
-      "compiled list ",
-      "the compiled list deleted: List in use in gl.DeleteLists for parameter param1 - list ",
-      "a list calling itself: List cycle in gl.CallList for parameter param1",
-      "a cycle of two: List cycle in gl.CallList for parameter param1",
-      "many paths: Too many list calls in gl.CallList for parameter param1 - ",
+      "no list inside a compiled Begin: ok\n",
+      "no list before a Begin left open: ok\n",
+      "name 0: ok\n",
+      "an ungenerated name: ok\n",
+      "the called list deleted: ok\n",
+      "the compiled list deleted: ok\n",
+      "a list calling itself: ok\n",
+      "a cycle of two: ok\n",
+      "many paths: ok\n",
       "many runs: Too many list calls in gl.CallList for parameter param1 - ",
       "fewer runs: ok\n",
-      "after a list that fell back: No list in gl.CallList for parameter param1 - 997 ",
+      "after a list that fell back: ok\n",
       "every name deleted: ok\n",
+      "draws inside a compiled Begin: ok\n",
+      "a strip after a whole primitive, vertex by vertex: ok\n",
+      "short draws after whole primitives: ok\n",
       "strips of one vertex: ok\n",
       "quads of one vertex: ok\n",
       "an empty Begin held in a list run at once: ok\n",
@@ -477,13 +535,53 @@ end)())"));
   }
 }
 
+// A list compiled and run at once, left open inside its Begin as F12
+// reloads the script: the old state's close ends the Begin and the list, as
+// the last close does, and the new state starts outside both.
+TEST_F(Dovrik, AListLeftOpenInsideABeginEndsWithTheStateF12Closes) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", PressF12Function() + std::string(kQuietGame) + R"(
+frames, state = 0, 1
+function fuckshit() return tostring(open) end
+function de_fuckshit(text) state, open = 2, tonumber(text) end
+local function answer(ok, err) return ok and 'ok' or err:match('%(gotta write help%)(.*)$') end
+function render()
+  if state == 1 and frames == 1 then
+    open = gl.GenLists(1)
+    gl.NewList(open, 'COMPILE_AND_EXECUTE')
+    gl.Color(0, 1, 0, 1) gl.Begin('QUADS') gl.Vertex(100, 100)
+  elseif state == 2 and not reported then
+    reported = true
+    print('bind', answer(pcall(gl.BindFramebuffer, 'FRAMEBUFFER', 0)))
+    print('outside', gl.GetString('VERSION') ~= nil, 'list', gl.IsList(open))
+    gl.Begin('QUADS') gl.CallList(open) gl.Vertex(200, 100) gl.Vertex(200, 200) gl.End()
+    print('called', gl.GetError())
+  end
+end
+function UI_Loop()
+  frames = frames + 1
+  if state == 1 and frames == 2 then PressF12() end
+  if reported then TriggerExit() end
+end
+)");
+  Outcome run = Start({"--noreport"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("] bind\tok\n"));
+  EXPECT_THAT(run.err, HasSubstr("] outside\ttrue\tlist\ttrue\n"));
+  // The list holds its Begin: called inside another, OpenGL refuses that one.
+  EXPECT_THAT(run.err, HasSubstr("] called\tINVALID_OPERATION\n"));
+}
+
 TEST_F(Dovrik, ListsUsedAtRandomNeverCrashOrHang) {
   REQUIRE_DISPLAY();
   const std::string fuzz = SourceFile("tests/engine/gl_list_fuzz.lua");
   ASSERT_FALSE(fuzz.empty());
+  // Seed 5 reloads once with a list and a Begin open.
+  const std::string reload = PressF12Function();
   for (int seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(seed);
-    game_.File("data/wrap.lua", "GL_LIST_FUZZ_SEED = " + std::to_string(seed) + "\n" + fuzz);
+    game_.File("data/wrap.lua", "GL_LIST_FUZZ_SEED = " + std::to_string(seed) + "\n" +
+                                    (seed == 5 ? reload : "") + fuzz);
     Outcome run = Start({"--noreport"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.err, ContainsRegex("gl list fuzz: [0-9]{4,} calls, [0-9]{2,} refused, "

@@ -241,11 +241,16 @@ end
 
 // The smallest cases of the state game's hangs, each run in one frame on
 // both drivers. Mesa keeps a vertex given outside a Begin it runs to draw
-// with the next primitive's; flushing them after the framebuffer read
-// changed from an incomplete one waited for ever. A vertex after a Begin
-// OpenGL refused for an incomplete framebuffer is refused as outside Begin,
-// and a list that gives a vertex outside its Begin is refused where it runs
-// outside one; inside a Begin both are taken.
+// with the next primitive's, unmarked; the flush that draws it tests an
+// incomplete framebuffer (read or drawn to) again inside itself, flushes
+// again there and waits for ever. A vertex after a Begin OpenGL refused for
+// an incomplete framebuffer is refused as outside Begin, in a list compiled
+// and run at once too, and a list that gives a vertex outside its Begin is
+// refused where it runs outside one; inside a Begin both are taken. Mesa's
+// list compiler, compiling a list and running it at once, held vertices
+// unmarked the same way (seeds 2181 and 2169: EndList, a Begin or a draw
+// after another framebuffer was bound never returned); it compiles no list
+// of a script's now.
 TEST_F(Dovrik, StateGameHangsEndInRefusals) {
   REQUIRE_DISPLAY();
   const struct {
@@ -299,6 +304,64 @@ TEST_F(Dovrik, StateGameHangsEndInRefusals) {
         "ended\tOutside Begin in gl.CallList for parameter param1 - list ended gives a "
         "vertex outside Begin and End, which OpenGL leaves undefined",
         "whole\tok", "inside\tok"}},
+      {"list run at once over a refused Begin, ended",
+       "local first, second = GlFramebuffer(), GlFramebuffer()\n"
+       "gl.DisableClientState('VERTEX_ARRAY') gl.EnableClientState('COLOR_ARRAY')\n"
+       "gl.BindFramebuffer('FRAMEBUFFER', first:get())\n"
+       "gl.BindFramebuffer('READ_FRAMEBUFFER', 0)\n"
+       "gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE')\n"
+       "gl.ColorPointer(4, 'FLOAT', {1, 0, 0, 1, 0, 1, 0, 1})\n"
+       "gl.Begin('TRIANGLES')\n"
+       "print('element', answer(pcall(gl.ArrayElement, 0)))\n"
+       "print('vertex', answer(pcall(gl.Vertex, 1, 2)))\n"
+       "gl.End()\n"
+       "gl.BindFramebuffer('DRAW_FRAMEBUFFER', 0)\n"
+       "gl.Begin('TRIANGLES') gl.End()\n"
+       "gl.BindTexture('TEXTURE_2D', 0)\n"
+       "gl.BindFramebuffer('DRAW_FRAMEBUFFER', second:get())\n"
+       "gl.EndList()\n"
+       "gl.DisableClientState('COLOR_ARRAY')\n",
+       {"element\tOutside Begin in gl.ArrayElement - OpenGL leaves a vertex outside Begin "
+        "and End undefined",
+        "vertex\tOutside Begin in gl.Vertex - OpenGL leaves a vertex outside Begin and End "
+        "undefined"}},
+      {"list run at once over a refused Begin, a Begin after",
+       "gl.TexCoordPointer(4, 'SHORT', {41, 48, 5, 48, 8, 17, 49, 57})\n"
+       "gl.VertexPointer(3, 'FLOAT', {60, 8, 7, 61, 35, 2})\n"
+       "gl.BindFramebuffer('FRAMEBUFFER', GlFramebuffer():get())\n"
+       "gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE')\n"
+       "gl.EnableClientState('TEXTURE_COORD_ARRAY')\n"
+       "gl.Begin('TRIANGLES')\n"
+       "print('element', answer(pcall(gl.ArrayElement, 0)))\n"
+       "gl.End()\n"
+       "gl.BindFramebuffer('FRAMEBUFFER', 0)\n"
+       "gl.DrawArrays('TRIANGLES', 0, 0)\n"
+       "gl.Begin('TEXTURE_2D')\n"
+       "gl.BindFramebuffer('DRAW_FRAMEBUFFER', GlFramebuffer():get())\n"
+       "gl.Begin('QUADS') gl.End()\n"
+       "gl.EndList()\n"
+       "gl.DisableClientState('TEXTURE_COORD_ARRAY')\n",
+       {"element\tOutside Begin in gl.ArrayElement - OpenGL leaves a vertex outside Begin "
+        "and End undefined"}},
+      {"list run at once drawing a polygon of one vertex, then another framebuffer",
+       "local frame, depth = GlFramebuffer(), GlRenderbuffer()\n"
+       "gl.EnableClientState('COLOR_ARRAY')\n"
+       "gl.VertexPointer(4, 'SHORT', {57, 50, 17, 60, 41, 29, 44, 35})\n"
+       "gl.BindFramebuffer('FRAMEBUFFER', frame:get())\n"
+       "gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE')\n"
+       "gl.ColorPointer(4, 'FLOAT', {7, 1, 5, 16, 44, 50, 60, 2})\n"
+       "gl.DrawArrays('POLYGON', 0, 1)\n"
+       "gl.BindRenderbuffer('RENDERBUFFER', depth:get())\n"
+       "gl.RenderbufferStorage('RENDERBUFFER', 'DEPTH_COMPONENT16', 54, 35)\n"
+       "gl.FramebufferRenderbuffer('FRAMEBUFFER', 'DEPTH_ATTACHMENT', 'RENDERBUFFER', "
+       "depth:get())\n"
+       "gl.Begin('QUADS') gl.End()\n"
+       "gl.EndList()\n"
+       "gl.BindFramebuffer('FRAMEBUFFER', GlFramebuffer():get())\n"
+       "gl.DrawRangeElements('POLYGON', 11, 4, 0, 'UNSIGNED_SHORT', {})\n"
+       "print('drawn')\n"
+       "gl.DisableClientState('COLOR_ARRAY')\n",
+       {"drawn"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,15 +1,18 @@
 -- A game that compiles, calls and deletes display lists at random, avoiding
 -- nothing: lists calling lists (themselves, each other, names that are no
 -- list, 0), lists compiled with a Begin left open or an End alone, vertices
--- with and without a Begin, client arrays, attribute and matrix stacks, text
--- drawn, GlListIDs dropped and collected, texture units and render modes
--- beyond what gl takes, framebuffers bound and their attachments changed
--- anywhere (textures deleted while attached, names that may be the
--- engine's), the front buffer drawn to, vertices that grow inside a
--- primitive, frames ending with a list or a Begin open, index ranges, the
--- polygon stipple under pixel-store settings and copies under pixel
--- transfer. Every call runs under pcall; a refusal is a Lua error gl
--- raises, anything else is unexpected. The game must never crash or hang.
+-- with and without a Begin, draws inside a compiled Begin, strips and short
+-- draws after whole primitives in lists run vertex by vertex, client
+-- arrays, attribute and matrix stacks, text drawn, GlListIDs dropped and
+-- collected, texture units and render modes beyond what gl takes,
+-- framebuffers bound and their attachments changed anywhere (textures
+-- deleted while attached, names that may be the engine's), the front
+-- buffer drawn to, vertices that grow inside a primitive, frames ending
+-- with a list or a Begin open, index ranges, the polygon stipple under
+-- pixel-store settings and copies under pixel transfer; where the test
+-- defines PressF12, the game reloads once with a list and a Begin open.
+-- Every call runs under pcall; a refusal is a Lua error gl raises,
+-- anything else is unexpected. The game must never crash or hang.
 -- GL_LIST_FUZZ_SEED (set by the test, or by hand) picks the run.
 
 function generic_wrap(f, ...) return f(...) end
@@ -21,7 +24,7 @@ local FRAMES, STEPS = GL_LIST_FUZZ_FRAMES or 6, GL_LIST_FUZZ_STEPS or 400
 math.randomseed(GL_LIST_FUZZ_SEED or 1)
 
 local calls, refused, unexpected = 0, {}, {}
-local kRefusals = {'No list in', 'List cycle in', 'Too many list calls in', 'List in use in',
+local kRefusals = {'Too many list calls in', 'List in use in',
                    'Outside Begin in', 'Array too short in', 'No array in',
                    'Vertex out of range in', 'Count out of range in', 'ID out of bounds in',
                    'No buffer in', 'Index out of range in', 'Table too short in',
@@ -187,6 +190,62 @@ local range_steps = {
 }
 for _, step in ipairs(range_steps) do bag[#bag + 1] = step end
 
+-- Lists that draw inside their own Begin, and that hold strips and short
+-- draws after whole primitives where a list called inside a Begin, or an
+-- attribute new to a primitive after its first vertex, once made Mesa run
+-- them vertex by vertex; each then called.
+local empty = gl.GenLists(1)
+gl.NewList(empty, 'COMPILE') gl.EndList()
+local function filled(n)
+  local t = {}
+  for i = 1, n do t[i] = math.random(0, 63) end
+  return t
+end
+local list_steps = {
+  function()
+    local l = name()
+    try('NewList', gl.NewList, l, math.random() < 0.5 and 'COMPILE' or 'COMPILE_AND_EXECUTE')
+    try('Begin', gl.Begin, pick(kModes))
+    for _ = 1, math.random(1, 4) do
+      local r = math.random(3)
+      if r == 1 then
+        try('DrawArrays', gl.DrawArrays, pick(kModes), 0, math.random(0, 3))
+      elseif r == 2 then
+        try('DrawElements', gl.DrawElements, pick(kModes), 'UNSIGNED_BYTE', {math.random(0, 3)})
+      else
+        try('Rect', gl.Rect, 0, 0, 2, 2)
+      end
+    end
+    try('End', gl.End)
+    try('EndList', gl.EndList)
+    try('CallList(' .. l .. ')', gl.CallList, l)
+  end,
+  function()
+    local n = pick({2, 60, 200, math.random(1, 3000)})
+    try('VertexPointer', gl.VertexPointer, 2, 'FLOAT', filled(2 * n))
+    try('ClientState', gl.EnableClientState, 'VERTEX_ARRAY')
+    local l = name()
+    try('NewList', gl.NewList, l, math.random() < 0.5 and 'COMPILE' or 'COMPILE_AND_EXECUTE')
+    try('Begin', gl.Begin, 'POINTS')
+    try('Vertex', gl.Vertex, 1, 1)
+    if math.random() < 0.5 then try('CallList', gl.CallList, empty) else try('Color', gl.Color, 1, 0, 0) end
+    try('Vertex', gl.Vertex, 2, 2)
+    try('End', gl.End)
+    try('Begin', gl.Begin, pick({'LINES', 'TRIANGLES', 'QUADS'}))
+    for _ = 1, pick({2, 3, 4, 12}) do try('Vertex', gl.Vertex, math.random(0, 63), 7) end
+    try('End', gl.End)
+    if math.random() < 0.5 then
+      try('DrawArrays', gl.DrawArrays, pick({'LINE_STRIP', 'TRIANGLE_STRIP', 'QUAD_STRIP', 'LINES'}),
+          0, math.random(1, n))
+    else
+      try('DrawElements', gl.DrawElements, pick(kModes), 'UNSIGNED_SHORT', {math.random(0, n - 1)})
+    end
+    try('EndList', gl.EndList)
+    try('CallList(' .. l .. ')', gl.CallList, l)
+  end,
+}
+for _, step in ipairs(list_steps) do for _ = 1, 2 do bag[#bag + 1] = step end end
+
 -- Framebuffers, draw buffers and vertices that grow.
 local framebuffers, renderbuffers, textures = {}, {}, {}
 -- One of the objects of `list`, now and then a new one.
@@ -245,7 +304,29 @@ for i, w in ipairs(kFramebufferWeights) do
   for _ = 1, w do bag[#bag + 1] = framebuffer_steps[i] end
 end
 
+-- Where the test defines PressF12, the game reloads once, at frame 3, with
+-- a list and a Begin open; its counts go with the snapshot.
+local state, reloading = 1, false
+function fuckshit()
+  if not PressF12 then return '' end
+  local counts = {calls, #unexpected, frames}
+  for _, refusal in ipairs(kRefusals) do counts[#counts + 1] = refused[refusal] or 0 end
+  for i = 1, math.min(5, #unexpected) do print('unexpected: ' .. unexpected[i]) end
+  return table.concat(counts, ' ')
+end
+function de_fuckshit(text)
+  local counts = {}
+  for n in text:gmatch('%d+') do counts[#counts + 1] = tonumber(n) end
+  if #counts < 3 then return end
+  state, calls, frames = 2, counts[1], counts[3]
+  for i = 1, counts[2] do unexpected[i] = 'before the reload' end
+  for i, refusal in ipairs(kRefusals) do
+    if counts[3 + i] ~= 0 then refused[refusal] = counts[3 + i] end
+  end
+end
+
 function render()
+  if reloading then return end  -- the reload comes within a few frames
   for _ = 1, STEPS do pick(bag)() end
   -- Some frames end with a list or a Begin open, for the engine's drawing.
   if math.random() < 0.5 then try('End', gl.End) end
@@ -254,7 +335,17 @@ end
 
 frames = 0
 function UI_Loop()
+  if reloading then return end
   frames = frames + 1
+  if PressF12 and state == 1 and frames == 3 then
+    try('EndList', gl.EndList)
+    try('NewList', gl.NewList, name(), math.random() < 0.5 and 'COMPILE' or 'COMPILE_AND_EXECUTE')
+    try('Begin', gl.Begin, pick(kModes))
+    try('Vertex', gl.Vertex, 1, 2)
+    PressF12()
+    reloading = true
+    return
+  end
   if frames == FRAMES then
     local parts, total = {}, 0
     for _, refusal in ipairs(kRefusals) do

@@ -402,71 +402,6 @@ TEST_F(GlDrawing, CallsMesaWouldFaultOnAreRefused) {
   EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
 }
 
-// Mesa turns the primitives of a compiled list into indices and writes past
-// its index array for one short of vertices; gl keeps such a primitive in a
-// vertex block of its own. The whole primitives beside it draw; the short
-// ones draw what they draw directly, except that Mesa's lists draw a QUADS
-// or QUAD_STRIP of three vertices as a triangle, which OpenGL leaves out.
-TEST_F(GlDrawing, ShortPrimitivesInACompiledListHarmNothing) {
-  const struct {
-    const char* shorts;
-    bool as_directly;
-  } cases[] = {
-      {"gl.Begin('TRIANGLES') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.End()\n"
-       "gl.Begin('QUADS') gl.Vertex(0, 64) gl.End()",
-       true},
-      {"gl.Begin('POLYGON') gl.Vertex(0, 0) gl.Vertex(64, 64) gl.End()\n"
-       "gl.Begin('LINES') gl.Vertex(0, 4) gl.End()\n"
-       "gl.Begin('TRIANGLE_STRIP') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.End()",
-       true},
-      {"gl.Begin('QUADS') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.Vertex(64, 8) gl.End()\n"
-       "gl.Begin('QUADS') gl.Vertex(0, 56) gl.Vertex(8, 56) gl.End()",
-       false},
-      {"gl.Begin('QUAD_STRIP') gl.Vertex(0, 0) gl.Vertex(64, 0) gl.Vertex(0, 8) gl.End()\n"
-       "gl.Begin('TRIANGLES') for i = 1, 4 do gl.Vertex(i, 60) end gl.End()",
-       false},
-      // Draws from arrays join the same vertex block.
-      {"gl.VertexPointer(3, 'FLOAT', {0, 4, 0, 64, 4, 0, 60, 0, 0, 60, 64, 0})\n"
-       "gl.DrawArrays('LINES', 2, 1) gl.DrawElements('POINTS', 'UNSIGNED_SHORT', {3})\n"
-       "gl.Begin('QUADS') gl.Vertex(1, 48) gl.End()",
-       true},
-      {"gl.VertexPointer(2, 'FLOAT', {0, 4, 64, 4, 60, 0, 60, 64})\n"
-       "gl.EnableClientState('VERTEX_ARRAY') gl.DrawElements('POINTS', 'UNSIGNED_SHORT', {2})\n"
-       "gl.DisableClientState('VERTEX_ARRAY') gl.Begin('QUADS') gl.Vertex(0, 64) gl.End()",
-       true},
-      {"gl.VertexPointer(2, 'FLOAT', {0, 4, 64, 4, 60, 0, 60, 64})\n"
-       "gl.EnableClientState('VERTEX_ARRAY') gl.DrawArrays('LINES', 0, 2)\n"
-       "gl.DrawRangeElements('TRIANGLES', 0, 3, 3, 'UNSIGNED_SHORT', {0, 1, 2})\n"
-       "gl.DisableClientState('VERTEX_ARRAY') gl.Begin('QUADS') gl.Vertex(0, 64) gl.End()",
-       true},
-  };
-  const std::pair<int, int> spots[] = {{32, 32}, {4, 2}, {40, 2}, {2, 5}, {60, 4}, {2, 60}};
-  auto picture = [&spots] {
-    std::string pixels;
-    for (const auto& [x, y] : spots) pixels += Pixel(x, y) + " ";
-    return pixels;
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.shorts);
-    const std::string scene = std::string(c.shorts) + "\nquad(16, 16, 48, 48) " + c.shorts;
-    ASSERT_EQ(Message("gl.Clear('COLOR_BUFFER_BIT') gl.Color(1, 0, 0)\n" + scene), "");
-    const std::string direct = picture();
-    for (const char* mode : {"COMPILE", "COMPILE_AND_EXECUTE"}) {
-      SCOPED_TRACE(mode);
-      ASSERT_EQ(Message(std::string("local list = gl.GenLists(1) gl.NewList(list, '") + mode +
-                        "')\n" + scene +
-                        "\ngl.EndList() gl.Clear('COLOR_BUFFER_BIT')\n"
-                        "gl.CallList(list) gl.DeleteLists(list, 1) gl.Finish()"),
-                "");
-      EXPECT_EQ(Pixel(32, 32), kRed);
-      if (c.as_directly) {
-        EXPECT_EQ(picture(), direct);
-      }
-      EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
-    }
-  }
-}
-
 // Vertex calls that would run outside Begin are refused on every road gl
 // follows; a list only compiled may still hold them for a later Begin.
 TEST_F(GlDrawing, VerticesOutsideBeginAreRefusedWhereTheyRun) {
@@ -657,10 +592,10 @@ TEST_F(GlDrawing, VerticesGrowingWhileAnIncompleteFramebufferIsReadDrawAndReturn
       {"gl.Rect(0, 0, 7, 9) gl.Begin('POINTS') gl.Vertex(48, 17, 46, 63) gl.End()", "NO_ERROR"},
       {"gl.Rect(0, 0, 7, 9) gl.Begin('POINTS') gl.Color(1, 0, 0, 1) gl.Vertex(48, 17) gl.End()",
        "NO_ERROR"},
-      // OpenGL records an error for the list ended inside its Begin.
+      // A list ended inside its Begin leaves OpenGL inside when it runs.
       {"local l = gl.GenLists(1) gl.NewList(l, 'COMPILE') gl.Begin('POINTS') gl.Vertex(4, 4)\n"
        "gl.EndList() gl.CallList(l) gl.TexCoord(1, 1) gl.Vertex(8, 8, 0, 1) gl.End()",
-       "INVALID_OPERATION"},
+       "NO_ERROR"},
   };
   ASSERT_EQ(Message("empty = GlFramebuffer()"), "");
   const GLint empty = std::stoi(Eval("empty:get()"));

@@ -43,18 +43,10 @@ std::vector<std::string> LastCells(const std::string& heading) {
   return cells;
 }
 
-// Run before the refusals: `compiling(f)` calls f(list) while a new list is
-// compiled, `begun(f)` calls f between Begin and End, and each ends what it
-// began whatever f raised; `chain(n)` makes a list that reaches 2^(n+1) - 1
-// lists, each calling the one before it twice.
+// Run before the refusals: `begun(f)` calls f between Begin and End, and
+// ends what it began whatever f raised; `chain(n)` makes a list that reaches
+// 2^(n+1) - 1 lists, each calling the one before it twice.
 constexpr char kHelpers[] =
-    "function compiling(f)\n"
-    "  local list = gl.GenLists(1)\n"
-    "  gl.NewList(list, 'COMPILE')\n"
-    "  local ok, err = pcall(f, list)\n"
-    "  gl.EndList()\n"
-    "  if not ok then error(err, 0) end\n"
-    "end\n"
     "function begun(f)\n"
     "  gl.Begin('POINTS')\n"
     "  local ok, err = pcall(f)\n"
@@ -75,18 +67,12 @@ constexpr char kHelpers[] =
 // One refusal of each row, by the text its message starts with; a text that
 // several rows give has one refusal of each.
 const std::multimap<std::string, std::string> kRefusals = {
-    {"No list in gl.CallList", "compiling(function() gl.CallList(99999) end)"},
-    {"List cycle in gl.CallList", "compiling(function(list) gl.CallList(list) end)"},
-    {"Too many list calls in gl.CallList",
-     "local deep = chain(14)\n"
-     "compiling(function() gl.CallList(deep) gl.CallList(deep) gl.CallList(deep) end)"},
     {"Too many list calls in gl.CallList",
      "local deep, grown, twice = chain(14), gl.GenLists(1), gl.GenLists(1)\n"
      "gl.NewList(grown, 'COMPILE') gl.EndList()\n"
      "gl.NewList(twice, 'COMPILE') gl.CallList(grown) gl.CallList(grown) gl.EndList()\n"
      "gl.NewList(grown, 'COMPILE') gl.CallList(deep) gl.CallList(deep) gl.EndList()\n"
      "gl.CallList(twice)"},
-    {"List in use in gl.DeleteLists", "compiling(function(list) gl.DeleteLists(list, 1) end)"},
     {"List in use in gl.NewList", "gl.NewList(engine_list, 'COMPILE')"},
     {"Outside Begin in", "gl.Vertex(1, 2)"},
     {"Inside Begin in", "begun(function() gl.BindFramebuffer('FRAMEBUFFER', 0) end)"},

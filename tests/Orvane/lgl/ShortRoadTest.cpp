@@ -194,9 +194,8 @@ TEST_F(ShortRoad, WhatTurnsInACompiledLoopIsCheckedAsEver) {
   }
 }
 
-// Mesa's list compiler frees what it never allocated when a vertex grows
-// inside a compiled primitive, so while a list compiles every vertex goes
-// as four coordinates; a list starting inside the loop turns the road.
+// A list starting inside the loop turns the road: from then on every vertex
+// goes into the list too, also one that grows from two coordinates to four.
 TEST_F(ShortRoad, AListStartingInACompiledLoopGetsItsVerticesWhole) {
   ASSERT_EQ(
       Message("list = gl.GenLists(1)\n"
