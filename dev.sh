@@ -17,7 +17,7 @@ PACKAGES=(
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
   libbox2d-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils fonts-dejavu-core
+  xvfb xauth xdotool x11-utils fonts-dejavu-core dbus-daemon
   imagemagick sox libstb-dev
   clang libclang-rt-14-dev
 )
@@ -125,7 +125,10 @@ run_tests() {
   # Tests that need a window get their own X server; nothing needs a sound card.
   # -noreset: an X server resets whenever its last client leaves, and a test
   # that connects during that reset finds no display.
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+  # A session bus, as a desktop has: SDL's video start asks for one, and
+  # without it libdbus tries to launch one through X and keeps a buffer of
+  # that failed try for the life of the process, which LeakSanitizer reports.
+  dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
 }
 
