@@ -92,11 +92,7 @@ R (C::*As(R (B::*member)(A...)))(A...) {
 void DoGluPerspective(double fovy, double aspect, double z_near, double z_far) {
   if (!HasCurrentContext()) return;
   // A list the script records multiplies the matrix each time it runs.
-  const GlListMode list = GlListRecording();
-  if (list != GlListMode::kNone) {
-    GlRecordInList([=] { gluPerspective(fovy, aspect, z_near, z_far); });
-  }
-  if (list != GlListMode::kRecordOnly) gluPerspective(fovy, aspect, z_near, z_far);
+  GlRunAndRecord([=] { gluPerspective(fovy, aspect, z_near, z_far); });
 }
 bool WindowInFocus() { return window()->IsInFocus(); }
 int GetScreenY() { return gScreenHeight; }

@@ -95,20 +95,20 @@ class LuaRunning {
 // error ends the finaliser that runs, and nothing tells when that one has
 // ended; a later one may be the one that saves.
 void StopHook(lua_State* state, lua_Debug*) {
-  // No finaliser may run in here, where the stop would raise in it.
-  const bool collecting = lua_gc(state, LUA_GCISRUNNING, 0) != 0;
-  lua_gc(state, LUA_GCSTOP, 0);
-  luaL_where(state, 0);
-  lua_pushfstring(state, "interrupted by %s", SignalName(EndSignal()));
-  lua_concat(state, 2);
-  if (!gStopRaised) {
-    gStopRaised = true;
-    // Where the script was: the message, then its traceback.
-    WX_LOG(ORVANE_UNIT, "%s", lua_tostring(state, -1));
-    for (const std::string& line : ScriptTracebackLines(ScriptTraceback(state, 0)))
-      WX_LOG(ORVANE_UNIT, "  %s", line.c_str());
+  {
+    // No finaliser may run in here, where the stop would raise in it.
+    const CollectorHold hold(state);
+    luaL_where(state, 0);
+    lua_pushfstring(state, "interrupted by %s", SignalName(EndSignal()));
+    lua_concat(state, 2);
+    if (!gStopRaised) {
+      gStopRaised = true;
+      // Where the script was: the message, then its traceback.
+      WX_LOG(ORVANE_UNIT, "%s", lua_tostring(state, -1));
+      for (const std::string& line : ScriptTracebackLines(ScriptTraceback(state, 0)))
+        WX_LOG(ORVANE_UNIT, "  %s", line.c_str());
+    }
   }
-  if (collecting) lua_gc(state, LUA_GCRESTART, 0);
   if (gIsClosing) {
     PutBackScriptHook();
   } else {

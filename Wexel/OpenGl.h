@@ -118,6 +118,14 @@ enum class GlListMode { kNone, kRecordOnly, kRecordAndRun };
 GlListMode GlListRecording();
 void GlRecordInList(std::function<void()> command);
 void SetGlListRecorder(GlListMode (*mode)(), void (*record)(std::function<void()>));
+// Runs command now and records it into the application's list, as OpenGL
+// does a call it compiles: into a list that only records, not now.
+template <class Command>
+void GlRunAndRecord(const Command& command) {
+  const GlListMode list = GlListRecording();
+  if (list != GlListMode::kNone) GlRecordInList(command);
+  if (list != GlListMode::kRecordOnly) command();
+}
 
 // The texture's OpenGL name, uploaded first where it waits for that (as
 // GlBindTexture would), the binding and the enable of 2D texturing kept:

@@ -201,6 +201,18 @@ uintptr_t ProgramCounter(const void* context) {
 #endif
 }
 
+// Unbuffered, with write(2) alone: safe in a signal handler, and nothing is
+// lost if the process ends a moment later.
+void WriteToStandardError(const char* text, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(STDERR_FILENO, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
 // One line of text made and written inside a signal handler: no allocation,
 // no stdio, only write(2). Text past its room is dropped.
 class RawLine {
@@ -225,14 +237,7 @@ class RawLine {
       Put("0123456789abcdef"[(value >> shift) & 0xf]);
     return *this;
   }
-  void Write() const {
-    for (size_t done = 0; done < length_;) {
-      const ssize_t n = write(STDERR_FILENO, text_ + done, length_ - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      done += static_cast<size_t>(n);
-    }
-  }
+  void Write() const { WriteToStandardError(text_, length_); }
 
  private:
   void Put(char c) {
@@ -461,16 +466,7 @@ int32_t GetWorkingSetSize() {
 int MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777); }
 
 void WriteDebuggerOutput(const std::string& text) {
-  // Unbuffered: the process may end a moment later without flushing.
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write(STDERR_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  WriteToStandardError(text.data(), text.size());
 }
 
 bool PlatformPredicate() { return true; }

@@ -103,7 +103,5 @@ WrappedTex* Texture(const std::string& name) {
 
 void SetNoTexture() {
   if (!HasCurrentContext()) return;
-  const GlListMode list = GlListRecording();
-  if (list != GlListMode::kNone) GlRecordInList(NoTexture);
-  if (list != GlListMode::kRecordOnly) NoTexture();
+  GlRunAndRecord(NoTexture);
 }
