@@ -97,7 +97,10 @@ TEST(Dependencies, SdlOpensACompatibilityGlContextAndGlewLoads) {
   EXPECT_NE(nullptr, glGetString(GL_VERSION));
   SDL_GL_DeleteContext(context);
   SDL_DestroyWindow(window);
-  SDL_Quit();
+  // No SDL_Quit, as in the engine: it closes the X display, which unloads
+  // Mesa's driver, and since Mesa 22.3.6-1+deb12u2 the driver then drops a
+  // 128-byte block it still pointed at, which LeakSanitizer reports with no
+  // frame it can name (the module is gone).
 }
 
 // libsndfile reads from memory through its virtual I/O.
