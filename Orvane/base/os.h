@@ -54,8 +54,8 @@ void PrintStackTrace();
 void LogStackTrace(const std::vector<uintptr_t>& addresses, bool symbolize);
 
 // C's system(command), but the end signals stay caught while the command
-// runs (system ignores SIGINT then, and a SIGINT sent to dovrik alone was
-// lost): the wait status, -1 when no process could be started; with no
+// runs: system ignores SIGINT meanwhile, and one sent to dovrik alone would
+// be lost. The wait status, -1 when no process could be started; with no
 // command, whether a shell is there (nonzero).
 int RunShellCommand(const char* command);
 
