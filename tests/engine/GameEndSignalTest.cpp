@@ -268,7 +268,8 @@ constexpr double kSameSignalSeconds = 1;
 
 // system() ignores SIGINT in dovrik while the command runs, and the kernel
 // drops one sent then; the command here sends the signal to dovrik itself.
-// It is taken while os.execute waits, and stops the script as it returns.
+// The kernel hands it to the main thread, asleep in the wait with nothing
+// else pending: taken before os.execute returns, it stops the script there.
 TEST_F(Dovrik, GameEndSignalWhileACommandRunsEndsTheGameAsItReturns) {
   REQUIRE_DISPLAY();
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
