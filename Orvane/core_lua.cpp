@@ -68,6 +68,14 @@ int LuaExit(lua_State* L) {
   ExitFromScript(status, lua_toboolean(L, 2));
 }
 
+// os.execute as LuaJIT has it (the wait status, or with no command whether
+// a shell is there), but a signal to dovrik while the command runs is not
+// lost: the game ends once the command has.
+int LuaExecute(lua_State* L) {
+  lua_pushinteger(L, RunShellCommand(luaL_optstring(L, 1, nullptr)));
+  return 1;
+}
+
 int LuaToAddress(lua_State* L) {
   CHECK(lua_gettop(L) == 1);
   lua_pushfstring(L, "%p", lua_topointer(L, 1));
@@ -296,6 +304,8 @@ void RegisterCoreOverrides(lua_State* L) {
   lua_getglobal(L, "os");
   lua_pushcfunction(L, LuaExit);
   lua_setfield(L, -2, "exit");
+  lua_pushcfunction(L, LuaExecute);
+  lua_setfield(L, -2, "execute");
   lua_pop(L, 1);
 }
 

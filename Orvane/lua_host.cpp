@@ -70,6 +70,8 @@ SavedHook gScriptHook;
 std::atomic<bool> gStopArmed{false};
 // The stop raised its error in the call under way; the caller takes it.
 bool gStopRaised = false;
+// The error the stop raised, logged there already.
+std::string gStopMessage;
 
 void PutBackScriptHook() {
   if (!gStopArmed.exchange(false)) return;
@@ -103,6 +105,7 @@ void StopHook(lua_State* state, lua_Debug*) {
     lua_concat(state, 2);
     if (!gStopRaised) {
       gStopRaised = true;
+      gStopMessage = lua_tostring(state, -1);
       // Where the script was: the message, then its traceback.
       WX_LOG(ORVANE_UNIT, "%s", lua_tostring(state, -1));
       for (const std::string& line : ScriptTracebackLines(ScriptTraceback(state, 0)))
@@ -123,6 +126,21 @@ void StopHook(lua_State* state, lua_Debug*) {
 std::string ErrorMessage(lua_State* state) {
   if (const char* text = lua_tostring(state, -1)) return text;
   return Format("(error object is a %s value)", luaL_typename(state, -1));
+}
+
+// The close's report of a finaliser's error. No Lua value may be made here,
+// outside any protected call: a number is written out by hand.
+void LogFinaliserError(lua_State* state) {
+  std::string message;
+  if (lua_type(state, -1) == LUA_TSTRING) {
+    message = lua_tostring(state, -1);
+  } else if (lua_type(state, -1) == LUA_TNUMBER) {
+    message = Format(LUA_NUMBER_FMT, lua_tonumber(state, -1));
+  } else {
+    message = Format("(error object is a %s value)", luaL_typename(state, -1));
+  }
+  if (gStopRaised && message == gStopMessage) return;
+  WX_LOG(ORVANE_UNIT, "lua close: a finaliser failed: %s", message.c_str());
 }
 
 struct ChunkReader {
@@ -548,7 +566,7 @@ void CloseLua() {
     // The script's __gc functions run here.
     LuaRunning running;
     ScriptTracebackEntry entry(L);
-    lua_close(L);
+    luaJIT_close_reporting(L, LogFinaliserError);
     gStoppable = nullptr;
   }
   luabind::state_closed(L);  // only compares the pointer

@@ -27,6 +27,9 @@
 # trace, and every turn of a compiled loop, reads the hook mask once and
 # leaves for the interpreter while a line or count hook is set (a script's
 # own count hook then runs in compiled code too, at the interpreter's pace).
+# luajit-finaliser-errors.patch: luaJIT_close_reporting, lua_close with a
+# callback for each error a finaliser raises while the state closes, which
+# lua_close drops; the engine logs them.
 if(NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/src/luajit.h"
    OR NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
   message(FATAL_ERROR "LuaJIT source not found in ${ORVANE_LUAJIT_SOURCE}: run ./dev.sh")
@@ -38,7 +41,8 @@ set(LUAJIT_PATCHES "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch"
                    "${CMAKE_SOURCE_DIR}/tools/luajit-c-stack.patch"
                    "${CMAKE_SOURCE_DIR}/tools/luajit-stack-overflow.patch"
                    "${CMAKE_SOURCE_DIR}/tools/luajit-collector-hold.patch"
-                   "${CMAKE_SOURCE_DIR}/tools/luajit-async-hook.patch")
+                   "${CMAKE_SOURCE_DIR}/tools/luajit-async-hook.patch"
+                   "${CMAKE_SOURCE_DIR}/tools/luajit-finaliser-errors.patch")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${LUAJIT_PATCHES} "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <fstream>
@@ -270,6 +271,16 @@ void CrashSignalHandler(int sig, siginfo_t* info, void* context) {
 
 std::atomic<int> gEndSignal{0};
 std::atomic<void (*)()> gOnFirstEndSignal{nullptr};
+// When the first came, on the monotonic clock; only the handler, on the
+// main thread and never nested, reads or writes it.
+int64_t gEndSignalNanoseconds = 0;
+
+// clock_gettime is safe in a signal handler.
+int64_t MonotonicNanoseconds() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // The first signal asks the game to end; a second one ends the process now.
 void OnEndSignal(int sig) {
@@ -281,9 +292,16 @@ void OnEndSignal(int sig) {
     errno = saved_errno;
     return;
   }
+  const int64_t now = MonotonicNanoseconds();
   int first = 0;
   if (gEndSignal.compare_exchange_strong(first, sig)) {
+    gEndSignalNanoseconds = now;
     if (void (*on_first)() = gOnFirstEndSignal.load()) on_first();
+    errno = saved_errno;
+    return;
+  }
+  // Sent once, delivered twice: not a player's second request.
+  if (sig == first && now - gEndSignalNanoseconds < int64_t(kSameEndSignalSeconds) * 1000000000) {
     errno = saved_errno;
     return;
   }
@@ -564,6 +582,23 @@ void LogStackTrace(const std::vector<uintptr_t>& addresses, bool symbolize) {
     return;
   }
   LogSymbolizedTrace(addresses);
+}
+
+int RunShellCommand(const char* command) {
+  static const char kShell[] = "/bin/sh";
+  if (!command) return access(kShell, X_OK) == 0;
+  char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>("--"),
+                  const_cast<char*>(command), nullptr};
+  pid_t pid;
+  const int error = posix_spawn(&pid, kShell, nullptr, nullptr, argv, environ);
+  // A shell that cannot be run reads as one that exited with 127.
+  if (error == ENOENT || error == EACCES || error == ENOEXEC) return 127 << 8;
+  if (error != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
 }
 
 void SpawnProcess(const std::string& program, const std::vector<std::string>& parameters) {

@@ -16,8 +16,11 @@
 // started. The first of them is kept (EndSignal) and on_first runs in its
 // handler, on the main thread, so it may do only what a signal handler may.
 // A second one writes a line to standard error and ends the process at once
-// with 128 + its number.
+// with 128 + its number; the same signal as the first within
+// kSameEndSignalSeconds of it is that one delivered twice (timeout, and a
+// signal to the process group, send it to dovrik twice) and does nothing.
 void CatchEndSignals(void (*on_first)());
+inline constexpr int kSameEndSignalSeconds = 1;
 // The first of those signals; 0 while none has come.
 int EndSignal();
 // "SIGINT", "SIGSEGV", ... for the signals this unit handles, else "signal".
@@ -49,6 +52,12 @@ std::vector<uintptr_t> CaptureStack();
 void PrintStackTrace();
 // Logs the given addresses: raw, or through addr2line and c++filt.
 void LogStackTrace(const std::vector<uintptr_t>& addresses, bool symbolize);
+
+// C's system(command), but the end signals stay caught while the command
+// runs: system ignores SIGINT meanwhile, and one sent to dovrik alone would
+// be lost. The wait status, -1 when no process could be started; with no
+// command, whether a shell is there (nonzero).
+int RunShellCommand(const char* command);
 
 // Starts program with these parameters and does not wait for it. A
 // parameter holding a double quote is refused.

@@ -160,7 +160,8 @@ class Dovrik : public testing::Test {
   // Runs dovrik with these arguments in the game's folder; the window, if
   // any, goes to the display the test runner provides.
   Outcome Start(const std::vector<std::string>& args, bool with_display = true) {
-    std::vector<std::string> all = {DOVRIK_PATH};
+    std::vector<std::string> all = launcher_;
+    all.push_back(DOVRIK_PATH);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(&a[0]);
@@ -284,6 +285,9 @@ class Dovrik : public testing::Test {
   // Signals the game starts with ignored, as nohup or a shell's background
   // job starts it.
   std::vector<int> ignored_signals_;
+  // A program that starts dovrik (an absolute path and its arguments, such
+  // as timeout's), which then has the process id the cues are given.
+  std::vector<std::string> launcher_;
   // Mesa's software driver that draws the game's frames.
   std::string gl_driver_ = "softpipe";
 };

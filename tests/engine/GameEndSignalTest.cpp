@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "OwnXServer.h"
 #include "engine/DovrikFixture.h"
@@ -228,6 +233,121 @@ TEST_F(Dovrik, GameEndSecondSignalEndsTheProcessAtOnce) {
                             "saving nothing more\n$"))
       << run.err;
   for (const char* never : {"lua closing", "exiting", "Error at"}) {
+    EXPECT_THAT(run.err, Not(HasSubstr(never))) << run.err;
+  }
+}
+
+// Whether sig waits to be taken by the process, or by its main thread.
+bool SignalPending(pid_t pid, int sig) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  const unsigned long long bit = 1ull << (sig - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+      if (std::stoull(line.substr(7), nullptr, 16) & bit) return true;
+    }
+  }
+  return false;
+}
+
+// Sends sig and returns once the process has taken it (its handler runs or
+// has run) or is gone.
+void SendAndWaitTaken(pid_t pid, int sig) {
+  kill(pid, sig);
+  while (SignalPending(pid, sig)) usleep(1000);
+}
+
+double MonotonicSeconds() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The guide: the same signal again within a second of the first is that one
+// delivered twice.
+constexpr double kSameSignalSeconds = 1;
+
+// system() ignores SIGINT in dovrik while the command runs, and the kernel
+// drops one sent then; the command here sends the signal to dovrik itself.
+// The kernel hands it to the main thread, asleep in the wait with nothing
+// else pending: taken before os.execute returns, it stops the script there.
+TEST_F(Dovrik, GameEndSignalWhileACommandRunsEndsTheGameAsItReturns) {
+  REQUIRE_DISPLAY();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(Signalled(sig));
+    game_.File("data/wrap.lua", std::string(kStuckGame) +
+                                    "function UI_Loop()\n"
+                                    "  frames = frames + 1\n"
+                                    "  if frames == 3 then\n"
+                                    "    os.execute('kill -" + Signalled(sig).substr(3) +
+                                    " $PPID')\n"
+                                    "    print('the command returned')\n"
+                                    "    TriggerExit()\n"
+                                    "  end\n"
+                                    "end\n" +
+                                    kQuietGame);
+    Outcome run = Start({"--noreport"});
+    ExpectTheEndOfTheGame(run, sig);
+    EXPECT_THAT(run.err, HasSubstr("interrupted by " + Signalled(sig) + "\n")) << run.err;
+  }
+}
+
+// The same signal twice at once, as timeout sends it (to dovrik, then to its
+// process group) and as a second copy does once the first is being taken:
+// one signal, and the game ends as on one.
+TEST_F(Dovrik, GameEndSameSignalTwiceAtOnceIsOne) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kStuckGame) +
+                 "function UI_Loop() frames = frames + 1 if frames == 3 then spin(0) end end\n" +
+                 kQuietGame);
+  const struct {
+    const char* how;
+    std::vector<std::string> launcher;
+    std::function<void(pid_t)> send;
+  } cases[] = {
+      {"timeout, sent SIGTERM", {"/usr/bin/timeout", "100000"},
+       [](pid_t timeout) { kill(timeout, SIGTERM); }},
+      {"a second copy once the first is taken", {},
+       [](pid_t pid) {
+         SendAndWaitTaken(pid, SIGTERM);
+         kill(pid, SIGTERM);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    launcher_ = c.launcher;
+    cues_ = {{"spinning", c.send}};
+    Outcome run = Start({"--noreport"});
+    ExpectTheEndOfTheGame(run, SIGTERM);
+    EXPECT_THAT(run.err, Not(HasSubstr("after SIGTERM"))) << run.err;
+  }
+}
+
+// A second SIGINT later than the first's second, as a player's second Ctrl-C,
+// still ends the process at once; a SIGTERM after it would show the SIGINT
+// taken for the first.
+TEST_F(Dovrik, GameEndSameSignalLaterEndsTheProcessAtOnce) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kStuckGame) +
+                 "function fuckshit() print('saving forever') while true do end end\n"
+                 "function UI_Loop() frames = frames + 1 if frames == 3 then spin(0) end end\n" +
+                 kQuietGame);
+  cues_ = {{"spinning", [](pid_t pid) { kill(pid, SIGINT); }},
+           // Logged after the first was taken.
+           {"saving forever", [](pid_t pid) {
+              const double seen = MonotonicSeconds();
+              while (MonotonicSeconds() < seen + kSameSignalSeconds + 0.1) usleep(10000);
+              SendAndWaitTaken(pid, SIGINT);
+              kill(pid, SIGTERM);
+            }}};
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, StatusOf(SIGINT)) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("saving forever\n"
+                                     "SIGINT after SIGINT: dovrik ends at once, with status 130, "
+                                     "saving nothing more\n$"))
+      << run.err;
+  for (const char* never : {"lua closing", "exiting", "Error at", "SIGTERM"}) {
     EXPECT_THAT(run.err, Not(HasSubstr(never))) << run.err;
   }
 }

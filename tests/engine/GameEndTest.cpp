@@ -346,6 +346,39 @@ TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
   EXPECT_THAT(run.err, Not(HasSubstr("lua closed")));
 }
 
+// Each finaliser that fails at the close is logged with its error (its file
+// and line where the message has them) and ends alone: the close goes on
+// with the next one. FFI finalisers run first, then the newest userdata.
+TEST_F(Dovrik, GameEndFinaliserErrorsAtTheCloseAreLogged) {
+  REQUIRE_DISPLAY();
+  const int first = LinesOf(kGcGame.c_str()) + 1;
+  game_.File("data/wrap.lua", kGcGame +
+                                  "progress = {level = 3}\n"
+                                  "older = gc(function() print('the close went on') end)\n"
+                                  "saver = gc(function()\n"
+                                  "  local file = io.open('save.txt', 'w')\n"
+                                  "  file:write(progress.levle, '\\n')\n"
+                                  "  file:close()\n"
+                                  "end)\n"
+                                  "valued = gc(function() error({}) end)\n"
+                                  "numbered = gc(function() error(42, 0) end)\n"
+                                  "local ffi = require('ffi')\n"
+                                  "cdata = ffi.gc(ffi.new('int[1]'), function() error('ffi') end)\n"
+                                  "function UI_Loop() TriggerExit() end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string failed = "\\] lua close: a finaliser failed: ";
+  EXPECT_THAT(run.err, ContainsRegex("lua closing\n(.|\n)*" + failed + "data/wrap.lua:" +
+                                     std::to_string(first + 10) + ": ffi\n(.|\n)*" + failed +
+                                     "42\n(.|\n)*" + failed +
+                                     "\\(error object is a table value\\)\n(.|\n)*" + failed +
+                                     "data/wrap.lua:" + std::to_string(first + 4) +
+                                     ": bad argument #1 to 'write' \\(string expected, got nil\\)\n"
+                                     "(.|\n)*the close went on\n(.|\n)*lua closed\n(.|\n)*exiting\n"))
+      << run.err;
+  EXPECT_EQ(ReadFile(game_.Path("save.txt")), "");
+}
+
 // An error of a finaliser that a collector step inside a destructor would
 // raise: the step must not happen there.
 TEST_F(Dovrik, GameEndFinaliserErrorsNeverLeaveThroughADestructor) {

@@ -80,6 +80,20 @@ TEST_F(Dovrik, OsExitRefusesAStatusOutOfRange) {
                                      "(.|\n)*false\tbad argument #1"));
 }
 
+// The engine's os.execute keeps LuaJIT's results: the wait status, and with
+// no command whether there is a shell.
+TEST_F(Dovrik, OsExecuteGivesTheWaitStatus) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua",
+             std::string(kGame) +
+                 "print('execute', os.execute('exit 3'), os.execute('true'), os.execute('kill -9 $$'),\n"
+                 "      os.execute('-c'), os.execute() ~= 0)\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // 32512: "-c" is the command, not an option of the shell: not found.
+  EXPECT_THAT(run.err, HasSubstr("execute\t768\t0\t9\t32512\ttrue\n")) << run.err;
+}
+
 TEST_F(Dovrik, WrapLuaThatIsNoRegularFileFallsBackToTheSettingsFolder) {
   REQUIRE_DISPLAY();
   ASSERT_EQ(mkfifo(game_.Path("data/wrap.lua").c_str(), 0600), 0);
