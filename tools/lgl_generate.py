@@ -141,6 +141,9 @@ ATTRIBUTES.update({
 EVALUATORS = {"glEvalCoord1f", "glEvalCoord2f", "glEvalPoint1", "glEvalPoint2"}
 # Bodies that make a list take their call themselves.
 SELF_RECORDING = {"stipple"}
+# Entry points gl makes through a function of its own that goes around a
+# fault of the driver's, now and in a list alike.
+STAND_INS = {"glPopAttrib": "PopAttribWhole"}
 # Where OpenGL tells which array each client-array entry point was given.
 POINTER_NAMES = {
     "glVertexPointer": "GL_VERTEX_ARRAY_POINTER",
@@ -472,7 +475,7 @@ class Branch:
         loader = [e.name for e in f.entries if e.loader]
         if loader:
             self.emit("if (%s) NotAvailable(L, kFn);" % " || ".join("!" + e for e in loader))
-        entry = f.entries[-1].name
+        entry = STAND_INS.get(f.entries[-1].name, f.entries[-1].name)
         call = "%s(%s)" % (entry, ", ".join(self.args))
         if "list" in f.notes or "checked" in f.notes:
             # gl's own check wraps the entry point: it calls it itself.

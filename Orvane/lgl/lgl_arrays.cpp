@@ -495,10 +495,37 @@ namespace {
 
 constexpr GLenum kPacked = GL_UNSIGNED_INT_2_10_10_10_REV;
 
-// The value of array element `index` as OpenGL reads it into a list: integer
-// colours normalised (Mesa's list compiler maps c to (2c + 1) / (2^b - 1)
-// where c is signed), and the components not given as OpenGL fills them.
-std::array<GLfloat, 4> ElementOf(const Source& source, uint64_t index) {
+// How an integer colour component becomes a float, by type: drawn from
+// arrays (the driver's vertex fetch: c / (2^b - 1), or c / (2^(b-1) - 1) and
+// at least -1 where c is signed), and given by ArrayElement (Mesa's own
+// attribute calls: (2c + 1) / (2^b - 1) where c is signed). Each is worked
+// in the floats they work it in, so that a list draws to the bit what the
+// direct call draws.
+struct IntegerColour {
+  GLenum type;
+  GLfloat (*drawn)(double c);
+  GLfloat (*element)(double c);
+};
+
+constexpr IntegerColour kIntegerColours[] = {
+    {GL_UNSIGNED_BYTE, [](double c) { return GLfloat(c) * (1.0f / 255.0f); },
+     [](double c) { return GLfloat(c) / 255.0f; }},
+    {GL_BYTE, [](double c) { return std::max(GLfloat(c) * (1.0f / 127.0f), -1.0f); },
+     [](double c) { return (2.0f * GLfloat(c) + 1.0f) * (1.0f / 255.0f); }},
+    {GL_UNSIGNED_SHORT, [](double c) { return GLfloat(c) * (1.0f / 65535.0f); },
+     [](double c) { return GLfloat(c) * (1.0f / 65535.0f); }},
+    {GL_SHORT, [](double c) { return std::max(GLfloat(c) * (1.0f / 32767.0f), -1.0f); },
+     [](double c) { return (2.0f * GLfloat(c) + 1.0f) * (1.0f / 65535.0f); }},
+    {GL_UNSIGNED_INT, [](double c) { return GLfloat(c * (1.0 / 4294967295.0)); },
+     [](double c) { return GLfloat(c * double(1.0f / 4294967295.0)); }},
+    {GL_INT, [](double c) { return std::max(GLfloat(c * (1.0 / 2147483647.0)), -1.0f); },
+     [](double c) { return GLfloat((2.0f * GLfloat(c) + 1.0f) * double(1.0f / 4294967294.0)); }},
+};
+
+// The value of array element `index` as OpenGL reads it into a list, from a
+// draw or from ArrayElement (`drawn` false): integer colours normalised,
+// and the components not given as OpenGL fills them.
+std::array<GLfloat, 4> ElementOf(const Source& source, uint64_t index, bool drawn) {
   const Kept& kept = *source.kept;
   const TypedData& data = kept.data;
   const bool normalised = source.attribute == Attribute::kColor;
@@ -510,17 +537,13 @@ std::array<GLfloat, 4> ElementOf(const Source& source, uint64_t index) {
       value[c] = normalised ? GLfloat(parts[c]) / (c < 3 ? 1023.0f : 3.0f) : GLfloat(parts[c]);
     }
   } else {
-    const bool is_signed = data.type == GL_BYTE || data.type == GL_SHORT || data.type == GL_INT;
-    const int bits = data.element == Element::kByte ? 8 : data.element == Element::kShort ? 16 : 32;
-    const bool integer = data.element != Element::kFloat && data.element != Element::kDouble;
-    const double range = std::ldexp(1.0, bits) - 1;
+    const IntegerColour* integer = nullptr;
+    for (const IntegerColour& row : kIntegerColours) {
+      if (normalised && row.type == data.type) integer = &row;
+    }
     for (GLint c = 0; c < kept.components && c < 4; ++c) {
       const double raw = data.Value(index * uint64_t(kept.components) + uint64_t(c));
-      if (!normalised || !integer) {
-        value[c] = GLfloat(raw);
-      } else {
-        value[c] = GLfloat(is_signed ? (2 * raw + 1) / range : raw / range);
-      }
+      value[c] = !integer ? GLfloat(raw) : drawn ? integer->drawn(raw) : integer->element(raw);
     }
   }
   if (kept.size == GL_BGRA) std::swap(value[0], value[2]);
@@ -528,19 +551,20 @@ std::array<GLfloat, 4> ElementOf(const Source& source, uint64_t index) {
 }
 
 // Element `index` of every enabled array into the list being recorded, the
-// vertex last, as OpenGL's ArrayElement gives them.
-void RecordElement(const std::vector<Source>& sources, uint64_t index) {
+// vertex last, as OpenGL's ArrayElement gives them, its values as a draw
+// reads them where `drawn`.
+void RecordElement(const std::vector<Source>& sources, uint64_t index, bool drawn) {
   const Source* vertex = nullptr;
   for (const Source& source : sources) {
     if (source.attribute == Attribute::kVertex) {
       vertex = &source;
       continue;
     }
-    const std::array<GLfloat, 4> v = ElementOf(source, index);
+    const std::array<GLfloat, 4> v = ElementOf(source, index, drawn);
     RecordAttribute(source.attribute, source.slot, v[0], v[1], v[2], v[3]);
   }
   if (vertex) {
-    const std::array<GLfloat, 4> v = ElementOf(*vertex, index);
+    const std::array<GLfloat, 4> v = ElementOf(*vertex, index, drawn);
     RecordAttribute(Attribute::kVertex, 0, v[0], v[1], v[2], v[3]);
   }
 }
@@ -579,7 +603,7 @@ void RecordElements(lua_State* L, const char* fn, const char* label, GLenum mode
                     Element element) {
   const std::vector<Source> sources = RecordedArrays(L, fn, label);
   RecordBegin(mode);
-  for (size_t i = 0; i < count; ++i) RecordElement(sources, element(i));
+  for (size_t i = 0; i < count; ++i) RecordElement(sources, element(i), true);
   RecordEnd();
 }
 
@@ -618,7 +642,7 @@ void RecordDrawRangeElements(lua_State* L, const char* fn, const char* label, GL
 }
 
 void RecordArrayElement(lua_State* L, const char* fn, const char* label, GLuint index) {
-  RecordElement(RecordedArrays(L, fn, label), index);
+  RecordElement(RecordedArrays(L, fn, label), index, false);
 }
 
 void ReleaseClientArraysWith(lua_State* L) {

@@ -45,6 +45,15 @@ uint32_t TextureImageUnits() { return Units().images; }
 
 uint32_t TextureCoordUnits() { return Units().coords; }
 
+void PopAttribWhole() {
+  // Asking for a current attribute leaves Mesa marked to take the pending
+  // ones for good at PopAttrib's own flush. Inside Begin it records the
+  // error PopAttrib records there.
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  glPopAttrib();
+}
+
 GLint RenderModeChecked(lua_State* L, const char* fn, GLenum mode) {
   if (mode == GL_FEEDBACK || mode == GL_SELECT) {
     LglError(L, kLglHelp, "No buffer in %s for parameter param1 - gl gives OpenGL no %s buffer",

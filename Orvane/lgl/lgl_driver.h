@@ -26,6 +26,12 @@ uint32_t TextureImageUnits();
 // The highest unit of texture coordinates (ClientActiveTexture, MultiTexCoord).
 uint32_t TextureCoordUnits();
 
+// PopAttrib, restoring what was pushed whatever came before. Mesa 22 keeps
+// the attributes given after a draw from arrays (by the script, or by a list
+// that drew its vertices from arrays) pending past PopAttrib's restore, and
+// sets them again at the next Begin, over what was restored.
+void PopAttribWhole();
+
 // gl has no feedback or selection buffer, so FEEDBACK and SELECT are refused.
 GLint RenderModeChecked(lua_State* L, const char* fn, GLenum mode);
 
