@@ -178,18 +178,29 @@ TEST_F(ShortRoad, WhatTurnsInACompiledLoopIsCheckedAsEver) {
        "  gl.Vertex(i % 64, 2) gl.End()\n"
        "end",
        "gl:3: " + outside},
-      // OpenGL refuses a Begin while the framebuffer drawn to is incomplete.
+      // OpenGL refuses a Begin while the framebuffer drawn to is incomplete,
+      // or where the program in use fails validation (two kinds of sampler
+      // on one unit).
       {"local empty = GlFramebuffer()\n"
        "for i = 1, 5000 do\n"
        "  if i == 4000 then gl.BindFramebuffer('FRAMEBUFFER', empty:get()) end\n"
        "  gl.Begin('POINTS') gl.Vertex(i % 64, 2) gl.End()\n"
        "end",
        "gl:4: " + outside},
+      {"local p, fs = gl.CreateProgram(), gl.CreateShader('FRAGMENT_SHADER')\n"
+       "gl.ShaderSource(fs, {'uniform sampler2D a; uniform samplerCube b; void main() {',\n"
+       "  'gl_FragColor = texture2D(a, vec2(0.5)) + textureCube(b, vec3(1.0)); }'})\n"
+       "gl.CompileShader(fs) gl.AttachShader(p, fs) gl.LinkProgram(p)\n"
+       "for i = 1, 5000 do\n"
+       "  if i == 4000 then gl.UseProgram(p) end\n"
+       "  gl.Begin('POINTS') gl.Vertex(i % 64, 2) gl.End()\n"
+       "end",
+       "gl:7: " + outside},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.loop);
     EXPECT_EQ(Error(c.loop), c.error.substr(0, 6) + kHelp + c.error.substr(6));
-    Run("pcall(gl.End) gl.BindFramebuffer('FRAMEBUFFER', 0)");
+    Run("pcall(gl.End) gl.BindFramebuffer('FRAMEBUFFER', 0) gl.UseProgram(0)");
     Run("while gl.GetError() ~= 'NO_ERROR' do end");
   }
 }
