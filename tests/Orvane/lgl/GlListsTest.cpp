@@ -255,6 +255,23 @@ TEST_F(GlLists, ListNamesAreOpenGLs) {
   EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
 }
 
+// CallList refuses a list that would give a vertex outside Begin as
+// OpenGL stands when it is called: a framebuffer bound since the last Begin
+// makes the list's own Begin refused, so its vertex would come outside.
+TEST_F(GlLists, AListGivingAVertexAfterABeginOpenGLWouldRefuseIsRefused) {
+  ASSERT_EQ(Message("drawn = gl.GenLists(1)\n"
+                    "gl.NewList(drawn, 'COMPILE') gl.Begin('POINTS') gl.Vertex(1, 1) gl.End()\n"
+                    "gl.EndList()\n"
+                    "quad(0, 0, 8, 8) empty = GlFramebuffer()\n"
+                    "gl.BindFramebuffer('FRAMEBUFFER', empty:get())"),
+            "");
+  EXPECT_EQ(Eval("(select(2, pcall(gl.CallList, drawn)) or 'taken'):gsub('list ' .. drawn, 'list drawn')"),
+            "(gotta write help)Outside Begin in gl.CallList for parameter param1 - list drawn gives "
+            "a vertex outside Begin and End, which OpenGL leaves undefined");
+  ASSERT_EQ(Message("gl.BindFramebuffer('FRAMEBUFFER', 0) gl.CallList(drawn)"), "");
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
 // CallList's checks walk each list once, whatever reaches it how often,
 // and again after a list changed: a list calling one of 100,000 empty
 // Begins 32,767 times is checked in one walk of each, and once the list

@@ -104,6 +104,49 @@ TEST_F(ShortRoad, CompiledVerticesDrawWhereTheySay) {
   EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
 }
 
+// What the road is for: a loop of these calls LuaJIT compiles whole. A
+// wrapper, a Lua C function, ends any trace that reaches it (LuaJIT
+// stitches a new one on after the call), so the loop would leave its
+// compiled code at every call.
+TEST_F(ShortRoad, LoopsOfTheCallsCompileWhole) {
+  Run("function compiled(body)\n"
+      "  local loop = assert(loadstring('for i = 1, 5000 do ' .. body .. ' end'))\n"
+      "  local traceinfo, traces, left = require('jit.util').traceinfo, 0, {}\n"
+      "  local function seen(what, tr, func, pc, error, info)\n"
+      "    if what == 'stop' then\n"
+      "      traces = traces + 1\n"
+      "      if traceinfo(tr).linktype == 'stitch' then left[#left + 1] = 'a stitch' end\n"
+      "    elseif what == 'abort' then\n"
+      "      left[#left + 1] = 'abort ' .. tostring(error) .. ' ' .. tostring(info)\n"
+      "    end\n"
+      "  end\n"
+      "  jit.attach(seen, 'trace')\n"
+      "  loop()\n"
+      "  jit.attach(seen)\n"
+      "  if traces > 0 and #left == 0 then return 'compiled' end\n"
+      "  return traces .. ' traces, left at ' .. table.concat(left, ', ')\n"
+      "end");
+  const char* const bodies[] = {
+      "gl.Vertex(i % 64, 2)",     "gl.Vertex(i % 64, 2, 0)", "gl.Vertex(i % 64, 2, 0, 1)",
+      "gl.Vertex2(i % 64, 2)",    "gl.Vertex3(i % 64, 2, 0)", "gl.Vertex4(i % 64, 2, 0, 1)",
+      "gl.TexCoord(i)",           "gl.TexCoord(i, 1)",        "gl.TexCoord(i, 1, 2)",
+      "gl.TexCoord(i, 1, 2, 3)",  "gl.TexCoord1(i)",          "gl.TexCoord2(i, 1)",
+      "gl.TexCoord3(i, 1, 2)",    "gl.TexCoord4(i, 1, 2, 3)", "gl.Color(i / 5000, 0, 1)",
+      "gl.Color(0, i / 5000, 1, 1)", "gl.Color3(1, 0, i / 5000)", "gl.Color4(1, 0, 0, i / 5000)",
+      "gl.Normal(0, i / 5000, 1)",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    Run("gl.Begin('POINTS')");
+    EXPECT_EQ(Eval(std::string("compiled('") + body + "')"), "compiled");
+    Run("gl.End()");
+  }
+  // End outside a Begin, which OpenGL refuses with its error.
+  EXPECT_EQ(Eval("compiled('gl.End()')"), "compiled");
+  EXPECT_EQ(Eval("gl.GetError()"), "INVALID_OPERATION");
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
 // Call 4000 of 5,000 turns: it raises what the wrapper raises, naming the
 // script's line, and nothing before it did.
 TEST_F(ShortRoad, WhatTurnsInACompiledLoopIsCheckedAsEver) {
