@@ -26,6 +26,7 @@
 #include "Orvane/core.h"
 #include "Orvane/core_glutil.h"
 #include "Orvane/lgl/lgl.h"
+#include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_lists.h"
 #include "Orvane/lua_host.h"
 #include "Orvane/perfbar.h"
@@ -451,7 +452,10 @@ void InitLua(int argc, char** argv) {
                                       : GlListMode::kNone;
       },
       [](std::function<void()> command) { lgl::RecordCall(std::move(command)); });
-  SetGlContextEndHook(lgl::ForgetLists);
+  SetGlContextEndHook([] {
+    lgl::ForgetLists();
+    lgl::ForgetErrorCount();
+  });
 
   RegisterCoreOverrides(L);
   RegisterLuaRandom(L);

@@ -1,7 +1,7 @@
 // What the script's display lists cost a frame in CPU time: dovrik run as a
 // player runs it on games that call lists of many small Begins, of one
-// Begin, of one sprite each, and of state alone. Run by hand under an X
-// server, for instance
+// Begin, of one sprite each, of state alone, and of many calls of a long
+// list. Run by hand under an X server, for instance
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/gl_lists
 // With DOVRIK_COMPARE naming another build of dovrik, each run of this one
 // is followed by a run of that one on the same game, and the counters give
@@ -125,6 +125,24 @@ constexpr char kStateGame[] =
     "  for i = 1, 1000 do gl.CallList(lists) end\n"
     "end\n";
 
+// A list calling 32,767 times one that calls an empty list and holds
+// 100,000 empty Begins; the empty list compiled again every frame, so that
+// CallList's checks walk them all again.
+constexpr char kNestedCallsGame[] =
+    "function render()\n"
+    "  if not lists then\n"
+    "    lists = gl.GenLists(3)\n"
+    "    gl.NewList(lists + 1, 'COMPILE') gl.CallList(lists + 2)\n"
+    "    for i = 1, 100000 do gl.Begin('POINTS') gl.End() end\n"
+    "    gl.EndList()\n"
+    "    gl.NewList(lists, 'COMPILE')\n"
+    "    for i = 1, 32767 do gl.CallList(lists + 1) end\n"
+    "    gl.EndList()\n"
+    "  end\n"
+    "  gl.NewList(lists + 2, 'COMPILE') gl.EndList()\n"
+    "  gl.CallList(lists)\n"
+    "end\n";
+
 // CPU seconds a frame of the game, by the given dovrik (null: this build);
 // negative when a run did not end cleanly.
 double FrameCpu(const TempTree& game, const char* dovrik) {
@@ -180,6 +198,7 @@ void Register() {
       {"sprites_200_lists", kSpritesGame},
       {"state_list_x1000", kStateGame},
       {"texts_100_in_a_list", kTextGame},
+      {"calls_32767_of_100000_begins", kNestedCallsGame},
   };
   for (const auto& game : games) {
     benchmark::RegisterBenchmark(game.name, BM_GlLists, game.script)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,8 +59,10 @@ struct ClientArrays {
   BeginSite entered;
   bool arrays_used = false;
   // Whether OpenGL draws to the framebuffer bound: it refuses a Begin
-  // where the framebuffer is incomplete.
+  // where the framebuffer is incomplete. Where the errors are counted, a
+  // refused Begin is known from its error instead, whatever the reason.
   bool draws = true;
+  std::optional<uint64_t> errors_before_begin;
 };
 
 ClientArrays& Arrays() {
@@ -428,19 +431,26 @@ void BeforeBegin() {
   Confirm();
   ClientArrays& arrays = Arrays();
   if (arrays.inside_begin) return;
-  arrays.draws = DrawFramebufferComplete();
+  const bool counted = ErrorsCounted();
+  arrays.errors_before_begin.reset();
+  if (!counted) arrays.draws = DrawFramebufferComplete();
   ReleaseReadFramebuffer();  // one a Begin ended behind gl's back left
   HoldReadFramebuffer();
   arrays.at_begin_known = arrays.arrays_used;
   if (arrays.at_begin_known) arrays.at_begin = EnabledArrays();
+  if (counted) arrays.errors_before_begin = ErrorCount();
 }
 
 void AfterBegin(GLenum mode) {
   ClientArrays& arrays = Arrays();
   if (arrays.inside_begin) return;  // refused, as the Begin before it entered
-  // OpenGL refuses every other mode, and any where it cannot draw, so
-  // asking then costs nothing.
-  arrays.inside_begin = (IsPrimitive(mode) && arrays.draws) || !OpenGlAnswers();
+  if (arrays.errors_before_begin) {
+    arrays.inside_begin = ErrorCount() == *arrays.errors_before_begin;
+  } else {
+    // OpenGL refuses every other mode, and any where it cannot draw, so
+    // asking then costs nothing.
+    arrays.inside_begin = (IsPrimitive(mode) && arrays.draws) || !OpenGlAnswers();
+  }
   if (!arrays.inside_begin) ReleaseReadFramebuffer();
 }
 

@@ -46,7 +46,8 @@ void AfterEnd();
 // drawn to is incomplete. Asked only outside Begin.
 bool BeginWouldEnter();
 // Whether gl believes OpenGL inside Begin, asking nothing: it may be wrongly
-// true (a Begin OpenGL refused for a reason of its own), never wrongly false.
+// true where the driver reports no errors (a Begin OpenGL refused for a
+// reason of its own), never wrongly false.
 bool BelievedInsideBegin();
 // Whether OpenGL is outside Begin, asked only where gl believes it so: false
 // where gl believes it inside, which may be wrong, never the other way.

@@ -1,6 +1,7 @@
 #include "Orvane/lgl/lgl_driver.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Orvane/lgl/lgl_enums.h"
 #include "Orvane/lgl/lgl_frame.h"
@@ -26,7 +27,48 @@ uint32_t Asked(GLenum limit) {
   return value > 0 ? uint32_t(value) : 0;
 }
 
+struct ErrorWatch {
+  bool asked = false;  // of the current context
+  bool on = false;
+  std::atomic<uint64_t> errors{0};
+};
+
+ErrorWatch& Watch() {
+  static ErrorWatch watch;
+  return watch;
+}
+
+void GLAPIENTRY CountError(GLenum source, GLenum type, GLuint, GLenum, GLsizei, const GLchar*,
+                           const void*) {
+  if (source == GL_DEBUG_SOURCE_API && type == GL_DEBUG_TYPE_ERROR) {
+    Watch().errors.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
 }  // namespace
+
+bool ErrorsCounted() {
+  ErrorWatch& watch = Watch();
+  if (watch.asked) return watch.on;
+  if (!OpenGlAnswers()) return false;
+  watch.asked = true;
+  // Synchronous, so that an error is counted before the call returns.
+  if (glDebugMessageCallback && (GLEW_KHR_debug || GLEW_VERSION_4_3)) {
+    glDebugMessageCallback(CountError, nullptr);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glEnable(GL_DEBUG_OUTPUT);
+    watch.on = true;
+  }
+  return watch.on;
+}
+
+uint64_t ErrorCount() { return Watch().errors.load(std::memory_order_relaxed); }
+
+void ForgetErrorCount() {
+  ErrorWatch& watch = Watch();
+  watch.asked = false;
+  watch.on = false;
+}
 
 void NoteTextureUnits() {
   // Without a context, or inside Begin, OpenGL answers nothing.

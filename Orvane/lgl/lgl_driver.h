@@ -15,6 +15,16 @@ namespace lgl {
 // records nothing and flushes nothing.
 inline bool OpenGlAnswers() { return glGetString(GL_VERSION) != nullptr; }
 
+// Counts the errors the current context records, as it records them, where
+// the driver reports them (its debug output): a call's refusal is then known
+// without asking, which OpenGL refuses between Begin and End. True where it
+// counts them; started on first use, outside Begin, once per context.
+bool ErrorsCounted();
+// The errors counted so far.
+uint64_t ErrorCount();
+// Forgets the context counted from, as it goes.
+void ForgetErrorCount();
+
 // Asks the current context how many texture units it has; without one the
 // bounds stay as they were (at first OpenGL's own constants).
 void NoteTextureUnits();

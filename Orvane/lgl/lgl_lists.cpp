@@ -239,15 +239,27 @@ struct Effect {
   bool inside_after;
 };
 
+// A list's effect as found, and where it holds: at any depth that leaves
+// room for the calls followed below it (`span` levels), or, where calls
+// went unfollowed at the nesting bound (`cut`), at the depth found alone.
+// For a list that calls lists, only while no list changes.
+struct KnownEffect {
+  Effect effect;
+  int span;
+  bool cut;
+  uint64_t changes;
+};
+
 struct List {
   std::vector<Item> items;
   // What it does about Begin, in order: kVertexStep, kBeginStep, kEndStep,
   // or the name of a list it calls (runs of vertices as one).
   std::vector<int64_t> steps;
   std::vector<GLuint> calls;  // the lists it calls, in order
-  // Its effect by whether it starts inside and whether a Begin enters, for
-  // a list that calls none (what it calls may change).
-  mutable std::optional<Effect> effects[2][2];
+  // Its effect by whether it starts inside and whether a Begin enters; and
+  // those cut, by depth, made for the lists that reach that deep.
+  mutable std::optional<KnownEffect> effects[2][2];
+  mutable std::unique_ptr<std::array<std::optional<KnownEffect>, kMaxListNesting + 1>> cut[2][2];
 };
 
 // The list being recorded.
@@ -266,6 +278,10 @@ struct Lists {
   // The vertex array objects of lists gone, to delete where OpenGL takes
   // it (outside Begin).
   std::vector<GLuint> dead_vaos;
+  // Counts the changes of lists: made, compiled or deleted.
+  uint64_t changes = 0;
+  // The steps CallList's checks walked, all told.
+  uint64_t steps_walked = 0;
 };
 
 Lists& State() {
@@ -547,40 +563,61 @@ bool RunsWithinBound(const Lists& lists, GLuint name) {
   return within(within, name, 1);
 }
 
-// What list `name` does about Begin run now, followed as the lists run,
-// from inside a Begin or out; `enters` is whether a Begin run now enters.
-Effect EffectOf(const Lists& lists, GLuint name, bool inside, bool enters, int depth) {
+// What list `name` does about Begin run now at `depth`, followed as the
+// lists run, from inside a Begin or out; `enters` is whether a Begin run now
+// enters. Each list's steps are walked once for all the paths that reach it.
+KnownEffect EffectOf(Lists& lists, GLuint name, bool inside, bool enters, int depth) {
   auto it = lists.lists.find(name);
-  if (it == lists.lists.end()) return {false, inside};
+  if (it == lists.lists.end()) return {{false, inside}, 0, false, 0};
   const List& list = it->second;
-  std::optional<Effect>& known = list.effects[inside][enters];
-  if (known) return *known;
-  const Effect effect = [&] {
-    for (int64_t step : list.steps) {
-      if (step == kVertexStep) {
-        if (!inside) return Effect{true, inside};
-      } else if (step == kBeginStep) {
-        inside = inside || enters;
-      } else if (step == kEndStep) {
-        inside = false;
-      } else if (depth < kMaxListNesting) {
-        const Effect called = EffectOf(lists, GLuint(step), inside, enters, depth + 1);
-        if (called.vertex_outside) return called;
-        inside = called.inside_after;
+  const auto holds = [&](const std::optional<KnownEffect>& known) {
+    return known && (list.calls.empty() || known->changes == lists.changes);
+  };
+  std::optional<KnownEffect>& known = list.effects[inside][enters];
+  if (holds(known) && depth + known->span <= kMaxListNesting) return *known;
+  auto& cut = list.cut[inside][enters];
+  if (cut && holds((*cut)[depth])) return *(*cut)[depth];
+  KnownEffect found{{false, inside}, 0, false, lists.changes};
+  for (int64_t step : list.steps) {
+    ++lists.steps_walked;
+    if (step == kVertexStep) {
+      if (!inside) {
+        found.effect = {true, inside};
+        break;
       }
+    } else if (step == kBeginStep) {
+      inside = inside || enters;
+    } else if (step == kEndStep) {
+      inside = false;
+    } else if (depth < kMaxListNesting) {
+      const KnownEffect called = EffectOf(lists, GLuint(step), inside, enters, depth + 1);
+      found.span = std::max(found.span, called.span + 1);
+      found.cut = found.cut || called.cut;
+      if (called.effect.vertex_outside) {
+        found.effect = called.effect;
+        break;
+      }
+      inside = called.effect.inside_after;
+    } else {
+      found.cut = true;
     }
-    return Effect{false, inside};
-  }();
-  if (list.calls.empty()) known = effect;
-  return effect;
+  }
+  if (!found.effect.vertex_outside) found.effect.inside_after = inside;
+  if (!found.cut) {
+    known = found;
+  } else {
+    if (!cut) cut = std::make_unique<std::array<std::optional<KnownEffect>, kMaxListNesting + 1>>();
+    (*cut)[depth] = found;
+  }
+  return found;
 }
 
 // Whether list `name`, run now, gives a vertex outside Begin, which OpenGL
 // leaves undefined: Mesa keeps such a vertex unmarked, and drawing it in a
 // later flush after a change of the framebuffer read (an incomplete one)
 // waits for ever.
-bool GivesVertexOutsideBegin(const Lists& lists, GLuint name, bool inside, bool enters) {
-  return EffectOf(lists, name, inside, enters, 1).vertex_outside;
+bool GivesVertexOutsideBegin(Lists& lists, GLuint name, bool inside, bool enters) {
+  return EffectOf(lists, name, inside, enters, 1).effect.vertex_outside;
 }
 
 void RecordListCall(GLuint name) {
@@ -599,6 +636,7 @@ void EndRecording() {
   List& list = lists.lists[recorder.name];
   Bury(std::move(list));
   list = std::move(recorder.list);
+  ++lists.changes;
   lists.recorder.reset();
   detail::RecordingNow() = {};
 }
@@ -608,6 +646,7 @@ std::vector<GLuint> Forget(GLuint first, GLuint last) {
   auto& lists = State().lists;
   std::vector<GLuint> names;
   auto drop = [&](auto it) {
+    ++State().changes;
     names.push_back(it->first);
     Bury(std::move(it->second));
     return lists.erase(it);
@@ -864,6 +903,7 @@ GLuint NewListNames(GLint range) {
     for (GLint i = 0; i < range && free; ++i) free = lists.lists.count(first + GLuint(i)) == 0;
     if (!free) continue;
     for (GLint i = 0; i < range; ++i) lists.lists.try_emplace(first + GLuint(i));
+    ++lists.changes;
     return first;
   }
   return 0;
@@ -881,9 +921,12 @@ void ForgetLists() {
   DeleteBuried();
   lists.dead_vaos.clear();
   lists.lists.clear();
+  ++lists.changes;
   lists.recorder.reset();
   detail::RecordingNow() = {};
 }
+
+uint64_t ListStepsWalked() { return State().steps_walked; }
 
 bool OpenGlTakesUploads() { return SurelyOutsideBegin(); }
 

@@ -134,6 +134,10 @@ void NoteListDeleted(GLuint name);
 // still current): OpenGL's names go with it.
 void ForgetLists();
 
+// The steps of lists CallList's checks have walked so far, all told: what
+// the checks cost, which the tests bound.
+uint64_t ListStepsWalked();
+
 // Whether OpenGL takes uploads now: outside Begin, so that a texture is
 // made now. A list being recorded takes none.
 bool OpenGlTakesUploads();

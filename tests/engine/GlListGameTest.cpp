@@ -19,8 +19,9 @@ using testing::ContainsRegex;
 using testing::HasSubstr;
 
 // Runs each case of `cases` (a Lua table of {name, function}) in the first
-// frame under pcall and prints "name: ok" or gl's message; `later` runs in
-// the frames after.
+// frame under pcall, OpenGL's errors cleared first, and prints "name: " and
+// what the case returned (what OpenGL gave), "ok" where it returned
+// nothing, or gl's message; `later` runs in the frames after.
 std::string CasesGame(const std::string& cases, const std::string& later = "") {
   return std::string(kQuietGame) +
          "frames = 0\n"
@@ -29,9 +30,10 @@ std::string CasesGame(const std::string& cases, const std::string& later = "") {
          "function render()\n"
          "  if frames == 0 then\n"
          "    for _, case in ipairs(cases) do\n"
+         "      while gl.GetError() ~= 'NO_ERROR' do end\n"
          "      local ok, err = pcall(case[2])\n"
          "      clean()\n"
-         "      print(case[1] .. ': ' .. (ok and 'ok' or "
+         "      print(case[1] .. ': ' .. (ok and (err or 'ok') or "
          "err:match('%(gotta write help%)(.*)$') or err))\n"
          "    end\n"
          "  end\n" + later +
@@ -43,36 +45,58 @@ std::string CasesGame(const std::string& cases, const std::string& later = "") {
 }
 
 // Each way a compiled list once reached a fault or a hang of Mesa's list
-// code, now taken as OpenGL takes it; only running more lists than gl runs
-// at once is refused.
+// code, now taken as OpenGL takes it, with OpenGL's errors (after the
+// compile, after a run); only running more lists than gl runs at once is
+// refused.
 TEST_F(Dovrik, ListsThatCrashedOrHungMesaRunAsOpenGLRunsThem) {
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua", CasesGame(R"({
+  game_.File("data/wrap.lua", CasesGame(R"((function()
+  -- The error the list's compile left, then what running it leaves.
+  local function ran(list)
+    local compiled = gl.GetError()
+    gl.CallList(list)
+    return compiled .. ' ' .. gl.GetError()
+  end
+  return {
   {'no list inside a compiled Begin', function()
-    gl.NewList(gl.GenLists(1), 'COMPILE') gl.Begin('TRIANGLES') gl.CallList(999) end},
+    local l = gl.GenLists(1)
+    gl.NewList(l, 'COMPILE') gl.Begin('TRIANGLES') gl.CallList(999) gl.End() gl.EndList()
+    return ran(l) end},
   {'no list before a Begin left open', function()
-    gl.NewList(gl.GenLists(1), 'COMPILE') gl.CallList(998) end},
+    -- The End is compiled: outside Begin OpenGL refuses it.
+    local l = gl.GenLists(1)
+    gl.NewList(l, 'COMPILE') gl.CallList(998) gl.End() gl.EndList()
+    return ran(l) end},
   {'name 0', function()
-    gl.NewList(gl.GenLists(1), 'COMPILE') gl.Begin('POINTS') gl.CallList(0) end},
+    local l = gl.GenLists(1)
+    gl.NewList(l, 'COMPILE') gl.Begin('POINTS') gl.CallList(0) gl.End() gl.EndList()
+    return ran(l) end},
   {'an ungenerated name', function()
-    gl.NewList(5000, 'COMPILE') gl.Begin('POINTS') gl.CallList(5001) end},
+    gl.NewList(5000, 'COMPILE') gl.Begin('POINTS') gl.CallList(5001) gl.End() gl.EndList()
+    return tostring(gl.IsList(5000)) .. ' ' .. ran(5000) end},
   {'the called list deleted', function()
     local b = gl.GenLists(1) gl.NewList(b, 'COMPILE') gl.Rect(0, 0, 1, 1) gl.EndList()
-    gl.NewList(gl.GenLists(1), 'COMPILE') gl.Begin('POINTS') gl.CallList(b)
-    gl.DeleteLists(b, 1) end},
+    local l = gl.GenLists(1)
+    gl.NewList(l, 'COMPILE') gl.Begin('POINTS') gl.CallList(b)
+    gl.DeleteLists(b, 1) gl.End() gl.EndList()
+    return tostring(gl.IsList(b)) .. ' ' .. ran(l) end},
   {'the compiled list deleted', function()
+    -- EndList makes it again.
     local a = gl.GenLists(1)
-    gl.NewList(a, 'COMPILE') gl.Begin('POINTS') gl.DeleteLists(a - 1, 3) end},
+    gl.NewList(a, 'COMPILE') gl.Begin('POINTS') gl.DeleteLists(a - 1, 3) gl.End() gl.EndList()
+    return tostring(gl.IsList(a)) .. ' ' .. ran(a) end},
   {'a list calling itself', function()
+    -- Each call's Begin inside the first, and the last End, are refused.
     local a = gl.GenLists(1)
     gl.NewList(a, 'COMPILE') gl.Begin('POINTS') gl.Vertex(1, 1) gl.CallList(a) gl.End()
     gl.EndList()
-    gl.CallList(a) end},
+    return ran(a) end},
   {'a cycle of two', function()
     local a, b = gl.GenLists(1), gl.GenLists(1)
     gl.NewList(b, 'COMPILE') gl.EndList()
     gl.NewList(a, 'COMPILE') gl.CallList(b) gl.EndList()
-    gl.NewList(b, 'COMPILE_AND_EXECUTE') gl.Begin('LINES') gl.CallList(a) end},
+    gl.NewList(b, 'COMPILE_AND_EXECUTE') gl.Begin('LINES') gl.CallList(a) gl.End() gl.EndList()
+    return ran(b) end},
   {'many paths', function()
     -- Each list calls the one before twice: list i reaches 2^(i+1) - 1 lists.
     local previous = gl.GenLists(1)
@@ -83,8 +107,13 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaRunAsOpenGLRunsThem) {
       previous = l
     end
     deep = previous
-    gl.NewList(gl.GenLists(1), 'COMPILE') gl.Begin('POINTS')
-    gl.CallList(deep) gl.CallList(deep) gl.CallList(deep) end},
+    local l = gl.GenLists(1)
+    gl.NewList(l, 'COMPILE') gl.Begin('POINTS')
+    gl.CallList(deep) gl.CallList(deep) gl.CallList(deep) gl.End() gl.EndList()
+    -- Three times 32,767 lists is more than gl runs; once is not.
+    local compiled = gl.GetError()
+    local refused = not pcall(gl.CallList, l)
+    return compiled .. ' ' .. tostring(refused) .. ' ' .. ran(deep) end},
   {'many runs', function()
     -- A list that calls one twice, which then grows to reach 2^16 - 1.
     grown, twice = gl.GenLists(1), gl.GenLists(1)
@@ -92,11 +121,13 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaRunAsOpenGLRunsThem) {
     gl.NewList(twice, 'COMPILE') gl.CallList(grown) gl.CallList(grown) gl.EndList()
     gl.NewList(grown, 'COMPILE') gl.CallList(deep) gl.CallList(deep) gl.EndList()
     gl.CallList(twice) end},
-  {'fewer runs', function() gl.CallList(grown) end},
+  {'fewer runs', function() return ran(grown) end},
   {'after a list that fell back', function()
-    gl.NewList(gl.GenLists(1), 'COMPILE') gl.Begin('TRIANGLES') gl.Vertex(1, 1)
+    local fell, l = gl.GenLists(1), gl.GenLists(1)
+    gl.NewList(fell, 'COMPILE') gl.Begin('TRIANGLES') gl.Vertex(1, 1)
     gl.Color(1, 0, 0) gl.End() gl.EndList()
-    gl.NewList(gl.GenLists(1), 'COMPILE') gl.Rect(0, 0, 2, 2) gl.CallList(997) end},
+    gl.NewList(l, 'COMPILE') gl.Rect(0, 0, 2, 2) gl.CallList(997) gl.EndList()
+    return ran(fell) .. ' ' .. ran(l) end},
   {'every name deleted', function()
     local high = gl.GenLists(1) gl.NewList(high, 'COMPILE') gl.EndList()
     gl.DeleteLists(1, 2147483647)
@@ -124,6 +155,7 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaRunAsOpenGLRunsThem) {
     for i = 1, 2 * n do xy[i] = i % 64 end
     gl.VertexPointer(2, 'FLOAT', xy) gl.EnableClientState('VERTEX_ARRAY')
     local empty = gl.GenLists(1) gl.NewList(empty, 'COMPILE') gl.EndList()
+    local given = {}
     for _, mode in ipairs({'COMPILE', 'COMPILE_AND_EXECUTE'}) do
       local l = gl.GenLists(1)
       gl.NewList(l, mode)
@@ -133,13 +165,16 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaRunAsOpenGLRunsThem) {
       gl.Begin('LINE_STRIP') gl.Vertex(1, 1) gl.Color(1, 0, 0) gl.Vertex(3, 3) gl.End()
       gl.DrawArrays('LINES', 0, 200)
       gl.EndList()
-      gl.CallList(l)
+      given[#given + 1] = ran(l)
     end
     gl.DisableClientState('VERTEX_ARRAY')
+    return table.concat(given, ', ')
   end},
   {'short draws after whole primitives', function()
     -- Mesa wrote past the index array of the primitives' block.
+    -- Each list's errors, once each.
     gl.VertexPointer(2, 'FLOAT', {1, 1, 2, 2, 3, 3}) gl.EnableClientState('VERTEX_ARRAY')
+    local given, seen = {}, {}
     for i = 1, 40 do
       local l = gl.GenLists(1)
       gl.NewList(l, i % 2 == 0 and 'COMPILE' or 'COMPILE_AND_EXECUTE')
@@ -148,10 +183,12 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaRunAsOpenGLRunsThem) {
       gl.DrawElements('QUADS', 'UNSIGNED_BYTE', {2})
       gl.DrawArrays('TRIANGLE_STRIP', 1, 2)
       gl.EndList()
-      gl.CallList(l)
+      local errors = ran(l)
+      if not seen[errors] then seen[errors] = true given[#given + 1] = errors end
       gl.DeleteLists(l, 1)
     end
     gl.DisableClientState('VERTEX_ARRAY')
+    return table.concat(given, ', ')
   end},
   {'strips of one vertex', function()
     for i = 1, 300 do
@@ -251,7 +288,8 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaRunAsOpenGLRunsThem) {
   {'attribute 0 outside Begin', function() gl.VertexAttrib(0, 1, 2, 3) end},
   {'PopAttrib after', function()
     gl.PushAttrib('CURRENT_BIT') gl.VertexAttrib(1, 1, 2, 3) gl.PopAttrib() end},
-})",
+  }
+end)())",
                                         // A list left open at the end of render, which the
                                         // engine's own drawing stays out of; a GlListID it
                                         // calls is collected meanwhile.
@@ -269,22 +307,23 @@ TEST_F(Dovrik, ListsThatCrashedOrHungMesaRunAsOpenGLRunsThem) {
   Outcome run = Start({"--noreport"});
   ASSERT_EQ(run.status, 0) << run.err;
   const char* const kAnswers[] = {
-      "no list inside a compiled Begin: ok\n",
-      "no list before a Begin left open: ok\n",
-      "name 0: ok\n",
-      "an ungenerated name: ok\n",
-      "the called list deleted: ok\n",
-      "the compiled list deleted: ok\n",
-      "a list calling itself: ok\n",
-      "a cycle of two: ok\n",
-      "many paths: ok\n",
+      "no list inside a compiled Begin: NO_ERROR NO_ERROR\n",
+      "no list before a Begin left open: NO_ERROR INVALID_OPERATION\n",
+      "name 0: NO_ERROR NO_ERROR\n",
+      "an ungenerated name: true NO_ERROR NO_ERROR\n",
+      "the called list deleted: false NO_ERROR NO_ERROR\n",
+      "the compiled list deleted: true NO_ERROR NO_ERROR\n",
+      "a list calling itself: NO_ERROR INVALID_OPERATION\n",
+      "a cycle of two: NO_ERROR INVALID_OPERATION\n",
+      "many paths: NO_ERROR true NO_ERROR NO_ERROR\n",
       "many runs: Too many list calls in gl.CallList for parameter param1 - ",
-      "fewer runs: ok\n",
-      "after a list that fell back: ok\n",
+      "fewer runs: NO_ERROR NO_ERROR\n",
+      "after a list that fell back: NO_ERROR NO_ERROR NO_ERROR NO_ERROR\n",
       "every name deleted: ok\n",
       "draws inside a compiled Begin: ok\n",
-      "a strip after a whole primitive, vertex by vertex: ok\n",
-      "short draws after whole primitives: ok\n",
+      "a strip after a whole primitive, vertex by vertex: NO_ERROR NO_ERROR, NO_ERROR "
+      "NO_ERROR\n",
+      "short draws after whole primitives: NO_ERROR NO_ERROR\n",
       "strips of one vertex: ok\n",
       "quads of one vertex: ok\n",
       "an empty Begin held in a list run at once: ok\n",

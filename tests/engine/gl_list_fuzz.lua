@@ -9,8 +9,9 @@
 -- deleted while attached, names that may be the engine's), the front
 -- buffer drawn to, vertices that grow inside a primitive, frames ending
 -- with a list or a Begin open, index ranges, the polygon stipple under
--- pixel-store settings and copies under pixel transfer; where the test
--- defines PressF12, the game reloads once with a list and a Begin open.
+-- pixel-store settings and copies under pixel transfer, a program in use
+-- that fails validation; where the test defines PressF12, the game reloads
+-- once with a list and a Begin open.
 -- Every call runs under pcall; a refusal is a Lua error gl raises,
 -- anything else is unexpected. The game must never crash or hang.
 -- GL_LIST_FUZZ_SEED (set by the test, or by hand) picks the run.
@@ -302,6 +303,21 @@ local framebuffer_steps = {
 local kFramebufferWeights = {3, 2, 1, 2, 1, 1, 4}
 for i, w in ipairs(kFramebufferWeights) do
   for _ = 1, w do bag[#bag + 1] = framebuffer_steps[i] end
+end
+
+-- A program that fails validation (two kinds of sampler on one unit), in
+-- use now and then: OpenGL refuses every Begin and draw meanwhile.
+local failing = GlProgram()
+do
+  local fs = GlShader('FRAGMENT_SHADER')
+  gl.ShaderSource(fs:get(), {'uniform sampler2D a; uniform samplerCube b; void main() { ',
+                             'gl_FragColor = texture2D(a, vec2(0.5)) + textureCube(b, vec3(1.0)); }'})
+  gl.CompileShader(fs:get())
+  gl.AttachShader(failing:get(), fs:get())
+  gl.LinkProgram(failing:get())
+end
+bag[#bag + 1] = function()
+  try('UseProgram', gl.UseProgram, math.random() < 0.5 and failing:get() or 0)
 end
 
 -- Where the test defines PressF12, the game reloads once, at frame 3, with

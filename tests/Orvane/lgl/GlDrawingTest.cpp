@@ -429,6 +429,60 @@ TEST_F(GlDrawing, VerticesOutsideBeginAreRefusedWhereTheyRun) {
   Run("pcall(gl.End) gl.BindFramebuffer('FRAMEBUFFER', 0) gl.GetError() gl.GetError()");
 }
 
+// A Begin OpenGL refuses, for whatever reason, leaves it outside: every
+// road of a vertex refuses the vertex after it, and OpenGL's error is the
+// Begin's. Once the reason goes, Begins enter and draw again.
+TEST_F(GlDrawing, AVertexAfterABeginOpenGLRefusedIsRefusedWhateverTheReason) {
+  ASSERT_EQ(Message("shared = gl.CreateProgram()\n"
+                    "local fs = gl.CreateShader('FRAGMENT_SHADER')\n"
+                    "gl.ShaderSource(fs, {'uniform sampler2D flat; uniform samplerCube cube;\\n',\n"
+                    "  'void main() { gl_FragColor = texture2D(flat, vec2(0.5)) + '\n"
+                    "  .. 'textureCube(cube, vec3(1.0)); }'})\n"
+                    "gl.CompileShader(fs) gl.AttachShader(shared, fs) gl.LinkProgram(shared)\n"
+                    "empty = GlFramebuffer()\n"
+                    "gl.VertexPointer(2, 'FLOAT', {1, 1}) gl.EnableClientState('VERTEX_ARRAY')"),
+            "");
+  ASSERT_EQ(Eval("gl.GetProgram(shared, 'LINK_STATUS')"), "1");
+  const struct {
+    const char* why;
+    const char* set;
+    const char* mode;
+    const char* error;
+  } reasons[] = {
+      // Both samplers read unit 0: the program fails validation.
+      {"samplers of two kinds on one unit", "gl.UseProgram(shared)", "POINTS",
+       "INVALID_OPERATION"},
+      // gl's names stop before INVALID_FRAMEBUFFER_OPERATION.
+      {"an incomplete framebuffer", "gl.BindFramebuffer('FRAMEBUFFER', empty:get())", "QUADS",
+       "LGL_ENUM_ERROR_1286"},
+      {"no primitive", "", "TEXTURE_2D", "INVALID_ENUM"},
+  };
+  const std::pair<const char*, const char*> roads[] = {
+      {"gl.Vertex(16, 16)", "Vertex"},  // the short road
+      {"gl.Vertex4(16, 16, 0, 1)", "Vertex4"},
+      {"gl.Vertex('16', 16)", "Vertex"},  // the wrapper's
+      {"gl.VertexAttrib(0, 16, 16)", "VertexAttrib"},
+      {"gl.ArrayElement(0)", "ArrayElement"},
+  };
+  for (const auto& r : reasons) {
+    for (const auto& [call, fn] : roads) {
+      SCOPED_TRACE(std::string(r.why) + ": " + call);
+      Run(std::string("while gl.GetError() ~= 'NO_ERROR' do end ") + r.set);
+      EXPECT_EQ(Message(std::string("gl.Begin('") + r.mode + "') " + call),
+                std::string("(gotta write help)Outside Begin in gl.") + fn +
+                    " - OpenGL leaves a vertex outside Begin and End undefined");
+      EXPECT_EQ(Eval("gl.GetError()"), r.error);
+      Run("pcall(gl.End) gl.UseProgram(0) gl.BindFramebuffer('FRAMEBUFFER', 0)");
+    }
+  }
+  ASSERT_EQ(Message("while gl.GetError() ~= 'NO_ERROR' do end\n"
+                    "gl.DisableClientState('VERTEX_ARRAY') gl.Clear('COLOR_BUFFER_BIT')\n"
+                    "gl.Color(0, 1, 0) quad(8, 8, 56, 56)"),
+            "");
+  EXPECT_EQ(Pixel(32, 32), kGreen);
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
 TEST_F(GlDrawing, AGlslProgramWithAUniform) {
   ASSERT_EQ(Message("vs = gl.CreateShader('VERTEX_SHADER')\n"
                     "gl.ShaderSource(vs, {'attribute vec2 corner;\\n',\n"

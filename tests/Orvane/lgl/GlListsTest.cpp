@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Orvane/lgl/LglFixture.h"
+#include "Orvane/lgl/lgl_lists.h"
 
 namespace {
 
@@ -251,6 +252,77 @@ TEST_F(GlLists, ListNamesAreOpenGLs) {
             "");
   EXPECT_EQ(Eval("gl.IsList(unmade)"), "false");
   EXPECT_EQ(Pixel(32, 32), kBlack);
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
+// CallList refuses a list that would give a vertex outside Begin as
+// OpenGL stands when it is called: a framebuffer bound since the last Begin
+// makes the list's own Begin refused, so its vertex would come outside.
+TEST_F(GlLists, AListGivingAVertexAfterABeginOpenGLWouldRefuseIsRefused) {
+  ASSERT_EQ(Message("drawn = gl.GenLists(1)\n"
+                    "gl.NewList(drawn, 'COMPILE') gl.Begin('POINTS') gl.Vertex(1, 1) gl.End()\n"
+                    "gl.EndList()\n"
+                    "quad(0, 0, 8, 8) empty = GlFramebuffer()\n"
+                    "gl.BindFramebuffer('FRAMEBUFFER', empty:get())"),
+            "");
+  EXPECT_EQ(Eval("(select(2, pcall(gl.CallList, drawn)) or 'taken'):gsub('list ' .. drawn, 'list drawn')"),
+            "(gotta write help)Outside Begin in gl.CallList for parameter param1 - list drawn gives "
+            "a vertex outside Begin and End, which OpenGL leaves undefined");
+  ASSERT_EQ(Message("gl.BindFramebuffer('FRAMEBUFFER', 0) gl.CallList(drawn)"), "");
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
+// CallList's checks walk each list once, whatever reaches it how often,
+// and again after a list changed: a list calling one of 100,000 empty
+// Begins 32,767 times is checked in one walk of each, and once the list
+// that one calls gives a vertex, it is refused.
+TEST_F(GlLists, ChecksWalkEachListOnce) {
+  ASSERT_EQ(Message("empty = gl.GenLists(3) holder, caller = empty + 1, empty + 2\n"
+                    "gl.NewList(empty, 'COMPILE') gl.EndList()\n"
+                    "gl.NewList(holder, 'COMPILE') gl.CallList(empty)\n"
+                    "for i = 1, 100000 do gl.Begin('POINTS') gl.End() end\n"
+                    "gl.EndList()\n"
+                    "gl.NewList(caller, 'COMPILE')\n"
+                    "for i = 1, 32767 do gl.CallList(holder) end\n"
+                    "gl.EndList()"),
+            "");
+  // Their steps: each call of the caller's, the holder's call, Begins, Ends.
+  constexpr uint64_t kSteps = 32767 + 1 + 200000;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const uint64_t walked = lgl::ListStepsWalked();
+    ASSERT_EQ(Message("gl.CallList(caller)"), "");
+    ASSERT_LE(lgl::ListStepsWalked() - walked, kSteps);
+  }
+  ASSERT_EQ(Message("gl.NewList(empty, 'COMPILE') gl.Vertex(1, 1) gl.EndList()"), "");
+  const uint64_t walked = lgl::ListStepsWalked();
+  EXPECT_THAT(Message("gl.CallList(caller)"),
+              testing::StartsWith("(gotta write help)Outside Begin in gl.CallList"));
+  EXPECT_LE(lgl::ListStepsWalked() - walked, kSteps + 1);
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
+// The checks follow lists as deep as lists run: a vertex past the 64th
+// level is never given, and the same lists called nearer give it, in any
+// order of calls.
+TEST_F(GlLists, ChecksFollowListsAsDeepAsTheyRun) {
+  Run("loose = gl.GenLists(1) gl.NewList(loose, 'COMPILE') gl.Vertex(1, 1) gl.EndList()\n"
+      "first = gl.GenLists(64)\n"
+      "for i = 0, 62 do\n"
+      "  gl.NewList(first + i, 'COMPILE') gl.CallList(first + i + 1) gl.EndList()\n"
+      "end\n"
+      "gl.NewList(first + 63, 'COMPILE') gl.CallList(loose) gl.EndList()\n"
+      "function called(level)\n"
+      "  local ok, err = pcall(gl.CallList, first + level - 1)\n"
+      "  return ok and 'ok' or err:match('Outside Begin in gl.CallList') or err\n"
+      "end");
+  const std::pair<int, const char*> calls[] = {
+      {1, "ok"}, {64, "Outside Begin in gl.CallList"}, {1, "ok"},
+      {2, "Outside Begin in gl.CallList"}, {1, "ok"}, {64, "Outside Begin in gl.CallList"},
+  };
+  for (const auto& [level, answer] : calls) {
+    EXPECT_EQ(Eval("called(" + std::to_string(level) + ")"), answer) << "level " << level;
+  }
   EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
 }
 

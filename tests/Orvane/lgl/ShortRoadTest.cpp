@@ -104,6 +104,49 @@ TEST_F(ShortRoad, CompiledVerticesDrawWhereTheySay) {
   EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
 }
 
+// What the road is for: a loop of these calls LuaJIT compiles whole. A
+// wrapper, a Lua C function, ends any trace that reaches it (LuaJIT
+// stitches a new one on after the call), so the loop would leave its
+// compiled code at every call.
+TEST_F(ShortRoad, LoopsOfTheCallsCompileWhole) {
+  Run("function compiled(body)\n"
+      "  local loop = assert(loadstring('for i = 1, 5000 do ' .. body .. ' end'))\n"
+      "  local traceinfo, traces, left = require('jit.util').traceinfo, 0, {}\n"
+      "  local function seen(what, tr, func, pc, error, info)\n"
+      "    if what == 'stop' then\n"
+      "      traces = traces + 1\n"
+      "      if traceinfo(tr).linktype == 'stitch' then left[#left + 1] = 'a stitch' end\n"
+      "    elseif what == 'abort' then\n"
+      "      left[#left + 1] = 'abort ' .. tostring(error) .. ' ' .. tostring(info)\n"
+      "    end\n"
+      "  end\n"
+      "  jit.attach(seen, 'trace')\n"
+      "  loop()\n"
+      "  jit.attach(seen)\n"
+      "  if traces > 0 and #left == 0 then return 'compiled' end\n"
+      "  return traces .. ' traces, left at ' .. table.concat(left, ', ')\n"
+      "end");
+  const char* const bodies[] = {
+      "gl.Vertex(i % 64, 2)",     "gl.Vertex(i % 64, 2, 0)", "gl.Vertex(i % 64, 2, 0, 1)",
+      "gl.Vertex2(i % 64, 2)",    "gl.Vertex3(i % 64, 2, 0)", "gl.Vertex4(i % 64, 2, 0, 1)",
+      "gl.TexCoord(i)",           "gl.TexCoord(i, 1)",        "gl.TexCoord(i, 1, 2)",
+      "gl.TexCoord(i, 1, 2, 3)",  "gl.TexCoord1(i)",          "gl.TexCoord2(i, 1)",
+      "gl.TexCoord3(i, 1, 2)",    "gl.TexCoord4(i, 1, 2, 3)", "gl.Color(i / 5000, 0, 1)",
+      "gl.Color(0, i / 5000, 1, 1)", "gl.Color3(1, 0, i / 5000)", "gl.Color4(1, 0, 0, i / 5000)",
+      "gl.Normal(0, i / 5000, 1)",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    Run("gl.Begin('POINTS')");
+    EXPECT_EQ(Eval(std::string("compiled('") + body + "')"), "compiled");
+    Run("gl.End()");
+  }
+  // End outside a Begin, which OpenGL refuses with its error.
+  EXPECT_EQ(Eval("compiled('gl.End()')"), "compiled");
+  EXPECT_EQ(Eval("gl.GetError()"), "INVALID_OPERATION");
+  EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
+}
+
 // Call 4000 of 5,000 turns: it raises what the wrapper raises, naming the
 // script's line, and nothing before it did.
 TEST_F(ShortRoad, WhatTurnsInACompiledLoopIsCheckedAsEver) {
@@ -178,18 +221,29 @@ TEST_F(ShortRoad, WhatTurnsInACompiledLoopIsCheckedAsEver) {
        "  gl.Vertex(i % 64, 2) gl.End()\n"
        "end",
        "gl:3: " + outside},
-      // OpenGL refuses a Begin while the framebuffer drawn to is incomplete.
+      // OpenGL refuses a Begin while the framebuffer drawn to is incomplete,
+      // or where the program in use fails validation (two kinds of sampler
+      // on one unit).
       {"local empty = GlFramebuffer()\n"
        "for i = 1, 5000 do\n"
        "  if i == 4000 then gl.BindFramebuffer('FRAMEBUFFER', empty:get()) end\n"
        "  gl.Begin('POINTS') gl.Vertex(i % 64, 2) gl.End()\n"
        "end",
        "gl:4: " + outside},
+      {"local p, fs = gl.CreateProgram(), gl.CreateShader('FRAGMENT_SHADER')\n"
+       "gl.ShaderSource(fs, {'uniform sampler2D a; uniform samplerCube b; void main() {',\n"
+       "  'gl_FragColor = texture2D(a, vec2(0.5)) + textureCube(b, vec3(1.0)); }'})\n"
+       "gl.CompileShader(fs) gl.AttachShader(p, fs) gl.LinkProgram(p)\n"
+       "for i = 1, 5000 do\n"
+       "  if i == 4000 then gl.UseProgram(p) end\n"
+       "  gl.Begin('POINTS') gl.Vertex(i % 64, 2) gl.End()\n"
+       "end",
+       "gl:7: " + outside},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.loop);
     EXPECT_EQ(Error(c.loop), c.error.substr(0, 6) + kHelp + c.error.substr(6));
-    Run("pcall(gl.End) gl.BindFramebuffer('FRAMEBUFFER', 0)");
+    Run("pcall(gl.End) gl.BindFramebuffer('FRAMEBUFFER', 0) gl.UseProgram(0)");
     Run("while gl.GetError() ~= 'NO_ERROR' do end");
   }
 }
