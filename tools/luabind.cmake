@@ -1,6 +1,7 @@
 # luabind, compiled from Debian's source package against LuaJIT as a static
 # library. The source is fetched by dev.sh into a cache folder, never committed.
-if(NOT EXISTS "${ORVANE_LUABIND_SOURCE}/luabind/luabind.hpp")
+if(NOT EXISTS "${ORVANE_LUABIND_SOURCE}/luabind/luabind.hpp"
+   OR NOT EXISTS "${ORVANE_LUABIND_SOURCE}/debian/changelog")
   message(FATAL_ERROR "luabind source not found in ${ORVANE_LUABIND_SOURCE}: run ./dev.sh")
 endif()
 
@@ -17,7 +18,8 @@ include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
 # the host can raise Lua's own "bad argument" error where the call failed.
 set(LUABIND_PATCHES "${CMAKE_SOURCE_DIR}/tools/luabind-close-order.patch"
                     "${CMAKE_SOURCE_DIR}/tools/luabind-refused-argument.patch")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUABIND_PATCHES})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${LUABIND_PATCHES} "${ORVANE_LUABIND_SOURCE}/debian/changelog" "${ORVANE_DEBIAN_SOURCES}")
 set(LUABIND_COPY "${CMAKE_BINARY_DIR}/luabind-source")
 # Keyed on what the source holds, not where it lies: another version fetched
 # to the same folder gets a fresh copy and patch.
