@@ -7,12 +7,16 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
 
-# The build compiles a patched copy; the cache stays as fetched.
+# The build compiles a patched copy; the cache stays as fetched. Each
+# patch's header says what it changes and where its approach comes from.
 # luabind-close-order.patch: lua_close destroys luabind's own functions and
 # classes in the same finaliser rounds as the script's objects, whose
 # finalisers may still call them; the patch lets the host queue their
-# destruction until the script's last finaliser has run, and refuses every
-# call from Lua once it has destroyed them.
+# destruction until the script's last finaliser has run. Once it has
+# destroyed them, the calls from Lua that would reach them (a bound
+# function, a class's constructor and table, `class`, an instance's
+# operators) raise "the game is closing"; an instance's own __index and
+# __newindex, property() and super's callback reach none of it.
 # luabind-refused-argument.patch: a call that no overload takes keeps which
 # argument the nearest overload refused and what that parameter's type is, so
 # the host can raise Lua's own "bad argument" error where the call failed.
