@@ -219,6 +219,9 @@ run_game() {
   fi
 }
 
+# Sourced (by the tests of the build's tools), it defines its functions only.
+[[ "${BASH_SOURCE[0]}" == "$0" ]] || return 0
+
 case "${1:-}" in
   run) setup; build; run_game ;;
   test)
