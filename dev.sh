@@ -210,12 +210,8 @@ run_game() {
     ./dovrik
   else
     local shot="$BUILD/screenshot.png"
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-      ./dovrik & pid=$!
-      sleep 5
-      import -window root "$0"
-      kill $pid 2>/dev/null; wait $pid 2>/dev/null || true' "$shot"
-    echo "No display: ran the sample game under Xvfb for a few seconds. Screenshot: $shot"
+    "$ROOT/tools/run_headless.sh" "$shot"
+    echo "No display: ran the sample game under Xvfb until it showed a frame. Screenshot: $shot"
   fi
 }
 
