@@ -146,9 +146,8 @@ run_tests() {
   # Tests that need a window get their own X server; nothing needs a sound card.
   # -noreset: an X server resets whenever its last client leaves, and a test
   # that connects during that reset finds no display.
-  # A session bus, as a desktop has: SDL's video start asks for one, and
-  # without it libdbus tries to launch one through X and keeps a buffer of
-  # that failed try for the life of the process, which LeakSanitizer reports.
+  # A session bus, as a desktop has, for SDL's video start to find (dovrik
+  # also starts without one: GameEndWithoutASessionBus).
   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
 }
