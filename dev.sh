@@ -50,29 +50,50 @@ enable_deb_src() {
   apt-get update -qq
 }
 
-# The name of the .dsc file apt-get source would fetch for a source package:
-# it carries Debian's whole version.
+# The name of the .dsc file apt-get source would fetch for a source package
+# ("name" or "name=version"): it carries Debian's whole version.
 source_dsc() {
-  apt-get source --print-uris -qq "$1" 2>/dev/null | awk '$2 ~ /\.dsc$/ { print $2; exit }'
+  # A version Debian does not serve is a failure of apt-get's: nothing printed.
+  { apt-get source --print-uris -qq "$1" 2>/dev/null || true; } | awk '$2 ~ /\.dsc$/ { print $2; exit }'
+}
+
+# The version of Debian's source package $1 that our patches were made for.
+pinned_version() {
+  awk -v name="$1" '$1 == name { print $2 }' "$ROOT/tools/debian-sources.txt"
 }
 
 # Debian's source package $1, with Debian's patches applied, unpacked into
-# $CACHE/$1; $2 is a path the source must hold. Its .ready names the version
-# fetched, so that a new version from Debian (a security fix) is fetched anew.
+# $CACHE/$1; $2 is a path the source must hold. The version our patches were
+# made for is fetched while Debian serves it; where Debian serves another
+# only, that one is fetched and the build tries the patches on it, naming
+# both versions if one does not apply. Its .ready names the version fetched.
 fetch_source() {
   local name="$1" expect="$2" dest="$CACHE/$1"
+  local pinned want
+  pinned="$(pinned_version "$name")"
+  [[ -n "$pinned" ]] || { echo "no version of $name in tools/debian-sources.txt" >&2; exit 1; }
+  # A .dsc's name leaves out the epoch.
+  want="${name}_${pinned#*:}.dsc"
+  [[ -f "$dest/.ready" && "$(cat "$dest/.ready")" == "$want" ]] && return 0
   enable_deb_src
   local dsc
-  dsc="$(source_dsc "$name")"
-  [[ -n "$dsc" ]] || { apt-get update -qq; dsc="$(source_dsc "$name")"; }
-  [[ -n "$dsc" ]] || { echo "no source package $name" >&2; exit 1; }
+  dsc="$(source_dsc "$name=$pinned")"
+  [[ "$dsc" == "$want" ]] || { apt-get update -qq; dsc="$(source_dsc "$name=$pinned")"; }
+  # apt-get also takes a version for the start of a longer one.
+  local ask="$name=$pinned"
+  if [[ "$dsc" != "$want" ]]; then
+    ask="$name"
+    dsc="$(source_dsc "$name")"
+    [[ -n "$dsc" ]] || { echo "no source package $name" >&2; exit 1; }
+    log "Debian no longer serves $name $pinned, which our patches were made for; trying them on ${dsc%.dsc}"
+  fi
   [[ -f "$dest/.ready" && "$(cat "$dest/.ready")" == "$dsc" ]] && return 0
   local work="$CACHE/$name-src"
   rm -rf "$work" "$dest"
   mkdir -p "$work"
   log "fetching the $name source (${dsc%.dsc})"
-  (cd "$work" && apt-get source -qq "$name" >/dev/null 2>&1) || {
-    apt-get update -qq && (cd "$work" && apt-get source -qq "$name" >/dev/null)
+  (cd "$work" && apt-get source -qq "$ask" >/dev/null 2>&1) || {
+    apt-get update -qq && (cd "$work" && apt-get source -qq "$ask" >/dev/null)
   }
   local dir
   dir="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$name-*" | head -n1)"
@@ -125,9 +146,8 @@ run_tests() {
   # Tests that need a window get their own X server; nothing needs a sound card.
   # -noreset: an X server resets whenever its last client leaves, and a test
   # that connects during that reset finds no display.
-  # A session bus, as a desktop has: SDL's video start asks for one, and
-  # without it libdbus tries to launch one through X and keeps a buffer of
-  # that failed try for the life of the process, which LeakSanitizer reports.
+  # A session bus, as a desktop has, for SDL's video start to find (dovrik
+  # also starts without one: GameEndWithoutASessionBus).
   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
 }
@@ -189,14 +209,13 @@ run_game() {
     ./dovrik
   else
     local shot="$BUILD/screenshot.png"
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-      ./dovrik & pid=$!
-      sleep 5
-      import -window root "$0"
-      kill $pid 2>/dev/null; wait $pid 2>/dev/null || true' "$shot"
-    echo "No display: ran the sample game under Xvfb for a few seconds. Screenshot: $shot"
+    "$ROOT/tools/run_headless.sh" "$shot"
+    echo "No display: ran the sample game under Xvfb until it showed a frame. Screenshot: $shot"
   fi
 }
+
+# Sourced (by the tests of the build's tools), it defines its functions only.
+[[ "${BASH_SOURCE[0]}" == "$0" ]] || return 0
 
 case "${1:-}" in
   run) setup; build; run_game ;;

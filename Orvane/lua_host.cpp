@@ -445,6 +445,7 @@ void InitLua(int argc, char** argv) {
   // the script's display lists itself: the engine's drawing goes into them.
   SetGlUploadGate(lgl::OpenGlTakesUploads);
   SetGlBeginGate(lgl::OpenGlBeginOpen);
+  SetOpenGlLeftOpenCheck(lgl::LeftOpenLine);
   SetGlListRecorder(
       [] {
         return lgl::ListRecordsOnly() ? GlListMode::kRecordOnly

@@ -1,23 +1,29 @@
 # luabind, compiled from Debian's source package against LuaJIT as a static
 # library. The source is fetched by dev.sh into a cache folder, never committed.
-if(NOT EXISTS "${ORVANE_LUABIND_SOURCE}/luabind/luabind.hpp")
+if(NOT EXISTS "${ORVANE_LUABIND_SOURCE}/luabind/luabind.hpp"
+   OR NOT EXISTS "${ORVANE_LUABIND_SOURCE}/debian/changelog")
   message(FATAL_ERROR "luabind source not found in ${ORVANE_LUABIND_SOURCE}: run ./dev.sh")
 endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake")
 
-# The build compiles a patched copy; the cache stays as fetched.
+# The build compiles a patched copy; the cache stays as fetched. Each
+# patch's header says what it changes and where its approach comes from.
 # luabind-close-order.patch: lua_close destroys luabind's own functions and
 # classes in the same finaliser rounds as the script's objects, whose
 # finalisers may still call them; the patch lets the host queue their
-# destruction until the script's last finaliser has run, and refuses every
-# call from Lua once it has destroyed them.
+# destruction until the script's last finaliser has run. Once it has
+# destroyed them, the calls from Lua that would reach them (a bound
+# function, a class's constructor and table, `class`, an instance's
+# operators) raise "the game is closing"; an instance's own __index and
+# __newindex, property() and super's callback reach none of it.
 # luabind-refused-argument.patch: a call that no overload takes keeps which
 # argument the nearest overload refused and what that parameter's type is, so
 # the host can raise Lua's own "bad argument" error where the call failed.
 set(LUABIND_PATCHES "${CMAKE_SOURCE_DIR}/tools/luabind-close-order.patch"
                     "${CMAKE_SOURCE_DIR}/tools/luabind-refused-argument.patch")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUABIND_PATCHES})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${LUABIND_PATCHES} "${ORVANE_LUABIND_SOURCE}/debian/changelog" "${ORVANE_DEBIAN_SOURCES}")
 set(LUABIND_COPY "${CMAKE_BINARY_DIR}/luabind-source")
 # Keyed on what the source holds, not where it lies: another version fetched
 # to the same folder gets a fresh copy and patch.

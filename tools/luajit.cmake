@@ -44,7 +44,7 @@ set(LUAJIT_PATCHES "${CMAKE_SOURCE_DIR}/tools/luajit-trace-exit-gc.patch"
                    "${CMAKE_SOURCE_DIR}/tools/luajit-async-hook.patch"
                    "${CMAKE_SOURCE_DIR}/tools/luajit-finaliser-errors.patch")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${LUAJIT_PATCHES} "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
+             ${LUAJIT_PATCHES} "${ORVANE_LUAJIT_SOURCE}/debian/changelog" "${ORVANE_DEBIAN_SOURCES}")
 
 # The sanitizer build hands LuaJIT's heap to the system allocator, so that
 # AddressSanitizer sees our code reach a collected object and LeakSanitizer a
@@ -58,11 +58,7 @@ endif()
 # The patched copy is keyed on Debian's version of the source (its
 # changelog's first line), the patches and the flags: another version fetched
 # to the same folder gets a fresh copy, patch and build.
-file(STRINGS "${ORVANE_LUAJIT_SOURCE}/debian/changelog" luajit_changelog_head LIMIT_COUNT 1)
-if(NOT luajit_changelog_head MATCHES "^luajit \\(([^)]+)\\)")
-  message(FATAL_ERROR "No version in ${ORVANE_LUAJIT_SOURCE}/debian/changelog")
-endif()
-set(LUAJIT_VERSION "${CMAKE_MATCH_1}")
+debian_source_version("${ORVANE_LUAJIT_SOURCE}" luajit_package LUAJIT_VERSION)
 set(luajit_patch_hashes "")
 foreach(luajit_patch IN LISTS LUAJIT_PATCHES)
   file(SHA256 "${luajit_patch}" luajit_patch_hash)

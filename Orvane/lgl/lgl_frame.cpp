@@ -3,11 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Orvane/lgl/lgl.h"
 #include "Orvane/lgl/lgl_arrays.h"
 #include "Orvane/lgl/lgl_generated.h"
 #include "Orvane/lgl/lgl_immediate.h"
+#include "Orvane/lgl/lgl_lists.h"
 
 namespace {
 
@@ -36,6 +38,25 @@ int RegisterGl(lua_State* L) {
   lgl::AddShortRoads(L);
   return 1;
 }
+
+namespace lgl {
+
+std::string LeftOpenLine(const char* what, const char* effect) {
+  static bool told = false;  // the first tells it all
+  if (told || !OpenGlInsideBegin()) return "";
+  told = true;
+  const BeginSite site = EnteredBegin();
+  std::string entered = "a Begin";
+  if (site.call) {
+    entered = std::string("the Begin entered by ") + site.call;
+    if (site.line > 0) {
+      entered += " at " + std::string(site.source) + ":" + std::to_string(site.line);
+    }
+  }
+  return std::string(what) + " inside " + entered + ", with no gl.End yet: " + effect;
+}
+
+}  // namespace lgl
 
 void LglError(lua_State* L, const char* help, const char* format, ...) {
   char buffer[2048];

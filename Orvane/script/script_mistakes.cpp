@@ -17,8 +17,6 @@
 #include <string>
 #include <typeinfo>
 
-#include "Orvane/lgl/lgl_arrays.h"
-#include "Orvane/lgl/lgl_lists.h"
 #include "Wexel/Base.h"
 
 #define ORVANE_UNIT "Orvane/core"
@@ -203,15 +201,19 @@ void LogMissingScriptFunction(lua_State* L, const char* function) {
   }
 }
 
+namespace {
+
+OpenGlLeftOpenCheck& LeftOpenCheck() {
+  static OpenGlLeftOpenCheck check = nullptr;
+  return check;
+}
+
+}  // namespace
+
+void SetOpenGlLeftOpenCheck(OpenGlLeftOpenCheck check) { LeftOpenCheck() = check; }
+
 void LogBeginLeftOpen(const char* what, const char* effect) {
-  static bool logged = false;  // the first tells it all
-  if (logged || !lgl::OpenGlInsideBegin()) return;
-  logged = true;
-  const lgl::BeginSite site = lgl::EnteredBegin();
-  std::string entered = "a Begin";
-  if (site.call) {
-    entered = std::string("the Begin entered by ") + site.call;
-    if (site.line > 0) entered += Format(" at %s:%d", site.source, site.line);
-  }
-  WX_LOG(ORVANE_UNIT, "%s inside %s, with no gl.End yet: %s", what, entered.c_str(), effect);
+  if (!LeftOpenCheck()) return;
+  const std::string line = LeftOpenCheck()(what, effect);
+  if (!line.empty()) WX_LOG(ORVANE_UNIT, "%s", line.c_str());
 }

@@ -2,6 +2,8 @@
 // before the engine's own report of what it led to.
 #pragma once
 
+#include <string>
+
 struct lua_State;
 
 // After a failed call of the script's global `function` through
@@ -17,8 +19,13 @@ void LogMissingScriptFunction(lua_State* L, const char* function);
 // Process-wide; once is enough, more do no harm.
 void RegisterRefusedCallMessages();
 
-// Once per game, when OpenGL is inside a Begin that the script entered and
-// has not ended: logs `what` happened inside it ("render returned", "A text
-// frame was drawn"), where the script entered it, and what that costs
-// (`effect`). Changes nothing else.
+// The gl binding's check of what the script left open in OpenGL as the
+// engine draws after it: the log's line that `what` happened ("render
+// returned", "A text frame was drawn") inside what is open, and what that
+// costs (`effect`); empty where nothing is worth a line. Set by the host as
+// it registers the binding; the script layer knows no binding.
+using OpenGlLeftOpenCheck = std::string (*)(const char* what, const char* effect);
+void SetOpenGlLeftOpenCheck(OpenGlLeftOpenCheck check);
+
+// Logs what that check finds, where one is set. Changes nothing else.
 void LogBeginLeftOpen(const char* what, const char* effect);

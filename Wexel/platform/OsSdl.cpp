@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -28,6 +29,14 @@ std::map<uint32_t, OsWindowData*> gWindowMap;
 
 bool gVideoStarted = false;
 
+// Where libdbus finds the session bus: its address, else the socket in the
+// user's runtime folder.
+bool SessionBusKnown() {
+  if (getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
+}
+
 bool EnsureVideo() {
   if (gVideoStarted) return true;
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -38,11 +47,17 @@ bool EnsureVideo() {
   // thousands of lines took a fifth of the start-up. It reads an empty one
   // instead, and the variable goes back before anything else can see it.
   bool own_compose_file = !getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 1) == 0;
+  // SDL's video start asks for the session bus. Where none is known, libdbus
+  // would try to launch one through X, and keep a buffer of that try for the
+  // life of the process; an address of no known kind fails at once instead.
+  bool own_bus_address = !SessionBusKnown() &&
+                         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1) == 0;
   // Before SDL connects: from then on a lost display ends the game our way,
   // not by Xlib's exit(). SDL installs no I/O handler of its own.
   Os::WatchDisplayConnection();
   int video = SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (own_compose_file) unsetenv("XCOMPOSEFILE");
+  if (own_bus_address) unsetenv("DBUS_SESSION_BUS_ADDRESS");
   if (video != 0) {
     WX_LOG(kUnit, "Video unavailable: %s\n", SDL_GetError());
     return false;

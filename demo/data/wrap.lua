@@ -155,6 +155,9 @@ local kTurnRate = 45
 
 function game:update(ms)
   self.frames = self.frames + 1
+  -- By the second frame the first is on the screen; a headless run
+  -- (./dev.sh run) takes its screenshot on this line.
+  if self.frames == 2 then print("the window shows the game") end
   self:step_physics(ms)
   ui.angle = ((ui.angle or 0) + ms * kTurnRate / 1000) % 360
   self.time = self.time + ms

@@ -661,12 +661,16 @@ TEST_F(Dovrik, GameEndTheDisplayLostMidGame) {
   }
 }
 
-// An environment variable set for the games started meanwhile.
+// An environment variable set, or unset, for the games started meanwhile.
 class WithEnvironment {
  public:
   WithEnvironment(const char* name, const std::string& value) : name_(name) {
     if (const char* outer = getenv(name)) outer_ = outer;
     setenv(name, value.c_str(), 1);
+  }
+  explicit WithEnvironment(const char* name) : name_(name) {
+    if (const char* outer = getenv(name)) outer_ = outer;
+    unsetenv(name);
   }
   ~WithEnvironment() {
     if (outer_) {
@@ -706,6 +710,26 @@ TEST_F(Dovrik, GameEndTheDisplayLostAsSdlConnects) {
   EXPECT_THAT(run.err, ContainsRegex("the display's server killed as SDL connected\n(.|\n)*"
                                      "Lost the connection to the display\n"));
   for (const char* never : {"XIO", "Error at", "snapshot asked", "Sanitizer", "runtime error:"}) {
+    EXPECT_THAT(run.err, Not(HasSubstr(never))) << run.err;
+  }
+}
+
+// A game started where no session bus is known (no address, no socket in a
+// runtime folder), as on a bare X server: SDL's video start asks for one all
+// the same, and the game ends as any, keeping nothing of that try that the
+// sanitizer build would report.
+TEST_F(Dovrik, GameEndWithoutASessionBus) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", kGcGame + "function UI_Loop() TriggerExit() end\n");
+  Outcome run;
+  {
+    WithEnvironment no_address("DBUS_SESSION_BUS_ADDRESS");
+    WithEnvironment no_runtime_folder("XDG_RUNTIME_DIR");
+    run = Start({"--noreport"});
+  }
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("exiting\n"));
+  for (const char* never : {"Error at", "Sanitizer", "runtime error:"}) {
     EXPECT_THAT(run.err, Not(HasSubstr(never))) << run.err;
   }
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -319,7 +320,7 @@ const Example kExamples[] = {
     // The b2 example's crate, at rest, saved as the close begins.
     {.name = "save-at-close",
      .before = "b2-world",
-     .log = "lua closing\n(.|\n)*saved 1.60691e-08 0.514931; thumbnail false\n(.|\n)*lua closed\n"},
+     .log = "lua closing\n(.|\n)*saved 1.60691e-08 0.514931\n(.|\n)*lua closed\n"},
 };
 
 // Test names and messages show an example by its name.
@@ -480,6 +481,20 @@ TEST(GuideExamples, EveryLuaBlockIsNamedOnceAndRun) {
   for (const auto& run : runs) {
     EXPECT_EQ(seen[run.first], 1) << "the example " << run.first << " has no block in the guide";
   }
+}
+
+// The source the guide quotes for the lines of `print` is the one they carry.
+TEST_F(Dovrik, TheGuidesPrintSourceIsTheLogs) {
+  REQUIRE_DISPLAY();
+  const std::string guide = SourceFile("docs/scripting.md");
+  std::smatch quoted;
+  ASSERT_TRUE(std::regex_search(guide, quoted, std::regex("\\(as in\\s+`(core: +[0-9]+)`\\)")))
+      << "docs/scripting.md quotes no source of print's lines";
+  game_.File("data/wrap.lua", std::string(kQuietGame) +
+                                  "function UI_Loop() print('printed') TriggerExit() end\n");
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, testing::HasSubstr(quoted.str(1) + "] printed\n")) << run.err;
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs the sample game of the working folder on an X server of its own, takes
+# a screenshot of the screen once the game has shown a frame it drew, then
+# ends the game as a game ends (SIGTERM) and waits for it.
+# Usage: run_headless.sh SHOT [DOVRIK]; the game's log also goes to SHOT.log.
+set -euo pipefail
+
+shot="$1"
+dovrik="${2:-./dovrik}"
+log="$shot.log"
+# The line the sample logs in its second frame, when its first is shown.
+shown="the window shows the game"
+
+work="$(mktemp -d)"
+xvfb=""
+cleanup() {
+  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number once it listens.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+read -r number <"$work/display" || true
+if [[ -z "${number:-}" ]]; then
+  cat "$work/xvfb.log" >&2
+  echo "Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$number"
+
+: >"$log"
+"$dovrik" 2> >(tee "$log" >&2) &
+game=$!
+# However long the machine takes to draw it, the first frame comes or the
+# game ends.
+until grep -q "$shown" "$log"; do
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.2
+done
+if ! grep -q "$shown" "$log"; then
+  status=0
+  wait "$game" || status=$?
+  echo "The game ended (status $status) before it showed a frame; its log: $log" >&2
+  exit 1
+fi
+import -window root "$shot"
+kill -TERM "$game"
+status=0
+wait "$game" || status=$?
+# SIGTERM ends the game as its script's own end does, with the status of the signal.
+if [[ $status -ne 143 ]] || ! grep -q "exiting" "$log"; then
+  echo "The game did not end as a game ends (status $status); its log: $log" >&2
+  exit 1
+fi
