@@ -10,7 +10,9 @@
 # luajit-c-stack.patch: calls from C into Lua (a gsub or sort callback,
 # coroutine.resume, lua_call and lua_pcall, metamethods called from C) nest
 # on the C stack, which recursion through them overflowed; the patch bounds
-# their nesting at 200, as Lua 5.1 does, with the error "C stack overflow".
+# their nesting at 200, as Lua 5.1 does, with the error "C stack overflow",
+# and raises it too where the thread's C stack has less than 256 KiB left: at
+# those calls, in the parser's recursion and where an FFI callback enters Lua.
 # luajit-stack-overflow.patch: a stack overflow at the exit of a compiled
 # trace was raised with another function's PC, which an error handler's
 # traceback faulted on, and often without calling the handler at all; the

@@ -2,6 +2,7 @@
 // snapshot carried across states, the profiler report and the three ways a
 // failed call into the script ends the process.
 #include <GL/glew.h>
+#include <alloca.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -353,6 +354,55 @@ TEST_F(LuaHost, ProtectedCallsAndResumesFromCNestAtMost200Deep) {
                   "return depth"),
               "90");
     EXPECT_EQ(lua_gettop(L), top);
+  }
+}
+
+// A binding with a large frame (64 KiB here) that calls back into Lua: 200
+// of them overflowed the C stack, which the count alone allowed. The room
+// left on the stack of the thread that runs them stops them first, on the
+// main thread and on one with a smaller stack.
+TEST_F(LuaHost, CallsFromCStopWhereTheirThreadsCStackRunsShort) {
+  Start();
+  lua_register(L, "through_big_frame", [](lua_State* state) {
+    constexpr size_t kFrame = 64 * 1024;
+    // alloca, which stays on the thread's stack in the sanitizer build too;
+    // touched from the top, as the stack grows.
+    volatile char* frame = static_cast<volatile char*>(alloca(kFrame));
+    for (size_t at = kFrame; at > 0; at -= 4096) frame[at - 1] = 1;
+    lua_getglobal(state, "recurse");
+    return lua_pcall(state, 0, 0, 0) == 0 ? 0 : lua_error(state);
+  });
+  static constexpr char kRecursion[] =
+      "depth = 0\n"
+      "function recurse() depth = depth + 1 through_big_frame() end\n"
+      "return select(2, pcall(recurse)) .. ' at ' .. depth";
+  struct Case {
+    const char* thread;
+    size_t stack_size;  // 0: the test's own thread
+  };
+  for (const Case& c : {Case{"the main thread", 0}, Case{"a thread of 2 MiB", 2u << 20}}) {
+    SCOPED_TRACE(c.thread);
+    std::string out;
+    if (c.stack_size == 0) {
+      out = Run(kRecursion);
+    } else {
+      pthread_attr_t attr;
+      pthread_attr_init(&attr);
+      pthread_attr_setstacksize(&attr, c.stack_size);
+      pthread_t thread;
+      ASSERT_EQ(pthread_create(
+                    &thread, &attr,
+                    [](void* result) -> void* {
+                      *static_cast<std::string*>(result) = Run(kRecursion);
+                      return nullptr;
+                    },
+                    &out),
+                0);
+      pthread_join(thread, nullptr);
+      pthread_attr_destroy(&attr);
+    }
+    ASSERT_THAT(out, testing::MatchesRegex("C stack overflow at [0-9]+"));
+    EXPECT_LT(std::stoi(out.substr(out.rfind(' ') + 1)), 200) << "stopped by the count, not the room";
   }
 }
 

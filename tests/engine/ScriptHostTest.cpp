@@ -267,6 +267,10 @@ TEST_F(Dovrik, ARefusedCallNamesTheScriptLineThatMadeIt) {
 // the C stack (a fault: "Error at Orvane/os", and pcall never returned); the
 // others stopped only at Lua's own stack limit ("stack overflow"), the
 // class operator in the sanitizer build with 6.4 of the 8 MiB stack used.
+// Two roads take more C stack a level than the count allows for, and raise
+// the error once the room left runs short: a load reader under 190 levels of
+// the parser (a fault within 200 readers), and an FFI callback, which is not
+// counted (a fault before Lua's stack limit).
 constexpr char kRecursionRoads[] = R"(
 local function gsub_function() return (string.gsub('a', 'a', gsub_function)) end
 local index = {}
@@ -284,6 +288,26 @@ local function read()
   local chunk, message = load(function() read() end)
   if not chunk then error(message, 0) end
 end
+-- Each reader also takes the parser 190 levels deep, which the count of
+-- calls does not see.
+local function read_deep()
+  local sent
+  local chunk, message = load(function()
+    if sent then read_deep() return nil end
+    sent = true
+    return 'return ' .. string.rep('(', 190) .. '1'
+  end)
+  if not chunk then error(message, 0) end
+end
+-- qsort keeps 100 ints on the C stack, which then fills before the Lua
+-- stack does.
+local ffi = require('ffi')
+ffi.cdef('void qsort(void *, size_t, size_t, int (*)(const void *, const void *));')
+local compare
+local function qsort()
+  ffi.C.qsort(ffi.new('int[100]'), 100, ffi.sizeof('int'), compare)
+end
+compare = ffi.cast('int (*)(const void *, const void *)', function() qsort() return 0 end)
 class 'Made'
 function Made:__init() Made() end
 class 'Added'
@@ -301,6 +325,8 @@ roads = {
   {'__lt called by sort', less.__lt},
   {'print of a __tostring', function() print(printed) end},
   {'a load reader', read},
+  {'a load reader deep in the parser', read_deep},
+  {'an FFI callback', qsort},
   {'a class constructor', Made},
   {'a class operator', function() return Added() + Added() end},
   {'a class property', function() return Read().value end},
@@ -329,6 +355,7 @@ TEST_F(Dovrik, RecursionThroughCFunctionsRaisesCStackOverflow) {
   for (const char* road :
        {"gsub with a function", "gsub with an __index", "coroutine.resume", "coroutine.wrap",
         "a sort comparator", "__lt called by sort", "print of a __tostring", "a load reader",
+        "a load reader deep in the parser", "an FFI callback",
         "a class constructor", "a class operator", "a class property"}) {
     for (const char* where : {"frame", "close"}) {
       EXPECT_THAT(run.err, ContainsRegex(std::string(where) + ": " + road +
