@@ -149,7 +149,9 @@ TEST_F(Dovrik, GameEndSignalStopsTheScriptAtItsLine) {
     SCOPED_TRACE(c.where);
     game_.File("data/wrap.lua", kStuckGame + c.game + kQuietGame);
     unlink(game_.Path("starts").c_str());
-    cues_ = {{"spinning", [&c](pid_t pid) { kill(pid, c.sig); }}};
+    // A stop that never comes fails the case at once, not by the test's timeout.
+    cues_ = {{"spinning", [&c](pid_t pid) { kill(pid, c.sig); },
+              "interrupted by " + Signalled(c.sig)}};
     Outcome run = Start({"--noreport"});
     ExpectTheEndOfTheGame(run, c.sig);
     EXPECT_THAT(run.err, ContainsRegex("spinning\n(.|\n)*\\] data/wrap.lua:2: interrupted by " +
