@@ -27,9 +27,10 @@
 # trace, and every turn of a compiled loop, reads the hook mask once and
 # leaves for the interpreter while a line or count hook is set (a script's
 # own count hook then runs in compiled code too, at the interpreter's pace);
-# that costs a tight loop up to a sixth more instructions, and the patch
-# gives its measured cost. The patch also mends that build's loops over
-# pairs, which compiled to the check alone and never ended.
+# on classic benchmark programs that is 7% more instructions on average (up
+# to 17%) and little time, as the patch's table gives. The patch also mends
+# that build's loops over pairs, which compiled to the check alone and
+# never ended.
 if(NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/src/luajit.h"
    OR NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
   message(FATAL_ERROR "LuaJIT source not found in ${ORVANE_LUAJIT_SOURCE}: run ./dev.sh")

@@ -19,10 +19,10 @@ using testing::HasSubstr;
 using testing::Not;
 
 // Line 2 is the endless loop every stuck case runs, compiled by LuaJIT
-// before it says so. The game saves at the close and says when its
-// snapshot is asked. The saver's coroutine fails:
-// LuaJIT's unwinding of that error turns hooks back on inside the
-// finaliser, where a stop's hook still set would cut the save short.
+// before it says so; the game saves at the close and says when its
+// snapshot is asked. The saver's coroutine fails: LuaJIT's unwinding of
+// that error turns hooks back on inside the finaliser, where a stop's hook
+// still set would cut the save short.
 constexpr char kStuckGame[] =
     "function spin(n)\n"
     "  while true do n = n + 1 if n == 100000 then print('spinning') end end\n"
