@@ -64,6 +64,65 @@ void BM_CompiledLoopFromScript(benchmark::State& state) {
 }
 BENCHMARK(BM_CompiledLoopFromScript)->Arg(0)->Arg(1);
 
+// Kernels of classic benchmark programs whose compiled loops pay most for
+// that read (tools/luajit-async-hook.patch gives its cost): each defines
+// `run`, a run of the kernel.
+constexpr char kSieve[] =
+    "function run()\n"
+    "  local isprime, count = {}, 0\n"
+    "  for i = 2, 100000 do isprime[i] = true end\n"
+    "  for i = 2, 100000 do\n"
+    "    if isprime[i] then\n"
+    "      for k = i + i, 100000, i do isprime[k] = false end\n"
+    "      count = count + 1\n"
+    "    end\n"
+    "  end\n"
+    "  return count\n"
+    "end\n";
+constexpr char kMandelbrot[] =
+    "function run()\n"
+    "  local inside = 0\n"
+    "  for y = 0, 99 do for x = 0, 99 do\n"
+    "    local cr, ci, zr, zi = 2 * x / 100 - 1.5, 2 * y / 100 - 1, 0, 0\n"
+    "    local n = 0\n"
+    "    repeat zr, zi = zr * zr - zi * zi + cr, 2 * zr * zi + ci n = n + 1\n"
+    "    until n == 50 or zr * zr + zi * zi > 4\n"
+    "    if n == 50 then inside = inside + 1 end\n"
+    "  end end\n"
+    "  return inside\n"
+    "end\n";
+constexpr char kLuFactorisation[] =
+    "local N, a = 50, {}\n"
+    "function run()\n"
+    "  for i = 1, N do\n"
+    "    a[i] = {}\n"
+    "    for j = 1, N do a[i][j] = 1 / (i + j - 1) + (i == j and N or 0) end\n"
+    "  end\n"
+    "  for j = 1, N do\n"
+    "    local p = j\n"
+    "    for i = j + 1, N do if math.abs(a[i][j]) > math.abs(a[p][j]) then p = i end end\n"
+    "    a[j], a[p] = a[p], a[j]\n"
+    "    local aj, recp = a[j], 1 / a[j][j]\n"
+    "    for i = j + 1, N do\n"
+    "      local ai = a[i]\n"
+    "      local f = ai[j] * recp\n"
+    "      ai[j] = f\n"
+    "      for k = j + 1, N do ai[k] = ai[k] - f * aj[k] end\n"
+    "    end\n"
+    "  end\n"
+    "end\n";
+
+void BM_ClassicKernelFromScript(benchmark::State& state, const char* kernel) {
+  ScriptState script(kernel);
+  for (auto _ : state) {
+    lua_getglobal(L, "run");
+    lua_call(L, 0, 0);
+  }
+}
+BENCHMARK_CAPTURE(BM_ClassicKernelFromScript, sieve, kSieve);
+BENCHMARK_CAPTURE(BM_ClassicKernelFromScript, mandelbrot, kMandelbrot);
+BENCHMARK_CAPTURE(BM_ClassicKernelFromScript, lu_factorisation, kLuFactorisation);
+
 void BM_CallThroughGenericWrap(benchmark::State& state) {
   ScriptState script(
       "function generic_wrap(f, ...) return f(...) end\n"

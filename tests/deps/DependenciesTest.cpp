@@ -12,8 +12,13 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <sndfile.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -68,16 +73,38 @@ TEST(Dependencies, LuaJitWithLuabindCallsABoundClass) {
 // LuaJIT is built to check for a hook in compiled code, so that a signal
 // can stop an endless loop there. Loops over pairs, which LuaJIT records in
 // a way of their own, still run to their end (they compiled to a loop of
-// the check alone).
+// the check alone). The loop runs in a child with a limit of processor
+// time, a thousand times what it needs, so that one that never ends fails
+// at once.
 TEST(Dependencies, LuaJitCompiledLoopsOverPairsEnd) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  EXPECT_EQ("", RunLua(L, "local t = {a = 1, b = 2, c = 3}\n"
-                          "sum = 0\n"
-                          "for r = 1, 1000 do for k, v in pairs(t) do sum = sum + v end end\n"));
-  lua_getglobal(L, "sum");
-  EXPECT_EQ(6000, lua_tointeger(L, -1));
-  lua_close(L);
+  constexpr rlim_t kProcessorSeconds = 5;
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    const rlimit cpu = {kProcessorSeconds, kProcessorSeconds + 1}, no_core = {0, 0};
+    setrlimit(RLIMIT_CPU, &cpu);
+    setrlimit(RLIMIT_CORE, &no_core);
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    const std::string error =
+        RunLua(L, "local t = {a = 1, b = 2, c = 3}\n"
+                  "sum = 0\n"
+                  "for r = 1, 1000 do for k, v in pairs(t) do sum = sum + v end end\n");
+    lua_getglobal(L, "sum");
+    const lua_Integer sum = lua_tointeger(L, -1);
+    lua_close(L);
+    if (!error.empty() || sum != 6000) {
+      fprintf(stderr, "error \"%s\", sum %ld instead of 6000\n", error.c_str(), long(sum));
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+      << "the loop over pairs did not end: " << kProcessorSeconds << " s of processor time";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status
+                                                               << " (its error above)";
 }
 
 TEST(Dependencies, SdlOpensACompatibilityGlContextAndGlewLoads) {

@@ -147,6 +147,10 @@ inline constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 // sanitizer build included.
 inline constexpr double kStuckProcessorSeconds = 300;
 
+// Far more processor time than a game spends answering a cue's action (a
+// signal's stop logging its line), sanitizer build included.
+inline constexpr double kAnswerProcessorSeconds = 5;
+
 class Dovrik : public testing::Test {
  protected:
   void SetUp() override {
@@ -218,6 +222,10 @@ class Dovrik : public testing::Test {
     // Anything stuck without spinning is left to the test runner's timeout.
     double quiet_since = ProcessorSeconds(pid);
     size_t next_cue = 0;
+    // The cue whose answer the log has yet to show, from where, since when.
+    const LogCue* unanswered = nullptr;
+    size_t answer_from = 0;
+    double asked_at = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
       const size_t logged = run.err.size();
       if (is_log_closed) {
@@ -226,9 +234,26 @@ class Dovrik : public testing::Test {
         drain_log(100);
       }
       while (next_cue < cues_.size() && run.err.find(cues_[next_cue].text) != std::string::npos) {
-        cues_[next_cue++].action(pid);
+        const LogCue& cue = cues_[next_cue++];
+        cue.action(pid);
+        if (!cue.answer.empty()) {
+          unanswered = &cue;
+          answer_from = run.err.size();
+          asked_at = ProcessorSeconds(pid);
+        }
       }
       const double now = ProcessorSeconds(pid);
+      if (unanswered && run.err.find(unanswered->answer, answer_from) != std::string::npos) {
+        unanswered = nullptr;
+      }
+      if (unanswered && now - asked_at > kAnswerProcessorSeconds) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "dovrik did not log \"" << unanswered->answer << "\" after the cue \""
+                      << unanswered->text << "\": " << kAnswerProcessorSeconds
+                      << " s of its own processor time without it";
+        break;
+      }
       if (run.err.size() != logged) quiet_since = now;
       if (now - quiet_since > kStuckProcessorSeconds) {
         kill(pid, SIGKILL);
@@ -276,10 +301,13 @@ class Dovrik : public testing::Test {
   std::vector<std::pair<int, rlim_t>> limits_;
   // What the test does to a running game (given its process id) once the
   // log shows text, each cue after the one before it: a signal sent when
-  // the game says where it is.
+  // the game says where it is. With an answer, the log must show it soon
+  // after the action (within kAnswerProcessorSeconds of the game's own
+  // processor time), or the run fails there.
   struct LogCue {
     std::string text;
     std::function<void(pid_t)> action;
+    std::string answer = {};
   };
   std::vector<LogCue> cues_;
   // Signals the game starts with ignored, as nohup or a shell's background

@@ -23,13 +23,14 @@ using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::Not;
 
-// Line 2 is the endless loop every stuck case runs; the game saves at the
-// close and says when its snapshot is asked. The saver's coroutine fails:
-// LuaJIT's unwinding of that error turns hooks back on inside the
-// finaliser, where a stop's hook still set would cut the save short.
+// Line 2 is the endless loop every stuck case runs, compiled by LuaJIT
+// before it says so; the game saves at the close and says when its
+// snapshot is asked. The saver's coroutine fails: LuaJIT's unwinding of
+// that error turns hooks back on inside the finaliser, where a stop's hook
+// still set would cut the save short.
 constexpr char kStuckGame[] =
     "function spin(n)\n"
-    "  print('spinning') while true do n = n + 1 end\n"
+    "  while true do n = n + 1 if n == 100000 then print('spinning') end end\n"
     "end\n"
     "function gc(f) local p = newproxy(true) getmetatable(p).__gc = f return p end\n"
     "saver = gc(function()\n"
@@ -83,6 +84,8 @@ constexpr char kStarts[] =
     "local starts = file and file:read('*n') or 0\n"
     "if file then file:close() end\n"
     "file = io.open('starts', 'w') file:write(starts + 1) file:close()\n";
+
+char MainThreadState(pid_t pid);
 
 struct StuckCase {
   const char* where;
@@ -154,7 +157,19 @@ TEST_F(Dovrik, GameEndSignalStopsTheScriptAtItsLine) {
     SCOPED_TRACE(c.where);
     game_.File("data/wrap.lua", kStuckGame + c.game + kQuietGame);
     unlink(game_.Path("starts").c_str());
-    cues_ = {{"spinning", [&c](pid_t pid) { kill(pid, c.sig); }}};
+    // The signal waits for some of the loop's own processor time, so that it
+    // finds the loop back in machine code, not in print or on its way back.
+    // A stop that never comes fails the case at once, not by the test's
+    // timeout.
+    cues_ = {{"spinning",
+              [&c](pid_t pid) {
+                const double seen = ProcessorSeconds(pid);
+                while (ProcessorSeconds(pid) < seen + 0.05 && MainThreadState(pid) == 'R') {
+                  usleep(1000);
+                }
+                kill(pid, c.sig);
+              },
+              "interrupted by " + Signalled(c.sig)}};
     Outcome run = Start({"--noreport"});
     ExpectTheEndOfTheGame(run, c.sig);
     EXPECT_THAT(run.err, ContainsRegex("spinning\n(.|\n)*\\] data/wrap.lua:2: interrupted by " +
