@@ -284,8 +284,10 @@ class Dovrik : public testing::Test {
 
   // The processor time (user and system, all threads) the process has
   // spent so far; 0 once it is gone.
+  // With what it started: under a launcher the game is the launcher's child.
   static double ProcessorSeconds(pid_t pid) {
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string stat = ReadFile(proc + "/stat");
     const size_t name_end = stat.rfind(')');
     if (name_end == std::string::npos) return 0;
     std::istringstream fields(stat.substr(name_end + 2));
@@ -293,7 +295,10 @@ class Dovrik : public testing::Test {
     for (int field = 3; field < 14; ++field) fields >> skipped;  // state .. cmajflt
     unsigned long long user = 0, system = 0;
     fields >> user >> system;
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+    double seconds = double(user + system) / double(sysconf(_SC_CLK_TCK));
+    std::istringstream children(ReadFile(proc + "/task/" + std::to_string(pid) + "/children"));
+    for (pid_t child = 0; children >> child;) seconds += ProcessorSeconds(child);
+    return seconds;
   }
 
   TempTree game_;

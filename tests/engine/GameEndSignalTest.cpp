@@ -237,8 +237,8 @@ TEST_F(Dovrik, GameEndSecondSignalEndsTheProcessAtOnce) {
                  "function fuckshit() print('saving forever') while true do end end\n"
                  "function UI_Loop() frames = frames + 1 if frames == 3 then spin(0) end end\n" +
                  kQuietGame);
-  cues_ = {{"spinning", [](pid_t pid) { kill(pid, SIGINT); }},
-           {"saving forever", [](pid_t pid) { kill(pid, SIGTERM); }}};
+  cues_ = {{"spinning", [](pid_t pid) { kill(pid, SIGINT); }, "interrupted by SIGINT"},
+           {"saving forever", [](pid_t pid) { kill(pid, SIGTERM); }, "SIGTERM after SIGINT"}};
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, StatusOf(SIGTERM)) << run.err;
   EXPECT_THAT(run.err,
@@ -331,7 +331,7 @@ TEST_F(Dovrik, GameEndSameSignalTwiceAtOnceIsOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     launcher_ = c.launcher;
-    cues_ = {{"spinning", c.send}};
+    cues_ = {{"spinning", c.send, "interrupted by SIGTERM"}};
     Outcome run = Start({"--noreport"});
     ExpectTheEndOfTheGame(run, SIGTERM);
     EXPECT_THAT(run.err, Not(HasSubstr("after SIGTERM"))) << run.err;
@@ -348,14 +348,16 @@ TEST_F(Dovrik, GameEndSameSignalLaterEndsTheProcessAtOnce) {
                  "function fuckshit() print('saving forever') while true do end end\n"
                  "function UI_Loop() frames = frames + 1 if frames == 3 then spin(0) end end\n" +
                  kQuietGame);
-  cues_ = {{"spinning", [](pid_t pid) { kill(pid, SIGINT); }},
+  cues_ = {{"spinning", [](pid_t pid) { kill(pid, SIGINT); }, "interrupted by SIGINT"},
            // Logged after the first was taken.
-           {"saving forever", [](pid_t pid) {
+           {"saving forever",
+            [](pid_t pid) {
               const double seen = MonotonicSeconds();
               while (MonotonicSeconds() < seen + kSameSignalSeconds + 0.1) usleep(10000);
               SendAndWaitTaken(pid, SIGINT);
               kill(pid, SIGTERM);
-            }}};
+            },
+            " after SIGINT: dovrik ends at once"}};
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, StatusOf(SIGINT)) << run.err;
   EXPECT_THAT(run.err, ContainsRegex("saving forever\n"
