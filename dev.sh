@@ -148,8 +148,11 @@ run_tests() {
   # that connects during that reset finds no display.
   # A session bus, as a desktop has, for SDL's video start to find (dovrik
   # also starts without one: GameEndWithoutASessionBus).
+  # Twice as many tests as cores: most spend half their time or more waiting
+  # (for an X server, a game's frames, a child), and those that move a
+  # server's focus have one of their own (tests/CMakeLists.txt).
   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
+    ctest --test-dir "$dir" --output-on-failure -j "$((2 * JOBS))" "$@"
 }
 
 # The one exception to first-try passing: LeakSanitizer's own tracer crashes

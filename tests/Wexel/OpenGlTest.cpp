@@ -1,6 +1,8 @@
 #include "Wexel/OpenGl.h"
 
 #include <GL/glew.h>
+#include <dlfcn.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +19,28 @@
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
 #include "Wexel/images/Image.h"
+
+// Every level a 2D texture gets, with the minification filter in force as
+// it arrives, while a test listens. Defined here, this glTexImage2D is the
+// one GLU's mipmap builder calls too.
+struct LevelArrival {
+  GLint level;
+  GLint min_filter;
+};
+std::vector<LevelArrival>* gLevelArrivals = nullptr;
+
+extern "C" void glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei width,
+                             GLsizei height, GLint border, GLenum format, GLenum type,
+                             const void* pixels) {
+  using Real = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "glTexImage2D"));
+  if (gLevelArrivals && target == GL_TEXTURE_2D) {
+    GLint min_filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min_filter);
+    gLevelArrivals->push_back({level, min_filter});
+  }
+  real(target, level, internal_format, width, height, border, format, type, pixels);
+}
 
 namespace {
 
@@ -154,6 +178,35 @@ TEST_F(OpenGlTest, UploadsThePaddedImageWithMipmapsInTheFormatOfItsDepth) {
     EXPECT_EQ(mag, GL_NEAREST);
     EXPECT_EQ(min, GL_NEAREST);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  }
+}
+
+// Mesa sizes a texture's storage by the filter in force when its first level
+// arrives: under a plain one it would hold that level a second time, beside
+// the chain, until the texture is first drawn. So every level arrives under
+// a mipmap filter, and the texture's own filter is set after.
+TEST_F(OpenGlTest, MipmapChainArrivesUnderAMipmapFilterThenTakesItsOwn) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  const std::vector<GLint> mipmap_filters = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                                             GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR};
+  for (GLint own : {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_LINEAR}) {
+    SCOPED_TRACE(testing::Message() << "own filter 0x" << std::hex << own);
+    std::unique_ptr<Image> image(MakeImage(9, 2, 24));
+    std::vector<LevelArrival> arrivals;
+    gLevelArrivals = &arrivals;
+    WexelTexture texture(image.get(), GL_NEAREST, own);
+    gLevelArrivals = nullptr;
+    ASSERT_NE(texture.GetGlId(), 0u);
+    ASSERT_EQ(arrivals.size(), 5u) << "levels 0 to 4 of a 16 x 4 block";
+    for (const LevelArrival& a : arrivals) {
+      EXPECT_THAT(mipmap_filters, testing::Contains(a.min_filter))
+          << "level " << a.level << " arrived under filter 0x" << std::hex << a.min_filter;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture.GetGlId());
+    GLint min = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+    EXPECT_EQ(min, own);
   }
 }
 

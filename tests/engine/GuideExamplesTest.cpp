@@ -393,9 +393,9 @@ TEST_P(GuideExample, Runs) {
   }
 }
 
-// Examples that type keys or take a screenshot run alone (their test name
-// says so): the focus of the shared X server must stay on their window, and
-// no other window may cover the one whose front buffer is read.
+// Examples that type keys or take a screenshot are named apart: the focus
+// must stay on their window, and no other window may cover the one whose
+// front buffer is read. Each engine test has an X server of its own for it.
 bool RunsAlone(const Example& example) {
   return !example.typed.empty() || !example.pixels.empty() || !example.lit.empty();
 }

@@ -160,21 +160,25 @@ TEST_F(FailureRoad, CrashSignalTakesTheSameRoad) {
 
 // Once the display is gone, a fault may be the display's end or one of ours:
 // the line says that it followed the loss, and where it was. Written with
-// write(2) alone, it has no log prefix.
+// write(2) alone, it has no log prefix, and it gets out while another thread
+// is in the middle of a line on standard error.
 TEST_F(FailureRoad, CrashSignalAfterTheDisplayIsGoneSaysSoAndEndsWithThree) {
-  OwnXServer server;
-  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
-  Outcome o;
-  {
-    OnOwnDisplay display(server);
-    o = Run({"--noreport", "segv-after-display-loss"});
+  for (const char* mode : {"segv-after-display-loss", "segv-after-display-loss-stderr-held"}) {
+    SCOPED_TRACE(mode);
+    OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+    Outcome o;
+    {
+      OnOwnDisplay display(server);
+      o = Run({"--noreport", mode});
+    }
+    EXPECT_EQ(o.status, 3) << o.output;
+    EXPECT_TRUE(std::regex_search(
+        o.output, std::regex("(^|\n)Lost the connection to the display, then a fault: SIGSEGV at "
+                             "address 0x0{16}, instruction 0x[0-9a-f]{16}\n")))
+        << o.output;
+    EXPECT_EQ(o.output.find("Error at"), std::string::npos) << o.output;
   }
-  EXPECT_EQ(o.status, 3) << o.output;
-  EXPECT_TRUE(std::regex_search(
-      o.output, std::regex("(^|\n)Lost the connection to the display, then a fault: SIGSEGV at "
-                           "address 0x0{16}, instruction 0x[0-9a-f]{16}\n")))
-      << o.output;
-  EXPECT_EQ(o.output.find("Error at"), std::string::npos) << o.output;
 }
 
 TEST_F(FailureRoad, FailureInsideTheHandlerEndsAtOnce) {

@@ -1,12 +1,14 @@
 // Fails on request, so tests can watch the whole failure road of a process:
 //   failure_probe [--flags] <mode> [arguments]
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -53,6 +55,39 @@ __attribute__((noinline, no_sanitize("null"))) void ProbeFaultingFunction(volati
   *target = 7;
 }
 
+// Another thread stays in the middle of a line on standard error (holding
+// its stream's lock) while this one faults. A crash handler that waits for
+// that lock never ends: the other thread sees this one wait on a lock in the
+// handler, says so, and ends the process with status 4.
+void FaultWhileAnotherThreadHoldsStandardError() {
+  static std::atomic<bool> held{false}, faulting{false};
+  const std::string faulter = "/proc/self/task/" + std::to_string(gettid()) + "/syscall";
+  std::thread([faulter] {
+    flockfile(stderr);
+    held = true;
+    while (!faulting) std::this_thread::yield();
+    const std::string futex = std::to_string(SYS_futex) + " ";
+    for (;;) {
+      std::ifstream in(faulter);
+      std::string call;
+      if (!std::getline(in, call)) {
+        static const char kBlind[] = "cannot see the faulting thread's system call\n";
+        if (write(STDERR_FILENO, kBlind, sizeof kBlind - 1) < 0) _exit(5);
+        _exit(5);
+      }
+      if (call.compare(0, futex.size(), futex) == 0) {
+        static const char kStuck[] = "the crash handler waits for a lock\n";
+        if (write(STDERR_FILENO, kStuck, sizeof kStuck - 1) < 0) _exit(4);
+        _exit(4);
+      }
+      std::this_thread::yield();
+    }
+  }).detach();
+  while (!held) std::this_thread::yield();
+  faulting = true;
+  ProbeFaultingFunction(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +101,7 @@ int main(int argc, char** argv) {
     ProbeFailingFunction(3);
   } else if (mode == "segv") {
     ProbeFaultingFunction(nullptr);
-  } else if (mode == "segv-after-display-loss") {
+  } else if (mode == "segv-after-display-loss" || mode == "segv-after-display-loss-stderr-held") {
     // Ends the X server that GAME_X_SERVER names, and faults once the
     // watched connection has seen it go.
     const char* server = getenv("GAME_X_SERVER");
@@ -74,6 +109,7 @@ int main(int argc, char** argv) {
     Os::WatchDisplayConnection();
     kill(atoi(server), SIGKILL);
     while (!Os::IsDisplayGone()) usleep(1000);
+    if (mode == "segv-after-display-loss-stderr-held") FaultWhileAnotherThreadHoldsStandardError();
     ProbeFaultingFunction(nullptr);
   } else if (mode == "fail-in-handler") {
     FailingPrinter printer;
