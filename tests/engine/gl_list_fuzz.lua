@@ -154,8 +154,8 @@ local steps = {
   -- A picture (data/fuzz.png where the test gives one) bound, or let go.
   function()
     if #pictures == 0 or math.random() < 0.2 then pictures[#pictures + 1] = Texture('fuzz') end
-    local picture = pick(pictures)
-    if not picture then return end
+    local picture = #pictures > 0 and pick(pictures)
+    if not picture then return end  -- no picture file
     try('SetTexture', picture.SetTexture, picture)
     if math.random() < 0.7 then try('Rect', gl.Rect, 0, 0, 4, 4) end
     try('SetNoTexture', SetNoTexture)
