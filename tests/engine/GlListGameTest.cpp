@@ -447,13 +447,15 @@ end
 
 // A list that draws a text frame and a picture keeps them: after Lua has
 // collected both, it draws the same pixels (not white quads), and what it
-// kept (the picture's texture, the text's glyph page) goes with the list.
+// kept (the picture's texture, the text's glyph page) goes with the list,
+// also one compiled over inside a Begin that runs, where OpenGL deletes
+// nothing: its picture goes after the End.
 TEST_F(Dovrik, AListKeepsTheTextAndPictureItDrawsUntilItIsDeleted) {
   REQUIRE_DISPLAY();
   game_.File("data/crate.png", picturetest::Png(16, 16, {40, 160, 220, 255}));
   game_.File("data/wrap.lua", std::string(kQuietGame) + R"(
 frames = 0
-local text_list, picture_list, alive, collected
+local text_list, picture_list, replaced, alive, collected
 -- The textures OpenGL holds: the picture's and the glyph pages among them.
 local function textures()
   local n = 0
@@ -477,6 +479,8 @@ local function make()
   gl.End()
   SetNoTexture()
   gl.EndList()
+  replaced = gl.GenLists(1)
+  gl.NewList(replaced, 'COMPILE') Texture('crate'):SetTexture() SetNoTexture() gl.EndList()
 end
 function render()
   if frames == 0 then make() end
@@ -491,10 +495,11 @@ function UI_Loop()
   elseif frames == 4 then
     print('shot after', ScreenshotTo('after.png'))
     collected = textures()
+    gl.NewList(replaced, 'COMPILE_AND_EXECUTE') gl.Begin('POINTS') gl.EndList() gl.End()
     gl.DeleteLists(text_list, 1) gl.DeleteLists(picture_list, 1)
   elseif frames == 6 then
-    -- The picture's texture and at least one glyph page.
-    print('textures kept', collected == alive, 'let go', textures() <= alive - 2)
+    -- Both pictures' textures and at least one glyph page.
+    print('textures kept', collected == alive, 'let go', textures() <= alive - 3)
     TriggerExit()
   end
 end
