@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -595,6 +596,8 @@ void Layer::Render() const {
     LogBeginLeftOpen("render returned",
                      "OpenGL draws nothing else until one comes, text frames and the frame-time "
                      "bars included");
+    const std::string open_list = lgl::ListLeftOpenLine("render returned");
+    if (!open_list.empty()) WX_LOG(ORVANE_UNIT, "%s", open_list.c_str());
   }
   if (board) {
     // A 10 x 4 board around the centre, to show that render runs at all.

@@ -17,5 +17,9 @@ namespace lgl {
 // ("render returned", "A text frame was drawn"), where the script entered
 // it, and what that costs (`effect`). Empty otherwise.
 std::string LeftOpenLine(const char* what, const char* effect);
+// The same, once a process, for a list the script opened and has not ended
+// where `what` happened ("render returned"): the list, the gl.NewList that
+// opened it, and what that costs. Empty otherwise.
+std::string ListLeftOpenLine(const char* what);
 
 }  // namespace lgl

@@ -491,6 +491,8 @@ BeginSite EnteredBegin() {
   return arrays.inside_begin ? arrays.entered : BeginSite();
 }
 
+BeginSite SiteOfCall(lua_State* L, const char* fn) { return CallSite(L, fn); }
+
 void AfterClientStateChange() {
   Verify();
   ClientArrays& arrays = Arrays();

@@ -67,6 +67,8 @@ struct BeginSite {
   int line = 0;                // 0 where no script line made the call
 };
 BeginSite EnteredBegin();
+// Call fn and the script line that made it, as EnteredBegin gives them.
+BeginSite SiteOfCall(lua_State* L, const char* fn);
 // After anything that may change which arrays are enabled or given, or
 // which buffers they read.
 void AfterClientStateChange();

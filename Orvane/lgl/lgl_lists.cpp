@@ -4,11 +4,13 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "Orvane/lgl/lgl.h"
 #include "Orvane/lgl/lgl_arrays.h"
 #include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_frame.h"
@@ -268,6 +270,7 @@ struct Recorder {
   List list;
   std::unique_ptr<Block> block;  // the vertex calls since the last other call
   bool begun = false;            // a Begin of the list's is open
+  BeginSite opened;              // the gl.NewList that started it
 };
 
 struct Lists {
@@ -275,9 +278,11 @@ struct Lists {
   // not compiled. The engine's own lists are unknown, and count as no list.
   std::unordered_map<GLuint, List> lists;
   std::optional<Recorder> recorder;
-  // The vertex array objects of lists gone, to delete where OpenGL takes
-  // it (outside Begin).
+  // The vertex array objects of lists gone, and what their calls keep (the
+  // engine's pictures and text), to let go of where OpenGL takes deletes
+  // (outside Begin).
   std::vector<GLuint> dead_vaos;
+  std::vector<std::vector<Item>> dead_items;
   // Counts the changes of lists: made, compiled or deleted.
   uint64_t changes = 0;
   // The steps CallList's checks walked, all told.
@@ -296,13 +301,18 @@ void Bury(List&& list) {
     const auto* block = std::get_if<std::unique_ptr<Block>>(&item);
     if (block && (*block)->vao != 0) lists.dead_vaos.push_back((*block)->vao);
   }
+  if (!list.items.empty()) lists.dead_items.push_back(std::move(list.items));
 }
 
 void DeleteBuried() {
   Lists& lists = State();
-  if (lists.dead_vaos.empty() || !OpenGlAnswers()) return;
-  glDeleteVertexArrays(GLsizei(lists.dead_vaos.size()), lists.dead_vaos.data());
-  lists.dead_vaos.clear();
+  if ((lists.dead_vaos.empty() && lists.dead_items.empty()) || !OpenGlAnswers()) return;
+  if (!lists.dead_vaos.empty()) {
+    glDeleteVertexArrays(GLsizei(lists.dead_vaos.size()), lists.dead_vaos.data());
+    lists.dead_vaos.clear();
+  }
+  std::vector<std::vector<Item>> items;
+  items.swap(lists.dead_items);
 }
 
 void Step(int64_t step) {
@@ -784,6 +794,7 @@ void NewListChecked(lua_State* L, const char* fn, GLuint name, GLenum mode) {
   }
   lists.recorder.emplace();
   lists.recorder->name = name;
+  lists.recorder->opened = SiteOfCall(L, fn);
   detail::RecordingNow() = {true, mode == GL_COMPILE_AND_EXECUTE};
 }
 
@@ -920,6 +931,7 @@ void ForgetLists() {
   if (lists.recorder) Bury(std::move(lists.recorder->list));
   DeleteBuried();
   lists.dead_vaos.clear();
+  lists.dead_items.clear();
   lists.lists.clear();
   ++lists.changes;
   lists.recorder.reset();
@@ -931,6 +943,26 @@ uint64_t ListStepsWalked() { return State().steps_walked; }
 bool OpenGlTakesUploads() { return SurelyOutsideBegin(); }
 
 bool OpenGlBeginOpen() { return RecordedBeginOpen() || !SurelyOutsideBegin(); }
+
+std::string ListLeftOpenLine(const char* what) {
+  static bool said = false;  // the first tells it all
+  const Lists& lists = State();
+  if (said || !lists.recorder) return {};
+  said = true;
+  const Recorder& recorder = *lists.recorder;
+  std::string line = std::string(what) + " inside list " + std::to_string(recorder.name) +
+                     ", opened by " + recorder.opened.call;
+  if (recorder.opened.line > 0) {
+    line += std::string(" at ") + recorder.opened.source + ":" +
+            std::to_string(recorder.opened.line);
+  }
+  return line + ", with no gl.EndList yet: " +
+         (detail::RecordingNow().runs
+              ? "what the script draws goes into the list as well, which grows every frame "
+                "until one comes"
+              : "what the script draws goes into the list, and OpenGL draws none of it, "
+                "until one comes");
+}
 
 void EndOpenListAndBegin() {
   if (InsideBeginAsAsked()) RunEnd();

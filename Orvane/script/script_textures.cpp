@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,18 +14,21 @@
 
 #define ORVANE_UNIT "Orvane/core"
 
+struct WrappedTex::Picture {
+  explicit Picture(Image* taken) : image(taken), texture(taken, GL_LINEAR, GL_LINEAR) {}
+  std::unique_ptr<Image> image;
+  WexelTexture texture;  // goes before its image
+};
+
 WrappedTex::WrappedTex(Image* image, const std::string& name)
-    : texture_(new WexelTexture(image, GL_LINEAR, GL_LINEAR)), image_(image), name_(name) {}
+    : picture_(std::make_shared<Picture>(image)), name_(name) {}
 
-WrappedTex::~WrappedTex() {
-  delete texture_;  // before its image
-  delete image_;
-}
+WrappedTex::~WrappedTex() = default;
 
-int WrappedTex::GetWidth() const { return image_->GetWidth(); }
-int WrappedTex::GetHeight() const { return image_->GetHeight(); }
-int WrappedTex::GetInternalWidth() const { return image_->GetInternalWidth(); }
-int WrappedTex::GetInternalHeight() const { return image_->GetInternalHeight(); }
+int WrappedTex::GetWidth() const { return picture_->image->GetWidth(); }
+int WrappedTex::GetHeight() const { return picture_->image->GetHeight(); }
+int WrappedTex::GetInternalWidth() const { return picture_->image->GetInternalWidth(); }
+int WrappedTex::GetInternalHeight() const { return picture_->image->GetInternalHeight(); }
 
 namespace {
 
@@ -50,10 +54,12 @@ void NoTexture() {
 void WrappedTex::SetTexture() const {
   if (!HasCurrentContext()) return;
   const float du = -0.5f / float(GetInternalWidth()), dv = -0.5f / float(GetInternalHeight());
-  // A list the script records binds the picture by its name each time it runs.
+  // A list the script records binds the picture by its name each time it
+  // runs, and keeps it: collecting this object leaves the list's picture.
+  const WexelTexture* texture = &picture_->texture;
   const GlListMode list = GlListRecording();
   if (list != GlListMode::kNone) {
-    GlRecordInList([name = GlPreparedTexture(texture_), du, dv] {
+    GlRecordInList([picture = picture_, name = GlPreparedTexture(texture), du, dv] {
       if (name != 0) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, name);
@@ -62,7 +68,7 @@ void WrappedTex::SetTexture() const {
     });
     if (list == GlListMode::kRecordOnly) return;
   }
-  GlBindTexture(texture_);
+  GlBindTexture(texture);
   SampleTexelCentres(du, dv);
 }
 
@@ -71,9 +77,10 @@ uint32_t WrappedTex::GetPixel(int x, int y) const {
   CHECK(x >= 0 && x < tex->GetWidth() && y >= 0 && y < tex->GetHeight());
   // Only the pixel's own bytes: a smaller pixel near the end of the buffer
   // has nothing after it.
-  const unsigned char* pixel = image_->GetPixel(x, y);
+  const Image& image = *picture_->image;
+  const unsigned char* pixel = image.GetPixel(x, y);
   uint32_t value = 0;
-  for (int i = image_->GetBpp() / 8; i-- > 0;) value = value << 8 | pixel[i];
+  for (int i = image.GetBpp() / 8; i-- > 0;) value = value << 8 | pixel[i];
   return value;
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 
 class Image;
-class WexelTexture;
 
 class WrappedTex {
  public:
@@ -29,8 +29,10 @@ class WrappedTex {
   const std::string& GetName() const { return name_; }
 
  private:
-  WexelTexture* texture_;
-  Image* image_;
+  // Shared with the script's display lists that bind it, which draw it
+  // for as long as they live.
+  struct Picture;
+  std::shared_ptr<Picture> picture_;
   std::string name_;
 };
 

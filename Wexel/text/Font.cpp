@@ -531,7 +531,11 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
   if (list != GlListMode::kNone) {
     auto frozen = std::make_shared<const std::pair<TextMesh, TextMesh>>(glyphs->Frozen(),
                                                                        underline_.Frozen());
-    GlRecordInList([frozen, x, y, color, filter] {
+    // The list samples this renderer's atlas pages by name: it keeps them
+    // for as long as it lives, whatever becomes of the frame that drew it.
+    std::shared_ptr<TextRenderer> atlas(font_->AddRefRenderer(size_, flags_),
+                                        [](TextRenderer* renderer) { renderer->Release(); });
+    GlRecordInList([frozen, atlas, x, y, color, filter] {
       if (GlBeginOpen()) return;
       const auto& [glyph_mesh, underline_mesh] = *frozen;
       const TextState state(color, glyph_mesh.HasDepth() || underline_mesh.HasDepth());

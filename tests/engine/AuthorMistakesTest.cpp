@@ -152,14 +152,16 @@ TEST_F(Dovrik, AFileThereButRefusedIsNamedWithTheReason) {
 }
 
 // A gl.Begin left open makes OpenGL draw nothing of what the engine draws
-// next: the log says so once, with the line of the call that entered it,
-// and the game goes on as before.
-TEST_F(Dovrik, ABeginLeftOpenIsNamedOnceWithItsLine) {
+// next, and a list left open takes what the script draws: the log says so
+// once, with the line of the call that entered it or opened the list, and
+// the game goes on as before.
+TEST_F(Dovrik, ABeginOrListLeftOpenIsNamedOnceWithItsLine) {
   REQUIRE_DISPLAY();
   struct Case {
     const char* render;  // its body
     const char* named;   // the line logged once, or "" for none
   };
+  const char* const kLeftOpen[] = {"with no gl.End yet", "with no gl.EndList yet"};
   const Case cases[] = {
       {"gl.Begin('QUADS') text:Render()",
        "A text frame was drawn inside the Begin entered by gl.Begin at data/wrap.lua:LINE, with "
@@ -177,7 +179,16 @@ TEST_F(Dovrik, ABeginLeftOpenIsNamedOnceWithItsLine) {
        "render returned inside the Begin entered by gl.CallList at data/wrap.lua:LINE, with no "
        "gl.End yet: OpenGL draws nothing else until one comes, text frames and the frame-time "
        "bars included"},
+      {"gl.NewList(5000, 'COMPILE') gl.Rect(0, 0, 9, 9)",
+       "render returned inside list 5000, opened by gl.NewList at data/wrap.lua:LINE, with no "
+       "gl.EndList yet: what the script draws goes into the list, and OpenGL draws none of it, "
+       "until one comes"},
+      {"gl.NewList(5000, 'COMPILE_AND_EXECUTE') gl.Rect(0, 0, 9, 9)",
+       "render returned inside list 5000, opened by gl.NewList at data/wrap.lua:LINE, with no "
+       "gl.EndList yet: what the script draws goes into the list as well, which grows every "
+       "frame until one comes"},
       {"gl.Begin('QUADS') gl.End() text:Render()", ""},
+      {"gl.NewList(5000, 'COMPILE') text:Render() gl.EndList()", ""},
   };
   const std::string head = std::string(kQuietGame) +
                            "local text = TextFrame_Make('hello')\n"
@@ -200,11 +211,15 @@ TEST_F(Dovrik, ABeginLeftOpenIsNamedOnceWithItsLine) {
     if (!named.empty()) named.replace(named.find("LINE"), 4, line);
     const size_t at = run.err.find("] " + named + "\n");
     if (named.empty()) {
-      EXPECT_THAT(run.err, testing::Not(HasSubstr("with no gl.End yet"))) << c.render;
+      for (const char* left_open : kLeftOpen) {
+        EXPECT_THAT(run.err, testing::Not(HasSubstr(left_open))) << c.render;
+      }
     } else {
       ASSERT_NE(at, std::string::npos) << c.render << "\n" << run.err;
-      EXPECT_EQ(run.err.find("with no gl.End yet", at + named.size()), std::string::npos)
-          << c.render << "\n" << run.err;
+      for (const char* left_open : kLeftOpen) {
+        EXPECT_EQ(run.err.find(left_open, at + named.size()), std::string::npos)
+            << c.render << "\n" << run.err;
+      }
     }
   }
 }

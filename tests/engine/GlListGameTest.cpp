@@ -445,6 +445,89 @@ end
   }
 }
 
+// A list that draws a text frame and a picture keeps them: after Lua has
+// collected both, it draws the same pixels (not white quads), and what it
+// kept (the picture's texture, the text's glyph page) goes with the list,
+// also one compiled over inside a Begin that runs, where OpenGL deletes
+// nothing: its picture goes after the End.
+TEST_F(Dovrik, AListKeepsTheTextAndPictureItDrawsUntilItIsDeleted) {
+  REQUIRE_DISPLAY();
+  game_.File("data/crate.png", picturetest::Png(16, 16, {40, 160, 220, 255}));
+  game_.File("data/wrap.lua", std::string(kQuietGame) + R"(
+frames = 0
+local text_list, picture_list, replaced, alive, collected
+-- The textures OpenGL holds: the picture's and the glyph pages among them.
+local function textures()
+  local n = 0
+  for name = 1, 400 do if gl.IsTexture(name) then n = n + 1 end end
+  return n
+end
+local function make()
+  local label = TextFrame_Make('Kept in a list')
+  Text_SetColor(label, 1, 1, 1, 1)
+  label:UpdateSize(300, 100)
+  label:SetPosition(0, 300, 0, 0, 1023, 767)
+  local crate = Texture('crate')
+  text_list, picture_list = gl.GenLists(1), gl.GenLists(1)
+  gl.NewList(text_list, 'COMPILE') label:Render() gl.EndList()
+  gl.NewList(picture_list, 'COMPILE')
+  crate:SetTexture()
+  gl.Color(1, 1, 1, 1)
+  gl.Begin('QUADS')
+  gl.TexCoord(0, 0) gl.Vertex(600, 50) gl.TexCoord(0.5, 0) gl.Vertex(700, 50)
+  gl.TexCoord(0.5, 0.5) gl.Vertex(700, 150) gl.TexCoord(0, 0.5) gl.Vertex(600, 150)
+  gl.End()
+  SetNoTexture()
+  gl.EndList()
+  replaced = gl.GenLists(1)
+  gl.NewList(replaced, 'COMPILE') Texture('crate'):SetTexture() SetNoTexture() gl.EndList()
+end
+function render()
+  if frames == 0 then make() end
+  if frames < 5 then gl.CallList(text_list) gl.CallList(picture_list) end
+end
+function UI_Loop()
+  frames = frames + 1
+  if frames == 2 then
+    print('shot before', ScreenshotTo('before.png'))
+    alive = textures()
+    collectgarbage('collect') collectgarbage('collect')
+  elseif frames == 4 then
+    print('shot after', ScreenshotTo('after.png'))
+    collected = textures()
+    gl.NewList(replaced, 'COMPILE_AND_EXECUTE') gl.Begin('POINTS') gl.EndList() gl.End()
+    gl.DeleteLists(text_list, 1) gl.DeleteLists(picture_list, 1)
+  elseif frames == 6 then
+    -- Both pictures' textures and at least one glyph page.
+    print('textures kept', collected == alive, 'let go', textures() <= alive - 3)
+    TriggerExit()
+  end
+end
+)");
+  Outcome run = Start({"--noreport"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_THAT(run.err, HasSubstr("shot before\ttrue\n"));
+  ASSERT_THAT(run.err, HasSubstr("shot after\ttrue\n"));
+  EXPECT_THAT(run.err, HasSubstr("textures kept\ttrue\tlet go\ttrue\n"));
+  picturetest::DecodedPng before, after;
+  ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("before.png")), &before));
+  ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("after.png")), &after));
+  const picturetest::Rgba square = after.At(650, 100);
+  EXPECT_EQ(std::to_string(square.r) + "," + std::to_string(square.g) + "," +
+                std::to_string(square.b),
+            "40,160,220");
+  int lit = 0, changed = 0;
+  for (int y = 300; y < 400; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      const picturetest::Rgba a = before.At(x, y), b = after.At(x, y);
+      lit += (a.r | a.g | a.b) > 64;
+      changed += a.r != b.r || a.g != b.g || a.b != b.b;
+    }
+  }
+  EXPECT_GT(lit, 50) << "no text before it was collected";
+  EXPECT_EQ(changed, 0) << "pixels of the text that changed once its frame was collected";
+}
+
 // Framebuffer changes, and deletes of what a framebuffer draws to, inside a
 // Begin that runs: Mesa ran them while it compiled a list at once and then
 // waited for ever; OpenGL refuses them there. Inside a Begin only compiled,
@@ -617,6 +700,7 @@ TEST_F(Dovrik, ListsUsedAtRandomNeverCrashOrHang) {
   ASSERT_FALSE(fuzz.empty());
   // Seed 5 reloads once with a list and a Begin open.
   const std::string reload = PressF12Function();
+  game_.File("data/fuzz.png", picturetest::Png(8, 8, {200, 90, 30, 255}));
   for (int seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(seed);
     game_.File("data/wrap.lua", "GL_LIST_FUZZ_SEED = " + std::to_string(seed) + "\n" +

@@ -3,7 +3,8 @@
 -- list, 0), lists compiled with a Begin left open or an End alone, vertices
 -- with and without a Begin, draws inside a compiled Begin, strips and short
 -- draws after whole primitives in lists run vertex by vertex, client
--- arrays, attribute and matrix stacks, text drawn, GlListIDs dropped and
+-- arrays, attribute and matrix stacks, text drawn and pictures bound (into
+-- lists too, then collected while the lists live), GlListIDs dropped and
 -- collected, texture units and render modes beyond what gl takes,
 -- framebuffers bound and their attachments changed anywhere (textures
 -- deleted while attached, names that may be the engine's), the front
@@ -69,6 +70,7 @@ local kModes = {'POINTS', 'LINES', 'TRIANGLES', 'QUADS', 'QUAD_STRIP', 'TRIANGLE
                 'POLYGON', 'TEXTURE_2D'}
 local kAttribs = {'CURRENT_BIT', 'ENABLE_BIT', 'LIST_BIT', 'ALL_ATTRIB_BITS', 'LIGHTING_BIT'}
 local label
+local pictures = {}
 
 local steps = {
   function() try('NewList', gl.NewList, name(), math.random() < 0.7 and 'COMPILE' or
@@ -149,10 +151,25 @@ local steps = {
     try('ClientActiveTexture', gl.ClientActiveTexture, unit)
   end,
   function() try('RenderMode', gl.RenderMode, pick({'RENDER', 'FEEDBACK', 'SELECT'})) end,
+  -- A picture (data/fuzz.png where the test gives one) bound, or let go.
+  function()
+    if #pictures == 0 or math.random() < 0.2 then pictures[#pictures + 1] = Texture('fuzz') end
+    local picture = #pictures > 0 and pick(pictures)
+    if not picture then return end  -- no picture file
+    try('SetTexture', picture.SetTexture, picture)
+    if math.random() < 0.7 then try('Rect', gl.Rect, 0, 0, 4, 4) end
+    try('SetNoTexture', SetNoTexture)
+  end,
+  -- The text frame and pictures a list may have drawn, collected.
+  function()
+    if math.random() < 0.5 then label = nil end
+    if #pictures > 0 then table.remove(pictures, math.random(#pictures)) end
+    collectgarbage(math.random() < 0.5 and 'collect' or 'step')
+  end,
 }
 -- Weights: lists and vertices come up most.
 local kWeights = {6, 6, 8, 3, 2, 3, 6, 6, 8, 3, 1, 1, 1, 1, 1, 2, 2, 2, 2, 1, 2, 1, 1, 1, 1, 1, 1,
-                  1, 1, 1, 1, 1}
+                  1, 1, 1, 1, 1, 2, 1}
 local bag = {}
 for i, w in ipairs(kWeights) do for _ = 1, w do bag[#bag + 1] = steps[i] end end
 
