@@ -228,15 +228,20 @@ TEST_F(Dovrik, GameEndSignalWhileNoScriptRunsEndsAfterTheFrame) {
   EXPECT_THAT(run.err, Not(HasSubstr("interrupted by")));
 }
 
+// A game whose loop spins in its third frame and whose snapshot at the end
+// spins too.
+std::string StuckSaverGame() {
+  return std::string(kStuckGame) +
+         "function fuckshit() print('saving forever') while true do end end\n"
+         "function UI_Loop() frames = frames + 1 if frames == 3 then spin(0) end end\n" +
+         kQuietGame;
+}
+
 // The first signal stops the loop; the snapshot at the end is stuck too, and
 // the second signal ends the process there, with its own status.
 TEST_F(Dovrik, GameEndSecondSignalEndsTheProcessAtOnce) {
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua",
-             std::string(kStuckGame) +
-                 "function fuckshit() print('saving forever') while true do end end\n"
-                 "function UI_Loop() frames = frames + 1 if frames == 3 then spin(0) end end\n" +
-                 kQuietGame);
+  game_.File("data/wrap.lua", StuckSaverGame());
   cues_ = {{"spinning", [](pid_t pid) { kill(pid, SIGINT); }, "interrupted by SIGINT"},
            {"saving forever", [](pid_t pid) { kill(pid, SIGTERM); }, "SIGTERM after SIGINT"}};
   Outcome run = Start({"--noreport"});
@@ -343,11 +348,7 @@ TEST_F(Dovrik, GameEndSameSignalTwiceAtOnceIsOne) {
 // taken for the first.
 TEST_F(Dovrik, GameEndSameSignalLaterEndsTheProcessAtOnce) {
   REQUIRE_DISPLAY();
-  game_.File("data/wrap.lua",
-             std::string(kStuckGame) +
-                 "function fuckshit() print('saving forever') while true do end end\n"
-                 "function UI_Loop() frames = frames + 1 if frames == 3 then spin(0) end end\n" +
-                 kQuietGame);
+  game_.File("data/wrap.lua", StuckSaverGame());
   cues_ = {{"spinning", [](pid_t pid) { kill(pid, SIGINT); }, "interrupted by SIGINT"},
            // Logged after the first was taken.
            {"saving forever",
