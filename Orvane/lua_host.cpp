@@ -28,6 +28,7 @@
 #include "Orvane/core_glutil.h"
 #include "Orvane/lgl/lgl.h"
 #include "Orvane/lgl/lgl_driver.h"
+#include "Orvane/lgl/lgl_framebuffers.h"
 #include "Orvane/lgl/lgl_lists.h"
 #include "Orvane/lua_host.h"
 #include "Orvane/perfbar.h"
@@ -447,6 +448,10 @@ void InitLua(int argc, char** argv) {
   SetGlUploadGate(lgl::OpenGlTakesUploads);
   SetGlBeginGate(lgl::OpenGlBeginOpen);
   SetOpenGlLeftOpenCheck(lgl::LeftOpenLine);
+  // The engine's text draws as a Begin of the script's does: Mesa 22 tests
+  // an incomplete framebuffer bound for reading alone again at every draw,
+  // inside the flush of vertices the script left, and waits for ever.
+  SetGlDrawHold(lgl::HoldReadFramebuffer, lgl::ReleaseReadFramebuffer);
   SetGlListRecorder(
       [] {
         return lgl::ListRecordsOnly() ? GlListMode::kRecordOnly

@@ -51,6 +51,16 @@ bool (*&BeginGate())() {
   return gate;
 }
 
+struct DrawHold {
+  bool (*hold)() = nullptr;
+  void (*release)() = nullptr;
+};
+
+DrawHold& Hold() {
+  static DrawHold hold;
+  return hold;
+}
+
 struct ListRecorder {
   GlListMode (*mode)() = nullptr;
   void (*record)(std::function<void()>) = nullptr;
@@ -127,6 +137,14 @@ bool GlBeginOpen() {
 }
 
 void SetGlBeginGate(bool (*gate)()) { BeginGate() = gate; }
+
+void SetGlDrawHold(bool (*hold)(), void (*release)()) { Hold() = {hold, release}; }
+
+GlDrawHold::GlDrawHold() : held_(Hold().hold && Hold().hold()) {}
+
+GlDrawHold::~GlDrawHold() {
+  if (held_ && Hold().release) Hold().release();
+}
 
 GlListMode GlListRecording() {
   return Recorder().mode ? Recorder().mode() : GlListMode::kNone;

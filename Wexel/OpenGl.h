@@ -109,6 +109,22 @@ void SetGlUploadGate(bool (*gate)());
 bool GlBeginOpen();
 void SetGlBeginGate(bool (*gate)());
 
+// The library's drawing for the application (a text) runs inside a hold
+// the application may give: one whose state can make the driver's draws
+// wait for ever puts OpenGL where they cannot for that while. hold answers
+// whether it took anything that release must give back.
+void SetGlDrawHold(bool (*hold)(), void (*release)());
+class GlDrawHold {
+ public:
+  GlDrawHold();
+  ~GlDrawHold();
+  GlDrawHold(const GlDrawHold&) = delete;
+  GlDrawHold& operator=(const GlDrawHold&) = delete;
+
+ private:
+  bool held_ = false;
+};
+
 // An application that keeps display lists of its own records the library's
 // drawing into them: while it records, drawing it asks for (a text, a
 // texture bound) goes into its list as a command made again each time the

@@ -21,15 +21,16 @@ Held& State() {
 
 }  // namespace
 
-void HoldReadFramebuffer() {
+bool HoldReadFramebuffer() {
   Held& held = State();
-  if (held.held || !glBindFramebuffer) return;
+  if (held.held || !glBindFramebuffer) return false;
   GLint read = 0, draw = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-  if (read == draw) return;
+  if (read == draw) return false;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(draw));
   held = {true, GLuint(read)};
+  return true;
 }
 
 void ReleaseReadFramebuffer() {

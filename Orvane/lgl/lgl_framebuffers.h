@@ -9,8 +9,10 @@
 
 namespace lgl {
 
-// Before a call that may take OpenGL inside Begin, where it runs now.
-void HoldReadFramebuffer();
+// Before a call that may take OpenGL inside Begin, where it runs now, and
+// before the engine draws for the script (a text): answers whether it took
+// a hold that ReleaseReadFramebuffer gives back.
+bool HoldReadFramebuffer();
 // Once OpenGL may be outside Begin again; puts the script's back where
 // OpenGL answers that it is.
 void ReleaseReadFramebuffer();

@@ -538,6 +538,7 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
     GlRecordInList([frozen, atlas, x, y, color, filter] {
       if (GlBeginOpen()) return;
       const auto& [glyph_mesh, underline_mesh] = *frozen;
+      const GlDrawHold hold;
       const TextState state(color, glyph_mesh.HasDepth() || underline_mesh.HasDepth());
       DrawMeshes(x, y, glyph_mesh, underline_mesh, filter);
     });
@@ -545,6 +546,7 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
   }
   if (glyphs) {
     {
+      const GlDrawHold hold;
       const TextState state(color, glyphs->HasDepth() || underline_.HasDepth());
       DrawMeshes(x, y, *glyphs, underline_, filter);
     }
@@ -559,6 +561,7 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
   if (display_lists_->IsStale()) {
     display_lists_.reset(new TextRendererDisplayLists(font_, bitmap_));
   }
+  const GlDrawHold hold;
   const TextState state(color, true);
   if (underline_width > 0) {
     glDisable(GL_TEXTURE_2D);

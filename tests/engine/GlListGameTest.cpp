@@ -8,6 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "PictureFiles.h"
@@ -692,6 +696,86 @@ end
   EXPECT_THAT(run.err, HasSubstr("] outside\ttrue\tlist\ttrue\n"));
   // The list holds its Begin: called inside another, OpenGL refuses that one.
   EXPECT_THAT(run.err, HasSubstr("] called\tINVALID_OPERATION\n"));
+}
+
+// Whether every thread of the process sleeps, the first in a futex: with
+// nothing running that could wake it, it waits for ever.
+bool AsleepInFutex(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return false;
+  bool asleep = true;
+  while (const dirent* task = readdir(dir)) {
+    if (task->d_name[0] == '.') continue;
+    const std::string stat = ReadFile(tasks + "/" + task->d_name + "/stat");
+    const size_t name_end = stat.rfind(')');
+    asleep = asleep && name_end != std::string::npos && stat.compare(name_end + 2, 1, "S") == 0;
+  }
+  closedir(dir);
+  const std::string wchan = ReadFile(tasks + "/" + std::to_string(pid) + "/wchan");
+  return asleep && wchan.rfind("futex", 0) == 0;
+}
+
+// Whether the process is gone or has ended, its status not yet taken.
+bool Ended(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || stat.compare(name_end + 2, 1, "Z") == 0;
+}
+
+// A text drawn while the script's incomplete framebuffer is bound for
+// reading alone, after a colour and a Rect drawn to it and a Begin left
+// empty in a list compiled and run at once: Mesa tested that framebuffer
+// again inside the flush of the vertices it held, and waited for ever in the
+// text's draw. The engine's drawing reads the draw framebuffer instead, as a
+// Begin of the script's does.
+TEST_F(Dovrik, TextUnderAnIncompleteReadFramebufferDraws) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", std::string(kQuietGame) + R"(
+frames = 0
+function render()
+  if frames > 0 then return end
+  local label = TextFrame_Make('read')
+  label:UpdateSize(200, 40)
+  label:SetPosition(10, 10, 0, 0, 1023, 767)
+  local fb = GlFramebuffer()
+  gl.BindFramebuffer('FRAMEBUFFER', fb:get())
+  gl.Color(0.1, 0.8, 0.5, 1)
+  gl.Rect(0, 0, 6, 9)
+  gl.NewList(gl.GenLists(1), 'COMPILE_AND_EXECUTE')
+  gl.BindFramebuffer('FRAMEBUFFER', 0)
+  gl.Begin('POINTS') gl.End()
+  gl.BindFramebuffer('READ_FRAMEBUFFER', fb:get())
+  print('drawing text')
+  label:Render()
+  local drawn = io.open('drawn', 'w') drawn:close()
+  gl.EndList()
+  gl.BindFramebuffer('READ_FRAMEBUFFER', 0)
+end
+function UI_Loop() frames = frames + 1 if frames == 2 then TriggerExit() end end
+)");
+  const std::string drawn = game_.Path("drawn");
+  // Until the text is drawn the game does nothing else: asleep there twice
+  // over, without a tick of processor time between, it waits for ever.
+  cues_ = {{"drawing text", [&drawn](pid_t pid) {
+              double asleep_at = -1;
+              while (access(drawn.c_str(), F_OK) != 0 && !Ended(pid)) {
+                const double now = ProcessorSeconds(pid);
+                if (!AsleepInFutex(pid)) {
+                  asleep_at = -1;
+                } else if (asleep_at == now) {
+                  ADD_FAILURE() << "dovrik waits for ever in a futex drawing the text";
+                  kill(pid, SIGKILL);
+                  return;
+                } else {
+                  asleep_at = now;
+                }
+                usleep(20000);
+              }
+            }}};
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(access(drawn.c_str(), F_OK), 0) << run.err;
 }
 
 TEST_F(Dovrik, ListsUsedAtRandomNeverCrashOrHang) {
