@@ -46,7 +46,14 @@ if ! grep -q "$shown" "$log"; then
   echo "The game ended (status $status) before it showed a frame; its log: $log" >&2
   exit 1
 fi
-import -window root "$shot"
+# The line says the frame was drawn; the X server may show it a moment
+# later on a busy machine: shoot until the screen holds more than black.
+convert="$(command -v convert-im6.q16 || command -v convert)"
+until import -window root "$shot" &&
+      [[ "$("$convert" "$shot" -format '%[fx:maxima>0]' info:)" == 1 ]]; do
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.2
+done
 kill -TERM "$game"
 status=0
 wait "$game" || status=$?
