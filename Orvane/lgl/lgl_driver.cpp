@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "Orvane/lgl/lgl_enums.h"
 #include "Orvane/lgl/lgl_frame.h"
@@ -82,6 +83,27 @@ void NoteTextureUnits() {
   if (coords == 0) return;
   Units() = {images, coords};
 }
+
+namespace {
+
+enum class Driver { kUnknown, kLlvmpipe, kOther };
+
+Driver& NotedDriver() {
+  static Driver driver = Driver::kUnknown;
+  return driver;
+}
+
+}  // namespace
+
+void NoteDriver() {
+  if (NotedDriver() != Driver::kUnknown || !OpenGlAnswers()) return;
+  const GLubyte* renderer = glGetString(GL_RENDERER);
+  const bool llvmpipe =
+      renderer && std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe");
+  NotedDriver() = llvmpipe ? Driver::kLlvmpipe : Driver::kOther;
+}
+
+bool DriverIsLlvmpipe() { return NotedDriver() == Driver::kLlvmpipe; }
 
 uint32_t TextureImageUnits() { return Units().images; }
 

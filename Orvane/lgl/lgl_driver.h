@@ -28,6 +28,13 @@ void ForgetErrorCount();
 // Asks the current context how many texture units it has; without one the
 // bounds stay as they were (at first OpenGL's own constants).
 void NoteTextureUnits();
+
+// Asks the current context which driver it runs on, once one answers
+// (RegisterGl asks), and keeps the answer: a process has one driver.
+void NoteDriver();
+// Whether that driver is Mesa's llvmpipe, whose vertex fetch makes floats
+// of 32-bit integer colours its own way. Asks nothing: false until noted.
+bool DriverIsLlvmpipe();
 // The highest unit gl.ActiveTexture takes, counted from 1: the units a
 // fragment shader or the fixed pipeline can use. Mesa takes units beyond,
 // up to all shader stages' together, without an error, and faults at the
