@@ -22,6 +22,13 @@ TextureUnits& Units() {
   return units;
 }
 
+enum class Driver { kUnknown, kLlvmpipe, kOther };
+
+Driver& NotedDriver() {
+  static Driver driver = Driver::kUnknown;
+  return driver;
+}
+
 uint32_t Asked(GLenum limit) {
   GLint value = 0;
   glGetIntegerv(limit, &value);
@@ -84,16 +91,9 @@ void NoteTextureUnits() {
   Units() = {images, coords};
 }
 
-namespace {
+uint32_t TextureImageUnits() { return Units().images; }
 
-enum class Driver { kUnknown, kLlvmpipe, kOther };
-
-Driver& NotedDriver() {
-  static Driver driver = Driver::kUnknown;
-  return driver;
-}
-
-}  // namespace
+uint32_t TextureCoordUnits() { return Units().coords; }
 
 void NoteDriver() {
   if (NotedDriver() != Driver::kUnknown || !OpenGlAnswers()) return;
@@ -104,10 +104,6 @@ void NoteDriver() {
 }
 
 bool DriverIsLlvmpipe() { return NotedDriver() == Driver::kLlvmpipe; }
-
-uint32_t TextureImageUnits() { return Units().images; }
-
-uint32_t TextureCoordUnits() { return Units().coords; }
 
 void PopAttribWhole() {
   // Asking for a current attribute leaves Mesa marked to take the pending

@@ -1,5 +1,6 @@
 // Where gl meets what the driver has or lacks: whether it answers queries
-// now, its texture units, and the render modes gl has buffers for.
+// now, its texture units, which driver it is, and the render modes gl has
+// buffers for.
 #pragma once
 
 #include <GL/glew.h>
@@ -28,13 +29,6 @@ void ForgetErrorCount();
 // Asks the current context how many texture units it has; without one the
 // bounds stay as they were (at first OpenGL's own constants).
 void NoteTextureUnits();
-
-// Asks the current context which driver it runs on, once one answers
-// (RegisterGl asks), and keeps the answer: a process has one driver.
-void NoteDriver();
-// Whether that driver is Mesa's llvmpipe, whose vertex fetch makes floats
-// of 32-bit integer colours its own way. Asks nothing: false until noted.
-bool DriverIsLlvmpipe();
 // The highest unit gl.ActiveTexture takes, counted from 1: the units a
 // fragment shader or the fixed pipeline can use. Mesa takes units beyond,
 // up to all shader stages' together, without an error, and faults at the
@@ -42,6 +36,13 @@ bool DriverIsLlvmpipe();
 uint32_t TextureImageUnits();
 // The highest unit of texture coordinates (ClientActiveTexture, MultiTexCoord).
 uint32_t TextureCoordUnits();
+
+// Asks the current context which driver it runs on, once one answers
+// (RegisterGl asks), and keeps the answer: a process has one driver.
+void NoteDriver();
+// Whether that driver is Mesa's llvmpipe, whose vertex fetch makes floats
+// of 32-bit integer colours its own way. Asks nothing: false until noted.
+bool DriverIsLlvmpipe();
 
 // PopAttrib, restoring what was pushed whatever came before. Mesa 22 keeps
 // the attributes given after a draw from arrays (by the script, or by a list
