@@ -71,15 +71,6 @@ constexpr DeleteFunction kDeleteFunctions[kNumGlKinds] = {
     DeleteList, DeleteShader, DeleteProgram, DeleteFramebuffer, DeleteRenderbuffer, DeleteTexture,
 };
 
-// Whether the library's own textures hold the name: a script that deleted a
-// GlTexture's name itself may have seen it go to one of them since.
-bool IsLibraryTexture(GLuint name) {
-  for (ListId id = gTextureRegistry.first(); id != 0; id = gTextureRegistry.next(id)) {
-    if (gTextureRegistry[id]->GetGlId() == name) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 unsigned CreateGlName(GlKind kind) {
@@ -149,7 +140,9 @@ void FlushPendingGlDeletes() {
     deleted.clear();
     for (GLuint name : names.pending) {
       if (names.live.count(name) != 0) continue;  // handed out again: not ours now
-      if (kind == static_cast<int>(GlKind::kTexture) && IsLibraryTexture(name)) continue;
+      // A script that deleted a GlTexture's name itself may have seen it go
+      // to one of the library's textures since.
+      if (kind == static_cast<int>(GlKind::kTexture) && IsLibraryTextureName(name)) continue;
       if (!deleted.insert(name).second) continue;
       kDeleteFunctions[kind](name);
     }

@@ -30,6 +30,7 @@
 #include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_framebuffers.h"
 #include "Orvane/lgl/lgl_lists.h"
+#include "Orvane/lgl/lgl_objects.h"
 #include "Orvane/lua_host.h"
 #include "Orvane/perfbar.h"
 #include "Orvane/script/collector_hold.h"
@@ -463,6 +464,9 @@ void InitLua(int argc, char** argv) {
     lgl::ForgetLists();
     lgl::ForgetErrorCount();
   });
+  // The script's deletes spare the library's textures: it never got their
+  // names, and a stale name of its own may have gone to one of them.
+  lgl::SetEngineTextureTest(IsLibraryTextureName);
 
   RegisterCoreOverrides(L);
   RegisterLuaRandom(L);

@@ -1,5 +1,7 @@
 #include "Wexel/GlObjects.h"
 
+#include <unordered_map>
+
 #include "Wexel/Base.h"
 #include "Wexel/OpenGl.h"
 
@@ -22,6 +24,13 @@ void UploadWaitingTextures() {
 }
 
 namespace {
+
+// The names the registered textures hold, each with how many hold it.
+// Never destroyed: textures may let their names go during the exit.
+std::unordered_map<unsigned, int>& LibraryTextureNames() {
+  static auto* names = new std::unordered_map<unsigned, int>;
+  return *names;
+}
 
 template <typename T>
 void ShutDownAll(List<T*>& registry) {
@@ -48,6 +57,19 @@ void (*&ContextEndHook())() {
 }
 
 }  // namespace
+
+bool IsLibraryTextureName(unsigned name) {
+  return name != 0 && LibraryTextureNames().count(name) != 0;
+}
+
+void NoteLibraryTextureName(unsigned dropped, unsigned taken) {
+  std::unordered_map<unsigned, int>& names = LibraryTextureNames();
+  if (dropped != 0) {
+    auto it = names.find(dropped);
+    if (it != names.end() && --it->second == 0) names.erase(it);
+  }
+  if (taken != 0) ++names[taken];
+}
 
 void DeleteGlObjects() {
   ShutDownAll(gTextureRegistry);

@@ -17,6 +17,12 @@ extern List<WexelTexture*> gTextureRegistry;
 extern List<DisplayList*> gDisplayListRegistry;
 extern List<DisplayLists*> gDisplayListsRegistry;
 
+// Whether a registered texture holds the GL name now, asked without a walk
+// of the registry: an application's own deletes leave those names alone.
+bool IsLibraryTextureName(unsigned name);
+// Kept by the textures as they take a name and let it go (0: none).
+void NoteLibraryTextureName(unsigned dropped, unsigned taken);
+
 // Uploads every registered texture into the context that was just made.
 void ReuploadTextures();
 // Uploads the pictures of the textures first bound inside a compiled list,

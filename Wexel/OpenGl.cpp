@@ -285,8 +285,13 @@ void WexelTexture::GlInit() {
   if (!GlTakesUploads()) return;  // made at the first bind outside
   GLuint id = 0;
   glGenTextures(1, &id);
-  gl_id_ = id;
+  SetGlId(id);
   Upload();
+}
+
+void WexelTexture::SetGlId(unsigned id) {
+  NoteLibraryTextureName(gl_id_, id);
+  gl_id_ = id;
 }
 
 namespace {
@@ -443,7 +448,7 @@ void WexelTexture::GlShutDown() {
     GLuint id = gl_id_;
     glDeleteTextures(1, &id);
   }
-  gl_id_ = 0;
+  SetGlId(0);
   waiting_ = false;
   pending_x2_ = pending_x1_;  // the next upload sends the whole image
   queued_.clear();            // or has it sent again
@@ -544,7 +549,7 @@ void GlBindTexture(const WexelTexture* texture) {
       // the list is ended.
       GLuint id = 0;
       glGenTextures(1, &id);
-      t->gl_id_ = id;
+      t->SetGlId(id);
       t->waiting_ = id != 0;
     }
   }

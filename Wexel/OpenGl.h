@@ -60,6 +60,8 @@ class WexelTexture {
  private:
   friend void GlBindTexture(const WexelTexture* texture);
   friend unsigned GlPreparedTexture(const WexelTexture* texture);
+  // Every change of gl_id_ goes through here, for IsLibraryTextureName.
+  void SetGlId(unsigned id);
   void Upload();
   void UploadPending();
   bool HasPending() const { return pending_x2_ > pending_x1_ || !queued_.empty(); }

@@ -640,6 +640,7 @@ def generate_wrappers(functions, enums, by_name, source):
     emit('#include "Orvane/lgl/lgl_frame.h"')
     emit('#include "Orvane/lgl/lgl_generated.h"')
     emit('#include "Orvane/lgl/lgl_lists.h"')
+    emit('#include "Orvane/lgl/lgl_objects.h"')
     emit('#include "Orvane/lgl/lgl_pixels.h"')
     emit('#include "Orvane/lgl/lgl_queries.h"')
     emit('#include "Orvane/lgl/lgl_tables.h"')

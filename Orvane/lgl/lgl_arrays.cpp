@@ -512,27 +512,42 @@ constexpr GLenum kPacked = GL_UNSIGNED_INT_2_10_10_10_REV;
 // at least -1 where c is signed), and given by ArrayElement (Mesa's own
 // attribute calls: (2c + 1) / (2^b - 1) where c is signed). Each is worked
 // in the floats they work it in, so that a list draws to the bit what the
-// direct call draws.
+// direct call draws. llvmpipe's fetch, made by its code generator, works
+// 32-bit components otherwise: a signed one made a float first and scaled
+// in floats, of an unsigned one only the top 23 bits (c >> 9), over
+// 2^23 - 1. Where its entry is null, its fetch is the others'.
 struct IntegerColour {
   GLenum type;
   GLfloat (*drawn)(double c);
+  GLfloat (*drawn_by_llvmpipe)(double c);
   GLfloat (*element)(double c);
 };
 
 constexpr IntegerColour kIntegerColours[] = {
-    {GL_UNSIGNED_BYTE, [](double c) { return GLfloat(c) * (1.0f / 255.0f); },
+    {GL_UNSIGNED_BYTE, [](double c) { return GLfloat(c) * (1.0f / 255.0f); }, nullptr,
      [](double c) { return GLfloat(c) / 255.0f; }},
-    {GL_BYTE, [](double c) { return std::max(GLfloat(c) * (1.0f / 127.0f), -1.0f); },
+    {GL_BYTE, [](double c) { return std::max(GLfloat(c) * (1.0f / 127.0f), -1.0f); }, nullptr,
      [](double c) { return (2.0f * GLfloat(c) + 1.0f) * (1.0f / 255.0f); }},
-    {GL_UNSIGNED_SHORT, [](double c) { return GLfloat(c) * (1.0f / 65535.0f); },
+    {GL_UNSIGNED_SHORT, [](double c) { return GLfloat(c) * (1.0f / 65535.0f); }, nullptr,
      [](double c) { return GLfloat(c) * (1.0f / 65535.0f); }},
-    {GL_SHORT, [](double c) { return std::max(GLfloat(c) * (1.0f / 32767.0f), -1.0f); },
+    {GL_SHORT, [](double c) { return std::max(GLfloat(c) * (1.0f / 32767.0f), -1.0f); }, nullptr,
      [](double c) { return (2.0f * GLfloat(c) + 1.0f) * (1.0f / 65535.0f); }},
     {GL_UNSIGNED_INT, [](double c) { return GLfloat(c * (1.0 / 4294967295.0)); },
+     [](double c) {
+       const GLfloat top = GLfloat(uint32_t(c) >> 9) * (1.0f / 8388608.0f);  // exact
+       return top * GLfloat(8388608.0 / 8388607.0);
+     },
      [](double c) { return GLfloat(c * double(1.0f / 4294967295.0)); }},
     {GL_INT, [](double c) { return std::max(GLfloat(c * (1.0 / 2147483647.0)), -1.0f); },
+     [](double c) { return GLfloat(c) * GLfloat(1.0 / 2147483647.0); },
      [](double c) { return GLfloat((2.0f * GLfloat(c) + 1.0f) * double(1.0f / 4294967294.0)); }},
 };
+
+// How this driver's vertex fetch makes a float of c.
+GLfloat Drawn(const IntegerColour& integer, double c) {
+  if (integer.drawn_by_llvmpipe && DriverIsLlvmpipe()) return integer.drawn_by_llvmpipe(c);
+  return integer.drawn(c);
+}
 
 // The value of array element `index` as OpenGL reads it into a list, from a
 // draw or from ArrayElement (`drawn` false): integer colours normalised,
@@ -555,7 +570,7 @@ std::array<GLfloat, 4> ElementOf(const Source& source, uint64_t index, bool draw
     }
     for (GLint c = 0; c < kept.components && c < 4; ++c) {
       const double raw = data.Value(index * uint64_t(kept.components) + uint64_t(c));
-      value[c] = !integer ? GLfloat(raw) : drawn ? integer->drawn(raw) : integer->element(raw);
+      value[c] = !integer ? GLfloat(raw) : drawn ? Drawn(*integer, raw) : integer->element(raw);
     }
   }
   if (kept.size == GL_BGRA) std::swap(value[0], value[2]);

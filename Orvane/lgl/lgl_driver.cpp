@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "Orvane/lgl/lgl_enums.h"
 #include "Orvane/lgl/lgl_frame.h"
@@ -19,6 +20,13 @@ struct TextureUnits {
 TextureUnits& Units() {
   static TextureUnits units;
   return units;
+}
+
+enum class Driver { kUnknown, kLlvmpipe, kOther };
+
+Driver& NotedDriver() {
+  static Driver driver = Driver::kUnknown;
+  return driver;
 }
 
 uint32_t Asked(GLenum limit) {
@@ -86,6 +94,16 @@ void NoteTextureUnits() {
 uint32_t TextureImageUnits() { return Units().images; }
 
 uint32_t TextureCoordUnits() { return Units().coords; }
+
+void NoteDriver() {
+  if (NotedDriver() != Driver::kUnknown || !OpenGlAnswers()) return;
+  const GLubyte* renderer = glGetString(GL_RENDERER);
+  const bool llvmpipe =
+      renderer && std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe");
+  NotedDriver() = llvmpipe ? Driver::kLlvmpipe : Driver::kOther;
+}
+
+bool DriverIsLlvmpipe() { return NotedDriver() == Driver::kLlvmpipe; }
 
 void PopAttribWhole() {
   // Asking for a current attribute leaves Mesa marked to take the pending

@@ -1,5 +1,6 @@
 // Where gl meets what the driver has or lacks: whether it answers queries
-// now, its texture units, and the render modes gl has buffers for.
+// now, its texture units, which driver it is, and the render modes gl has
+// buffers for.
 #pragma once
 
 #include <GL/glew.h>
@@ -35,6 +36,13 @@ void NoteTextureUnits();
 uint32_t TextureImageUnits();
 // The highest unit of texture coordinates (ClientActiveTexture, MultiTexCoord).
 uint32_t TextureCoordUnits();
+
+// Asks the current context which driver it runs on, once one answers
+// (RegisterGl asks), and keeps the answer: a process has one driver.
+void NoteDriver();
+// Whether that driver is Mesa's llvmpipe, whose vertex fetch makes floats
+// of 32-bit integer colours its own way. Asks nothing: false until noted.
+bool DriverIsLlvmpipe();
 
 // PopAttrib, restoring what was pushed whatever came before. Mesa 22 keeps
 // the attributes given after a draw from arrays (by the script, or by a list

@@ -33,6 +33,7 @@ int RegisterGl(lua_State* L) {
     gEnumsAdded = true;
   }
   lgl::NoteTextureUnits();
+  lgl::NoteDriver();
   lgl::ReleaseClientArraysWith(L);
   luaL_openlib(L, "gl", lgl::GeneratedFunctions(), 0);
   lgl::AddShortRoads(L);

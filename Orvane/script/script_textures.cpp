@@ -81,6 +81,9 @@ uint32_t WrappedTex::GetPixel(int x, int y) const {
   const unsigned char* pixel = image.GetPixel(x, y);
   uint32_t value = 0;
   for (int i = image.GetBpp() / 8; i-- > 0;) value = value << 8 | pixel[i];
+  // A picture without alpha (JPEG, GIF, BMP and TGA of 24 bits) draws
+  // opaque: its alpha reads so, as a PNG's does, not 0 as if transparent.
+  if (image.GetBpp() == 24) value |= 0xFF000000u;
   return value;
 }
 

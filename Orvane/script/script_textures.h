@@ -24,7 +24,8 @@ class WrappedTex {
   // Binds the texture for drawing, half a texel back, always magnified
   // without interpolation.
   void SetTexture() const;
-  // The pixel's bytes, the first lowest; bytes beyond its depth are 0.
+  // The pixel's bytes, the first lowest; bytes beyond its depth are 0, but
+  // the alpha of a picture without one, which is 255.
   uint32_t GetPixel(int x, int y) const;
   const std::string& GetName() const { return name_; }
 

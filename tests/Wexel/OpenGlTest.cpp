@@ -248,25 +248,35 @@ TEST_F(OpenGlTest, SmallMipLevelsAverageTheirOwnRows) {
   }
 }
 
+// The library's names are known for what they are in every context, and
+// only while a texture holds them.
 TEST_F(OpenGlTest, TextureWaitsForTheWindowAndComesBackWithEveryNewContext) {
   REQUIRE_DISPLAY();
   std::unique_ptr<Image> image(MakeImage(3, 5, 24));
-  WexelTexture texture(image.get(), GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
-  EXPECT_EQ(texture.GetGlId(), 0u);
+  unsigned last = 0;
+  {
+    WexelTexture texture(image.get(), GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(texture.GetGlId(), 0u);
 
-  ASSERT_TRUE(OpenWindow());
-  unsigned first = texture.GetGlId();
-  ASSERT_NE(first, 0u);
-  EXPECT_TRUE(glIsTexture(first));
-  EXPECT_EQ(TextureLevel0(texture, GL_RGB, 3), ImageBlock(*image));
+    ASSERT_TRUE(OpenWindow());
+    unsigned first = texture.GetGlId();
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(glIsTexture(first));
+    EXPECT_TRUE(IsLibraryTextureName(first));
+    EXPECT_EQ(TextureLevel0(texture, GL_RGB, 3), ImageBlock(*image));
 
-  window()->Destroy();
-  EXPECT_EQ(texture.GetGlId(), 0u);
+    window()->Destroy();
+    EXPECT_EQ(texture.GetGlId(), 0u);
+    EXPECT_FALSE(IsLibraryTextureName(first));
 
-  ASSERT_TRUE(OpenWindow());
-  ASSERT_NE(texture.GetGlId(), 0u);
-  EXPECT_TRUE(glIsTexture(texture.GetGlId()));
-  EXPECT_EQ(TextureLevel0(texture, GL_RGB, 3), ImageBlock(*image));
+    ASSERT_TRUE(OpenWindow());
+    last = texture.GetGlId();
+    ASSERT_NE(last, 0u);
+    EXPECT_TRUE(glIsTexture(last));
+    EXPECT_TRUE(IsLibraryTextureName(last));
+    EXPECT_EQ(TextureLevel0(texture, GL_RGB, 3), ImageBlock(*image));
+  }
+  EXPECT_FALSE(IsLibraryTextureName(last));
 }
 
 TEST_F(OpenGlTest, TextureMadeBetweenBeginAndEndIsUploadedAtItsFirstBindAfterThem) {

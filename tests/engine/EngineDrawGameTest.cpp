@@ -387,6 +387,84 @@ end
   }
 }
 
+// A script's deletes of every name up to those it made itself, the stale
+// and guessed ones of its own included: its own objects go, and the engine's
+// text and pictures draw as they did before.
+TEST_F(EngineDraw, DeletingEveryNameLeavesTheEngineTextAndPictures) {
+  REQUIRE_DISPLAY();
+  game_.File("data/halves.png", picturetest::Png(16, 8, Halves()));
+  game_.File("data/wrap.lua", std::string(kQuietGame) + R"(
+local crate = Texture('halves')
+local label = TextFrame_Make('Wag!')
+Text_SetColor(label, 1, 1, 0.5, 1)
+local own = GlTexture()
+local mine = gl.GenTextures(1)[1]
+for _, name in ipairs({own:get(), mine}) do gl.BindTexture('TEXTURE_2D', name) end
+gl.BindTexture('TEXTURE_2D', 0)
+local function delete_everything()
+  local names = {}
+  for i = 1, math.max(64, own:get(), mine) do names[i] = i end
+  gl.DeleteTextures(names)
+  print('textures', gl.IsTexture(own:get()), gl.IsTexture(mine), gl.GetError())
+  -- Of these kinds the engine keeps no name of its own: nothing to spare.
+  gl.DeleteBuffers(names)
+  gl.DeleteQueries(names)
+  gl.DeleteLists(1, #names)
+  for _, name in ipairs(names) do gl.DeleteProgram(name) gl.DeleteShader(name) end
+  gl.GetError()  -- INVALID_VALUE: those names are no programs
+end
+frames = 0
+function render()
+  label:UpdateSize(1024, 768)
+  if frames == 1 then delete_everything() end
+  crate:SetTexture()
+  gl.Color(1, 1, 1, 1)
+  gl.Begin('QUADS')
+  gl.TexCoord(0, 0) gl.Vertex(100, 100) gl.TexCoord(1, 0) gl.Vertex(164, 100)
+  gl.TexCoord(1, 1) gl.Vertex(164, 132) gl.TexCoord(0, 1) gl.Vertex(100, 132)
+  gl.End()
+  SetNoTexture()
+  label:SetPosition(300, 100, 0, 0, 1023, 767)
+  label:Render()
+  if frames == 1 then print('drawn', gl.GetError()) end
+end
+function UI_Loop()
+  frames = frames + 1
+  if frames == 1 then before = ScreenshotTo('before.png') end
+  if frames == 2 then print('shots', before, ScreenshotTo('shot.png')) TriggerExit() end
+end
+)");
+  Outcome run = Start({"--noreport"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_THAT(run.err, HasSubstr("shots\ttrue\ttrue\n"));
+  picturetest::DecodedPng before, after;
+  ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("before.png")), &before));
+  ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("shot.png")), &after));
+  EXPECT_THAT(run.err, HasSubstr("textures\tfalse\tfalse\tNO_ERROR\n"));
+  EXPECT_THAT(run.err, HasSubstr("drawn\tNO_ERROR\n"));
+  // The picture (red and blue halves) and the text, pixel for pixel.
+  const struct {
+    const char* name;
+    int x, y, w, h;
+  } kCells[] = {{"picture", 90, 90, 84, 52}, {"text", 290, 90, 200, 80}};
+  for (const auto& cell : kCells) {
+    SCOPED_TRACE(cell.name);
+    int lit = 0, differ = 0;
+    for (int y = cell.y; y < cell.y + cell.h; ++y) {
+      for (int x = cell.x; x < cell.x + cell.w; ++x) {
+        const picturetest::Rgba was = before.At(x, y), is = after.At(x, y);
+        lit += was.r + was.g + was.b > 0;
+        differ += was.r != is.r || was.g != is.g || was.b != is.b;
+      }
+    }
+    EXPECT_GT(lit, 100);
+    EXPECT_EQ(differ, 0);
+  }
+  const picturetest::Rgba red = after.At(110, 116), blue = after.At(154, 116);
+  EXPECT_EQ(red.r * 1000000 + red.g * 1000 + red.b, 255000000);
+  EXPECT_EQ(blue.r * 1000000 + blue.g * 1000 + blue.b, 255);
+}
+
 TEST_F(Dovrik, EngineDrawsUnderRandomLegalStateWithoutFault) {
   REQUIRE_DISPLAY();
   const std::string fuzz = SourceFile("tests/engine/engine_draw_fuzz.lua");

@@ -402,6 +402,7 @@ TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
   // Seed 182 copies under a transfer inside a Begin a list left Mesa in,
   // where Mesa runs the copy and reads before its image (sanitizer build).
   const std::string reload = PressF12Function();
+  game_.File("data/crate.png", picturetest::Png(16, 16, {40, 160, 220, 255}));
   for (int seed : {1, 2, 3, 10, 5, 6, 182}) {
     SCOPED_TRACE(seed);
     const bool reloads = seed == 5 || seed == 6;
@@ -415,7 +416,8 @@ TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
         << run.err;
     // The engine's text, drawn into the window after the frame's state:
     // its glyphs light about 2,600 pixels of the box it stands in, neither
-    // blanked nor drawn as solid boxes.
+    // blanked nor drawn as solid boxes (as they were once the game deleted
+    // the glyphs' texture).
     ASSERT_THAT(run.err, HasSubstr("shot\ttrue\n"));
     picturetest::DecodedPng shot;
     ASSERT_TRUE(picturetest::DecodePng(ReadFile(game_.Path("shot.png")), &shot));
@@ -428,6 +430,11 @@ TEST_F(Dovrik, GlStateUsedAtRandomNeverReadsPastAnArray) {
     }
     EXPECT_GE(lit, 2064);
     EXPECT_LE(lit, 3100);
+    // The picture beside it, whatever names the game deleted.
+    const picturetest::Rgba crate = shot.At(132, 432);
+    EXPECT_EQ(std::to_string(crate.r) + "," + std::to_string(crate.g) + "," +
+                  std::to_string(crate.b),
+              "40,160,220");
   }
 }
 

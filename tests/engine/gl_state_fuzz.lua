@@ -13,8 +13,10 @@
 -- under pixel transfer, framebuffers and draw and read buffers come up too,
 -- and, where the test defines PressF12, the game reloads once with its
 -- client attribute stack pushed. Each frame ends with the engine's text
--- drawn; where the test sets GL_FUZZ_SHOT, the window is saved there after
--- the last frame that ends its Begin, that text drawn into it.
+-- drawn, and a picture where the game has data/crate.png; where the test
+-- sets GL_FUZZ_SHOT, the window is saved there after the last frame that
+-- ends its Begin, those drawn into it. Names of every kind are deleted at
+-- random, the engine's among them.
 
 function generic_wrap(f, ...) return f(...) end
 function wrap_init() end
@@ -176,9 +178,28 @@ local steps = {
     end
   end,
   function() collectgarbage(math.random() < 0.1 and 'collect' or 'step') end,
+  -- Names deleted at random: the game's own, stale ones and the engine's
+  -- (the glyphs of its text, the picture drawn with it), which gl spares.
+  function()
+    local names, first = {}, math.random(1, 48)
+    for i = 1, math.random(0, 16) do names[i] = first + i - 1 end
+    local kind = math.random(5)
+    if kind == 1 then
+      try('DeleteTextures', true, gl.DeleteTextures, names)
+    elseif kind == 2 then
+      try('DeleteBuffers', true, gl.DeleteBuffers, names)
+    elseif kind == 3 then
+      try('DeleteQueries', true, gl.DeleteQueries, names)
+    elseif kind == 4 and not compiling then
+      try('DeleteLists', true, gl.DeleteLists, first, #names)
+    else
+      try('DeleteProgram', true, gl.DeleteProgram, first)
+      try('DeleteShader', true, gl.DeleteShader, first)
+    end
+  end,
 }
 -- Weights: the calls the checks care about most come up most.
-local kWeights = {6, 6, 3, 8, 3, 3, 10, 6, 2, 2, 3, 3, 5, 1, 1}
+local kWeights = {6, 6, 3, 8, 3, 3, 10, 6, 2, 2, 3, 3, 5, 1, 1, 1}
 local bag = {}
 for i, w in ipairs(kWeights) do for _ = 1, w do bag[#bag + 1] = steps[i] end end
 
@@ -294,12 +315,22 @@ if mix == 'framebuffers' then
   end
 end
 
--- The engine's text, drawn at the end of every frame under the state the
--- frame left; in the last frame that ends its Begin, into the window's back
--- buffer, for the test to see.
+-- The engine's text and a picture, drawn at the end of every frame under
+-- the state the frame left; in the last frame that ends its Begin, into the
+-- window's back buffer, for the test to see.
 local label = TextFrame_Make('State game: AbcWg!?0123456789')
 Text_SetColor(label, 1, 1, 1, 1)
 label:UpdateSize(500, 60)
+local crate = Texture('crate')
+local function picture()
+  crate:SetTexture()
+  gl.Color(1, 1, 1, 1)
+  gl.Begin('QUADS')
+  gl.TexCoord(0, 0) gl.Vertex(100, 400) gl.TexCoord(1, 0) gl.Vertex(164, 400)
+  gl.TexCoord(1, 1) gl.Vertex(164, 464) gl.TexCoord(0, 1) gl.Vertex(100, 464)
+  gl.End()
+  SetNoTexture()
+end
 local function draw_text(checked)
   if checked then
     try('BindFramebuffer', true, gl.BindFramebuffer, 'FRAMEBUFFER', 0)
@@ -307,6 +338,8 @@ local function draw_text(checked)
   end
   label:SetPosition(300, 400, 0, 0, 1023, 767)
   try('text', true, label.Render, label)
+  -- Its own Begin would end the game's.
+  if crate and not inside() then try('picture', true, picture) end
 end
 
 -- Pushed arrays across an F12 reload (where the test defines PressF12): the

@@ -151,8 +151,7 @@ std::vector<Case> Cases() {
   // Integer colours, drawn from arrays and given element by element. How a
   // quad splits into triangles is the driver's to choose, and llvmpipe
   // splits an indexed one otherwise: indexed draws are of triangles. The
-  // drivers' own fetch of an unsigned 32-bit colour differs in its last
-  // bits, as far as OpenGL's precision lets it: those go element by element.
+  // last bits of 32-bit ones are checked to the bit further below.
   const char* const kIntegerColours[][3] = {
       {"BYTE", "{10, 30, 60, 127,  0, 90, 20, 127,  120, 5, 40, 127,  3, 70, 110, 127}",
        "gl.DrawArrays('QUADS', 0, 4)"},
@@ -173,10 +172,10 @@ std::vector<Case> Cases() {
        "  1542, 35980, 56540, 65535}",
        "gl.DrawElements('TRIANGLES', 'UNSIGNED_SHORT', {0, 1, 2,  0, 2, 3})"},
       {"UNSIGNED_INT",
-       "{336860180, 1010580540, 2021161080, 4294967295,  0, 3031741620, 673720360, "
+       "{2147483648, 1010580540, 2021161080, 4294967295,  0, 3031741620, 673720360, "
        "4294967295,  4042322160, 168430090, 1347440720, 4294967295,  101058054, 2358021260, "
        "3705461980, 4294967295}",
-       ""},
+       "gl.DrawArrays('QUADS', 0, 4)"},
   };
   for (const auto& [type, values, draw] : kIntegerColours) {
     const std::string pointer =
@@ -266,6 +265,64 @@ TEST_F(ListAgainstDirect, ListsDrawAndLeaveWhatTheirCallsDoMadeDirectly) {
       EXPECT_EQ(Eval("gl.GetError()"), "NO_ERROR");
     }
   }
+}
+
+// Integer colours drawn from arrays, as points into a float framebuffer,
+// directly on row 0 and from a list on row 1: the floats agree to the last
+// bit on each driver. The values are those where llvmpipe's fetch parts
+// from the others': unsigned ones around 2^31 and with low bits its fetch
+// drops, signed ones a float factor rounds otherwise than a double.
+TEST_F(ListAgainstDirect, IntegerColoursFromArraysAgreeToTheLastBit) {
+  GLuint texture = 0, framebuffer = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 64, 64, 0, GL_RGBA, GL_FLOAT, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  ASSERT_EQ(Message("function points(kind, values, y)\n"
+                    "  local vertices = {}\n"
+                    "  for i = 1, #values / 4 do\n"
+                    "    vertices[2 * i - 1], vertices[2 * i] = i - 0.5, y + 0.5\n"
+                    "  end\n"
+                    "  gl.VertexPointer(2, 'FLOAT', vertices) gl.ColorPointer(4, kind, values)\n"
+                    "  gl.EnableClientState('VERTEX_ARRAY') gl.EnableClientState('COLOR_ARRAY')\n"
+                    "  gl.DrawArrays('POINTS', 0, #values / 4)\n"
+                    "  gl.DisableClientState('VERTEX_ARRAY') gl.DisableClientState('COLOR_ARRAY')\n"
+                    "end"),
+            "");
+  const char* const kValues[][2] = {
+      {"UNSIGNED_INT",
+       "{2147483648, 2147483647, 2147483649, 4294967295,  2365823977, 33554431, 511, 0,"
+       "  3000000000, 1073741823, 268435456, 1234567891}"},
+      {"INT",
+       "{41182050, 251900552, 24942909, 143183880,  516936272, 188614632, 2147483647, 0,"
+       "  1073741823, 1, 999999999, 123456789}"},
+  };
+  for (const auto& [type, values] : kValues) {
+    SCOPED_TRACE(type);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::string points = std::string("'") + type + "', " + values;
+    ASSERT_EQ(Message("points(" + points + ", 0)\n"
+                      "local list = gl.GenLists(1) gl.NewList(list, 'COMPILE')\n"
+                      "points(" + points + ", 1)\n"
+                      "gl.EndList() gl.CallList(list) gl.DeleteLists(list, 1)"),
+              "");
+    GLfloat rows[2][3 * 4] = {};
+    glReadPixels(0, 0, 3, 1, GL_RGBA, GL_FLOAT, rows[0]);
+    glReadPixels(0, 1, 3, 1, GL_RGBA, GL_FLOAT, rows[1]);
+    for (int i = 0; i < 3 * 4; ++i) {
+      EXPECT_EQ(Text({rows[1][i], 0, 0, 0}), Text({rows[0][i], 0, 0, 0}))
+          << "component " << i % 4 << " of point " << i / 4 << ", from the list";
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &texture);
 }
 
 // What PopAttrib restores stays, whatever the script gave after a draw from

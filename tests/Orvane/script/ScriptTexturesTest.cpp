@@ -11,6 +11,7 @@
 #include "Orvane/WindowLuaFixture.h"
 #include "Orvane/script/script_textures.h"
 #include "FifoGuard.h"
+#include "PictureFiles.h"
 
 namespace {
 
@@ -114,14 +115,30 @@ TEST_F(ScriptTextures, ACutPictureGivesNilAndALineNamingTheFile) {
 TEST_F(ScriptTextures, SizesAndPixels) {
   WritePng("data/rgba.png", 30, 20);
   WriteFlatTga("data/flat.png", 30, 20);
-  Run("rgba, flat = Texture('rgba'), Texture('flat')");
+  tree_.File("data/bitmap.png", picturetest::Bmp24(30, 20, [](int x, int y) {
+               return picturetest::Rgba{x, y, 7, 255};
+             }));
+  Run("rgba, flat, bitmap = Texture('rgba'), Texture('flat'), Texture('bitmap')");
   EXPECT_EQ(Run("return rgba:GetWidth() .. ' ' .. rgba:GetHeight() .. ' ' .. "
                 "rgba:GetInternalWidth() .. ' ' .. rgba:GetInternalHeight()"),
             "30 20 32 32");
-  const double rgba = 29 + 256.0 * 19 + 65536.0 * 7 + 16777216.0 * 200;
-  EXPECT_EQ(Run("return rgba:GetPixel(29, 19)"), Run("return " + std::to_string(rgba)));
-  // Three bytes of pixel; nothing beyond them is read.
-  EXPECT_EQ(Run("return flat:GetPixel(29, 19)"), std::to_string(29 + 256 * 19 + 65536 * 7));
+  // Red lowest, alpha highest. Pictures of three bytes a pixel have no
+  // alpha and draw opaque: theirs reads 255 (only their three bytes are
+  // read), as an opaque PNG's does.
+  const struct {
+    const char* picture;
+    double red, green, blue, alpha;
+  } kPixels[] = {
+      {"rgba", 29, 19, 7, 200},
+      {"flat", 29, 19, 7, 255},
+      {"bitmap", 29, 19, 7, 255},
+  };
+  for (const auto& p : kPixels) {
+    const double value = p.red + 256 * p.green + 65536 * p.blue + 16777216 * p.alpha;
+    EXPECT_EQ(Run(std::string("return ") + p.picture + ":GetPixel(29, 19)"),
+              Run("return " + std::to_string(value)))
+        << p.picture;
+  }
 }
 
 TEST_F(ScriptTexturesDeathTest, PixelsOutsideThePictureFailTheCheck) {
