@@ -1,7 +1,7 @@
 // What the script pays for the engine's Lua services: the random generator,
-// compiled loops that a signal can stop, one call through generic_wrap as
-// the frame loop makes it, and a script's calls into the engine through the
-// script binding.
+// compiled loops that a signal can stop, a compiled loop under a hook of the
+// script's, one call through generic_wrap as the frame loop makes it, and a
+// script's calls into the engine through the script binding.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -122,6 +122,33 @@ void BM_ClassicKernelFromScript(benchmark::State& state, const char* kernel) {
 BENCHMARK_CAPTURE(BM_ClassicKernelFromScript, sieve, kSieve);
 BENCHMARK_CAPTURE(BM_ClassicKernelFromScript, mandelbrot, kMandelbrot);
 BENCHMARK_CAPTURE(BM_ClassicKernelFromScript, lu_factorisation, kLuFactorisation);
+
+// A loop LuaJIT compiled, run again under a hook of the script's (a count
+// hook as a sampling profiler sets, or a line hook as a debugger does): with
+// the JIT on it should run at least at the pace it has after jit.off().
+void BM_CompiledLoopUnderHook(benchmark::State& state, const char* jit, const char* hook) {
+  ScriptState script(
+      "function sum(n) local s = 0 for i = 1, n do s = s + i % 7 end return s end\n"
+      "local function count() end\n"
+      "function run(n, mask, count_every)\n"
+      "  sum(1000)\n"
+      "  debug.sethook(count, mask, count_every) sum(n) debug.sethook()\n"
+      "end\n");
+  luaL_dostring(L, jit);
+  const bool count = std::string(hook) == "count";
+  for (auto _ : state) {
+    lua_getglobal(L, "run");
+    lua_pushnumber(L, 1000000);
+    lua_pushstring(L, count ? "" : "l");
+    lua_pushnumber(L, count ? 10000 : 0);
+    lua_call(L, 3, 0);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK_CAPTURE(BM_CompiledLoopUnderHook, count_jit_on, "jit.on()", "count");
+BENCHMARK_CAPTURE(BM_CompiledLoopUnderHook, count_jit_off, "jit.off()", "count");
+BENCHMARK_CAPTURE(BM_CompiledLoopUnderHook, line_jit_on, "jit.on()", "line");
+BENCHMARK_CAPTURE(BM_CompiledLoopUnderHook, line_jit_off, "jit.off()", "line");
 
 void BM_CallThroughGenericWrap(benchmark::State& state) {
   ScriptState script(

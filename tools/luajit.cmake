@@ -27,12 +27,13 @@
 # while the state closes, where LuaJIT holds hooks off. Compiled code checks
 # for it because LuaJIT is built with its own LUAJIT_ENABLE_CHECKHOOK: every
 # trace, and every turn of a compiled loop, reads the hook mask once and
-# leaves for the interpreter while a line or count hook is set (a script's
-# own count hook then runs in compiled code too, at the interpreter's pace);
-# on classic benchmark programs that is 7% more instructions on average (up
-# to 17%) and little time, as the patch's table gives. The patch also mends
-# that build's loops over pairs, which compiled to the check alone and
-# never ended.
+# leaves for the interpreter while a line or count hook is set; on classic
+# benchmark programs that is 7% more instructions on average (up to 17%)
+# and little time, as the patch's table gives. Compiled code would leave at
+# every turn under a script's own such hook, so the patch holds the JIT off
+# and flushes what it compiled while one is set: the hooked code runs as it
+# does after jit.off(). It also mends that build's loops over pairs, which
+# compiled to the check alone and never ended.
 # luajit-finaliser-errors.patch: luaJIT_close_reporting, lua_close with a
 # callback for each error a finaliser raises while the state closes, which
 # lua_close drops; the engine logs them.

@@ -4,10 +4,13 @@
 #include <GL/glew.h>
 #include <alloca.h>
 #include <pthread.h>
+#include <lua.hpp>
+#include <luajit.h>
 #include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -403,6 +406,132 @@ TEST_F(LuaHost, CallsFromCStopWhereTheirThreadsCStackRunsShort) {
     }
     ASSERT_THAT(out, testing::MatchesRegex("C stack overflow at [0-9]+"));
     EXPECT_LT(std::stoi(out.substr(out.rfind(' ') + 1)), 200) << "stopped by the count, not the room";
+  }
+}
+
+// What LuaJIT does while a hook is set: watch_jit compiles `loop` afresh and
+// from then on counts the traces started and the exits taken from compiled
+// code, which jit_seen gives; count_call counts the hook's calls.
+constexpr char kJitWatch[] =
+    "function loop(n) local s = 0 for i = 1, n do s = s + i % 7 end return s end\n"
+    "function count_call() hook_calls = hook_calls + 1 end\n"
+    "function on_trace(what) if what == 'start' then started = started + 1 end end\n"
+    "function on_exit() exits = exits + 1 end\n"
+    "function watch_jit()\n"
+    "  jit.on() jit.flush() loop(1000)\n"
+    "  assert(require('jit.util').traceinfo(1), 'the loop did not compile')\n"
+    "  started, exits, hook_calls = 0, 0, 0\n"
+    "  jit.attach(on_trace, 'trace') jit.attach(on_exit, 'texit')\n"
+    "end\n"
+    "function jit_seen()\n"
+    "  jit.attach(on_trace) jit.attach(on_exit)\n"
+    "  return started .. ' traces started, ' .. exits .. ' exits'\n"
+    "end\n";
+
+// A hook of the engine's, set from C: the script's count_call at each call.
+void CountCallFromC(lua_State* state, lua_Debug*) {
+  lua_getglobal(state, "count_call");
+  lua_call(state, 0, 0);
+}
+
+// Under a line or count hook a loop compiled before left its machine code
+// for the hook at every turn, and LuaJIT recorded side trace after side
+// trace off those exits: slower than the interpreter. Now nothing compiled
+// runs and nothing compiles while one is set, whoever sets it, and the hook
+// is called exactly as often as with the JIT off. Only inside a finaliser,
+// where LuaJIT frees no machine code, does the compiled code stay until the
+// finaliser ends; it records nothing more.
+TEST_F(LuaHost, LineAndCountHooksRunNoCompiledCode) {
+  Start();
+  Run(kJitWatch);
+  const auto script = [](std::string chunk) { return [chunk] { Run(chunk); }; };
+  struct Case {
+    const char* who;
+    std::function<void()> hooked;  // sets a hook, runs loop, clears the hook
+    const char* seen = "0 traces started, 0 exits";  // a regular expression
+  };
+  const Case cases[] = {
+      {"the script, a count hook",
+       script("debug.sethook(count_call, '', 1000) loop(10000) debug.sethook()")},
+      {"the script, a line hook", script("debug.sethook(count_call, 'l') loop(10000) debug.sethook()")},
+      {"the script, for a coroutine that runs the loop",
+       script("local co = coroutine.create(loop)\n"
+              "debug.sethook(co, count_call, '', 1000) coroutine.resume(co, 10000) debug.sethook(co)")},
+      {"a coroutine, for the script",
+       script("coroutine.wrap(function() debug.sethook(count_call, '', 1000) end)()\n"
+              "loop(10000) debug.sethook()")},
+      // Where the hook's setting cannot drop the compiled code: at its first call.
+      {"a finaliser",
+       script("local p = newproxy(true)\n"
+              "getmetatable(p).__gc = function() debug.sethook(count_call, '', 1) end\n"
+              "p = nil collectgarbage() loop(10000) debug.sethook()")},
+      {"a finaliser that runs the loop itself",
+       script("local p = newproxy(true)\n"
+              "getmetatable(p).__gc = function() debug.sethook(count_call, '', 1000) loop(10000) end\n"
+              "p = nil collectgarbage() loop(10000) debug.sethook()"),
+       "0 traces started, [1-9][0-9]* exits"},
+      {"the engine, from C",
+       [] {
+         lua_sethook(L, CountCallFromC, LUA_MASKCOUNT, 1000);
+         Run("loop(10000)");
+         lua_sethook(L, nullptr, 0, 0);
+       }},
+      {"the engine's stop, from C",
+       [] {
+         luaJIT_sethook_async(L, CountCallFromC, LUA_MASKCOUNT, 1);
+         Run("loop(10000)");
+         lua_sethook(L, nullptr, 0, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    Run("jit.off() jit.flush() hook_calls = 0");
+    c.hooked();
+    const std::string interpreted_calls = Run("jit.on() return hook_calls");
+    Run("watch_jit()");
+    c.hooked();
+    EXPECT_THAT(Run("return jit_seen()"), testing::MatchesRegex(c.seen));
+    EXPECT_EQ(Run("return hook_calls"), interpreted_calls);
+    EXPECT_NE(interpreted_calls, "0");
+  }
+}
+
+// What a script asks of the JIT while a hook is set, or before, holds once
+// the hook is cleared; under the hook nothing compiles, whatever it asked.
+TEST_F(LuaHost, TheJitIsAsTheScriptAskedOnceItsHookIsCleared) {
+  Start();
+  Run(kJitWatch);
+  Run("function hook() debug.sethook(count_call, '', 1000) end\n"
+      "function clear() debug.sethook() end\n"
+      "function jit_after(steps)\n"
+      "  watch_jit()\n"
+      "  assert(loadstring(steps))()\n"
+      "  local under = jit_seen()\n"
+      "  started, exits = 0, 0\n"
+      "  jit.attach(on_trace, 'trace') loop(10000) jit.attach(on_trace)\n"
+      "  return under .. ' under the hook; then ' .. (jit.status() and 'on' or 'off') ..\n"
+      "         (started > 0 and ', compiles' or ', compiles nothing')\n"
+      "end\n");
+  struct Case {
+    const char* steps;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"hook() loop(10000) clear()", "on, compiles"},
+      {"hook() jit.off() loop(10000) clear()", "off, compiles nothing"},
+      {"jit.off() hook() loop(10000) clear()", "off, compiles nothing"},
+      {"jit.off() hook() jit.on() loop(10000) clear()", "on, compiles"},
+      {"hook() jit.flush() loop(10000) clear()", "on, compiles"},
+      {"hook() jit.off() jit.on() loop(10000) clear()", "on, compiles"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    lua_getglobal(L, "jit_after");
+    lua_pushstring(L, c.steps);
+    ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(std::string(lua_tostring(L, -1)),
+              std::string("0 traces started, 0 exits under the hook; then ") + c.after);
+    lua_pop(L, 1);
   }
 }
 

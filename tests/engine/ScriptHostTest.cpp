@@ -1,7 +1,8 @@
 // What a game's scripts, files and limits may do to the engine that runs
 // them: end it through os.exit at any point, put a FIFO where a file belongs,
-// write past the file-size limit, make a call the engine refuses, or recurse
-// without end, in Lua or through C functions.
+// write past the file-size limit, make a call the engine refuses, recurse
+// without end, in Lua or through C functions, or set debug hooks around
+// compiled code.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -517,4 +518,30 @@ TEST_F(Dovrik, FinalisersWaitWhileAStackOverflowsHandlerRuns) {
   EXPECT_THAT(run.err, HasSubstr("] finalisers made 100, run 100\n"));
   ExpectNoSanitizerReport(run);
 }
+// The random game of tests/engine/hook_storm.lua: hooks set and cleared
+// around compiled loops, by the game, coroutines and finalisers, with the JIT
+// turned on and off, through a reload and the exit; the game checks what the
+// JIT did under each (more seeds by hand with HOOK_SEED).
+class DovrikHookStorm : public Dovrik, public testing::WithParamInterface<int> {};
+
+TEST_P(DovrikHookStorm, ARandomLegalGameFindsTheJitAsItsHooksAsk) {
+  REQUIRE_DISPLAY();
+  const std::string game = SourceFile("tests/engine/hook_storm.lua");
+  ASSERT_FALSE(game.empty());
+  game_.File("data/wrap.lua",
+             "SEED = " + std::to_string(GetParam()) + "\n" + PressF12Function() + game);
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string seed = std::to_string(GetParam());
+  const std::string counts =
+      "[1-9][0-9]* hooked loop, [1-9][0-9]* compiled loop, [1-9][0-9]* finaliser, 0 mismatches\n";
+  EXPECT_THAT(run.err, ContainsRegex("hooks: state 1, seed " + seed + ": " + counts +
+                                     "(.|\n)*lua closed\n(.|\n)*hooks: state 2, seed " + seed +
+                                     ": " + counts + "(.|\n)*lua closed\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("mismatch: ")));
+  ExpectNoSanitizerReport(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DovrikHookStorm, testing::Range(1, 5));
+
 }  // namespace
