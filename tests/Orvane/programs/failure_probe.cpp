@@ -58,9 +58,10 @@ __attribute__((noinline, no_sanitize("null"))) void ProbeFaultingFunction(volati
   *target = 7;
 }
 
-// A fault in a library's code that is not the OpenGL driver's.
+// A fault in a library's code that is not the OpenGL driver's. Not null,
+// which the sanitizer build would report before the call.
 __attribute__((noinline)) size_t FaultInALibrary() {
-  const char* volatile nowhere = nullptr;
+  const char* volatile nowhere = reinterpret_cast<const char*>(8);
   return strlen(nowhere);
 }
 
