@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Orvane/base/debug.h"
+#include "Orvane/base/os.h"
 #include "Wexel/List.h"
 #include "Wexel/frames/WexelFrameBase.h"
 
@@ -74,6 +75,13 @@ std::vector<std::string> ScriptTraceback(lua_State* state, int first_level = 0);
 std::vector<std::string> TracebackInMessage(const std::string& message);
 // The lines a failure prints for a script traceback.
 std::vector<std::string> ScriptTracebackLines(const std::vector<std::string>& traceback);
+
+// The call the script running on state (or a coroutine it resumed) is in,
+// and the script line that made it, for the line of a fault in the OpenGL
+// driver. Made in the crash handler: it only reads the stacks (the value or
+// two it pushes fit in the room a thread stopped in a call has). False
+// without a script line.
+bool ReadScriptCallAtFault(lua_State* state, ScriptCallAtFault* call);
 
 // While it exists, a failure also logs the traceback of the script running
 // on state, so that it names the script line that made the failing call.

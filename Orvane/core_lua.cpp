@@ -19,6 +19,7 @@
 #include "Orvane/base/os.h"
 #include "Orvane/core.h"
 #include "Orvane/core_keys.h"
+#include "Orvane/lgl/lgl.h"
 #include "Orvane/lua_host.h"
 #include "Orvane/perfbar.h"
 #include "Orvane/screenshot.h"
@@ -176,6 +177,18 @@ lua_State* ResumedThread(lua_State* thread) {
   return found;
 }
 
+// The script line a traceback gives the level of ar, into call; false for a
+// level without one (C, or gl's own Lua).
+bool ReadScriptLine(lua_State* thread, lua_Debug* ar, ScriptCallAtFault* call) {
+  lua_getinfo(thread, "Sl", ar);
+  if (ar->currentline <= 0 || lgl::IsGlChunk(ar->source)) return false;
+  size_t i = 0;
+  for (; i + 1 < sizeof call->source && ar->short_src[i]; ++i) call->source[i] = ar->short_src[i];
+  call->source[i] = 0;
+  call->line = ar->currentline;
+  return true;
+}
+
 // "file: in ..." becomes "file:12: in ..." where the message starts with
 // "file:12:": LuaJIT keeps no line for the Lua function a coroutine died in,
 // and an error the VM raised there names that function's position.
@@ -240,6 +253,31 @@ std::vector<std::string> TracebackInMessage(const std::string& message) {
   }
   AddMissingLine(message, &lines.front());
   return lines;
+}
+
+bool ReadScriptCallAtFault(lua_State* state, ScriptCallAtFault* call) {
+  lua_State* thread = state;
+  while (lua_State* resumed = ResumedThread(thread)) thread = resumed;
+  lua_Debug ar;
+  if (!lua_getstack(thread, 0, &ar)) return false;
+  // A gl wrapper by its entry, whatever the script calls it; a short road
+  // and the engine's functions as the script called them.
+  lua_getinfo(thread, "Snf", &ar);
+  if (lua_iscfunction(thread, -1)) {
+    call->function = lgl::WrapperName(lua_tocfunction(thread, -1));
+    call->in_gl = call->function != nullptr;
+    if (!call->function) call->function = ar.name;
+  } else if (lgl::IsGlChunk(ar.source)) {
+    call->function = ar.name;
+    call->in_gl = ar.name != nullptr;
+  }
+  lua_pop(thread, 1);
+  for (lua_State* walked : {thread, state}) {
+    for (int level = 0; lua_getstack(walked, level, &ar); ++level) {
+      if (ReadScriptLine(walked, &ar, call)) return true;
+    }
+  }
+  return false;
 }
 
 void ScriptTracebackEntry::Print() const {

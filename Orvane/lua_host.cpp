@@ -126,6 +126,13 @@ void StopHook(lua_State* state, lua_Debug*) {
   lua_error(state);
 }
 
+// In the crash handler, on the main thread: the script's call under way,
+// read while the state may be touched there, as a signal's stop does.
+bool ReadScriptCallAtFaultNow(ScriptCallAtFault* call) {
+  lua_State* state = gStoppable.load();
+  return state && gLuaDepth.load() > 0 && ReadScriptCallAtFault(state, call);
+}
+
 // The error value as text; values without one get a description.
 std::string ErrorMessage(lua_State* state) {
   if (const char* text = lua_tostring(state, -1)) return text;
@@ -436,6 +443,7 @@ void InitLua(int argc, char** argv) {
   L = luaL_newstate();
   CHECK(L);
   gStoppable = L;
+  SetScriptCallAtFaultReader(ReadScriptCallAtFaultNow);
   lua_atpanic(L, OnLuaPanic);
   PushCloseMark(L, EndCloseRound);  // the oldest userdata with a __gc
   luaL_openlibs(L);

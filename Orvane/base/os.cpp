@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <csetjmp>
+#include <dlfcn.h>
 #include <link.h>
 #include <memory>
 #include <pwd.h>
@@ -239,15 +240,120 @@ class RawLine {
     return *this;
   }
   void Write() const { WriteToStandardError(text_, length_); }
+  const char* Text() {
+    text_[length_] = 0;
+    return text_;
+  }
 
  private:
   void Put(char c) {
-    if (length_ < sizeof text_) text_[length_++] = c;
+    if (length_ < sizeof text_ - 1) text_[length_++] = c;
   }
 
   char text_[256];
   size_t length_ = 0;
 };
+
+// backtrace(), or -1 where a stack the unwinder cannot read faulted the
+// walk. Not inlined: nothing of the walk may live in the caller's registers
+// when the crash handler jumps back.
+[[gnu::noinline]] int GuardedBacktrace(void** frames, int capacity) {
+  if (sigsetjmp(gWalkEscape, 1) != 0) return -1;
+  gWalking = true;
+  const int n = backtrace(frames, capacity);
+  gWalking = false;
+  return n;
+}
+
+// ---- A fault in the OpenGL driver ----
+// Its code faulting would read as ours ("Error at Orvane/os:NNN - 0"), so a
+// line names the driver first. The driver is told by the shared object that
+// holds the faulting instruction, from _dl_find_object, which glibc makes
+// for signal handlers: no lock, where dladdr takes the loader's. Code that
+// no object holds is what a JIT compiled: llvmpipe's shaders (LLVM registers
+// their unwind tables) or LuaJIT's traces. It is the driver's when the first
+// frame under it that an object holds is: the native stack is walked as the
+// trace of the report walks it next (the unwinder takes its lock on
+// registered tables there). A stack that cannot be walked past such code
+// gets no line: the report is as before. The call and its script line are
+// read from the script's stack at the fault (SetScriptCallAtFaultReader),
+// so a gl call costs nothing for this.
+
+// Mesa's libraries and glvnd's that dispatch to them: the DRI drivers, GL
+// and GLX, gallium, and the LLVM that llvmpipe compiles with.
+constexpr struct {
+  const char* prefix;
+  const char* suffix;
+} kOpenGlDriverLibraries[] = {
+    {"", "_dri.so"},        {"libGL.so", ""},     {"libGLX", ""},     {"libGLdispatch.so", ""},
+    {"libOpenGL.so", ""},   {"libglapi.so", ""},  {"libgallium", ""}, {"libLLVM", ""},
+};
+// The handler's own frames, the compiled code's few, then the one that tells.
+constexpr int kDriverFaultFrames = 64;
+
+std::atomic<bool (*)(ScriptCallAtFault*)> gReadScriptCallAtFault{nullptr};
+
+bool IsOpenGlDriverLibrary(const char* name) {
+  const size_t length = strlen(name);
+  for (const auto& library : kOpenGlDriverLibraries) {
+    const size_t prefix = strlen(library.prefix), suffix = strlen(library.suffix);
+    if (length >= prefix + suffix && strncmp(name, library.prefix, prefix) == 0 &&
+        strcmp(name + length - suffix, library.suffix) == 0)
+      return true;
+  }
+  return false;
+}
+
+// The file name, without its folder, of the object that holds address: ""
+// for the executable, null for memory no object holds.
+const char* ObjectAt(uintptr_t address) {
+  dl_find_object found;
+  if (_dl_find_object(reinterpret_cast<void*>(address), &found) != 0) return nullptr;
+  const char* name = found.dlfo_link_map ? found.dlfo_link_map->l_name : "";
+  for (const char* p = name; *p; ++p) {
+    if (*p == '/') name = p + 1;
+  }
+  return name;
+}
+
+// The driver's library the faulting code belongs to; null when it is not
+// the driver's, or cannot be told.
+const char* OpenGlDriverAt(uintptr_t pc) {
+  const char* object = ObjectAt(pc);
+  if (!object) {
+    void* frames[kDriverFaultFrames];
+    const int n = GuardedBacktrace(frames, kDriverFaultFrames);
+    int i = 0;
+    while (i < n && reinterpret_cast<uintptr_t>(frames[i]) != pc) ++i;
+    // A return address may lie just past its function: the byte before.
+    for (++i; i < n && !object; ++i) object = ObjectAt(reinterpret_cast<uintptr_t>(frames[i]) - 1);
+  }
+  return object && IsOpenGlDriverLibrary(object) ? object : nullptr;
+}
+
+void LogOpenGlDriverFault(uintptr_t pc) {
+  const char* driver = OpenGlDriverAt(pc);
+  if (!driver) return;
+  RawLine line;
+  line.Add("the OpenGL driver (").Add(driver).Add(") faulted");
+  ScriptCallAtFault call;
+  bool (*const read)(ScriptCallAtFault*) = gReadScriptCallAtFault.load();
+  if (gettid() != getpid()) {
+    // Every gl call is the main thread's: another one is the driver's own.
+    line.Add(" in a thread of its own");
+  } else if (read && read(&call)) {
+    if (call.function) {
+      line.Add(" in ").Add(call.in_gl ? "gl." : "").Add(call.function).Add(" called at ");
+    } else {
+      line.Add(" in a call made at ");
+    }
+    line.Add(call.source).Add(":").AddDecimal(static_cast<unsigned long>(call.line));
+  } else {
+    line.Add(" outside the script's calls");
+  }
+  // Into the log, as the failed check after it: the crash dump keeps both.
+  WX_LOG(ORVANE_UNIT, "%s", line.Text());
+}
 
 // Turns a processor fault into a failed check on the thread that faulted.
 void CrashSignalHandler(int sig, siginfo_t* info, void* context) {
@@ -265,7 +371,9 @@ void CrashSignalHandler(int sig, siginfo_t* info, void* context) {
     RaiseDisplayLostAfterFault();
   }
   uintptr_t none = 0;
-  gFaultPc.compare_exchange_strong(none, ProgramCounter(context));
+  const uintptr_t pc = ProgramCounter(context);
+  // The first fault only: one in the failure road after it is that road's.
+  if (gFaultPc.compare_exchange_strong(none, pc)) LogOpenGlDriverFault(pc);
   CHECK(0);
 }
 
@@ -457,6 +565,10 @@ void CatchEndSignals(void (*on_first)()) {
 
 int EndSignal() { return gEndSignal.load(); }
 
+void SetScriptCallAtFaultReader(bool (*read)(ScriptCallAtFault* call)) {
+  gReadScriptCallAtFault = read;
+}
+
 const char* SignalName(int sig) {
   static const struct {
     int sig;
@@ -529,28 +641,20 @@ std::string GetTempFilename() {
   return name.data();
 }
 
-// Not inlined: nothing of the walk may live in the caller's registers when
-// the crash handler jumps back.
-[[gnu::noinline]] void WalkStack(std::vector<void*>* frames) {
-  for (;;) {
-    int n = backtrace(frames->data(), static_cast<int>(frames->size()));
-    if (static_cast<size_t>(n) < frames->size() || frames->size() >= kMaxFrames) {
-      frames->resize(static_cast<size_t>(n));
-      break;
-    }
-    frames->resize(std::min(frames->size() * 2, kMaxFrames));
-  }
-}
-
 std::vector<uintptr_t> CaptureStack() {
   std::vector<void*> frames(64);
-  if (sigsetjmp(gWalkEscape, 1) == 0) {
-    gWalking = true;
-    WalkStack(&frames);
-    gWalking = false;
-  } else {
-    WX_LOG(ORVANE_UNIT, "The native stack cannot be read\n");
-    frames.clear();
+  for (;;) {
+    const int n = GuardedBacktrace(frames.data(), static_cast<int>(frames.size()));
+    if (n < 0) {
+      WX_LOG(ORVANE_UNIT, "The native stack cannot be read\n");
+      frames.clear();
+      break;
+    }
+    if (static_cast<size_t>(n) < frames.size() || frames.size() >= kMaxFrames) {
+      frames.resize(static_cast<size_t>(n));
+      break;
+    }
+    frames.resize(std::min(frames.size() * 2, kMaxFrames));
   }
   std::vector<uintptr_t> addresses;
   for (void* f : frames) addresses.push_back(reinterpret_cast<uintptr_t>(f));

@@ -45,6 +45,19 @@ int32_t GetExeSize();
 // be made.
 std::string GetTempFilename();
 
+// What the script was calling when the OpenGL driver faulted, for the line
+// that names the driver's fault: the function it was in and its script line.
+struct ScriptCallAtFault {
+  const char* function = nullptr;  // null when unknown; a name in gl when in_gl
+  bool in_gl = false;
+  char source[64] = {};  // "data/wrap.lua", as a traceback names it
+  int line = 0;
+};
+// The Lua host's reader of the call under way; false when no script call is.
+// It runs in the crash handler, on the main thread stopped in the driver:
+// it may only read, and neither lock nor allocate.
+void SetScriptCallAtFaultReader(bool (*read)(ScriptCallAtFault* call));
+
 // Code addresses of the current thread, innermost first; while a crash
 // signal is handled, the walk starts at the faulting instruction.
 std::vector<uintptr_t> CaptureStack();

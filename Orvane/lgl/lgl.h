@@ -1,9 +1,9 @@
 // The script's OpenGL binding: the global table `gl`.
 #pragma once
 
-#include <string>
+#include <lua.hpp>
 
-struct lua_State;
+#include <string>
 
 // Makes the table `gl` in L, leaves it on the stack and returns 1. The enum
 // names are added by the first call of the process and serve every state.
@@ -21,5 +21,12 @@ std::string LeftOpenLine(const char* what, const char* effect);
 // where `what` happened ("render returned"): the list, the gl.NewList that
 // opened it, and what that costs. Empty otherwise.
 std::string ListLeftOpenLine(const char* what);
+
+// For a report made in a signal handler (neither locks nor allocates): the
+// name in gl of the wrapper whose entry is f ("PolygonMode"), null for any
+// other function; and whether a Lua function of this chunk (lua_Debug's
+// source) is gl's own, a short road to some wrappers' entry points.
+const char* WrapperName(lua_CFunction f);
+bool IsGlChunk(const char* source);
 
 }  // namespace lgl

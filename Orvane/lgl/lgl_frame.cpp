@@ -42,6 +42,13 @@ int RegisterGl(lua_State* L) {
 
 namespace lgl {
 
+const char* WrapperName(lua_CFunction f) {
+  for (const luaL_Reg* entry = GeneratedFunctions(); entry->name; ++entry) {
+    if (entry->func == f) return entry->name;
+  }
+  return nullptr;
+}
+
 std::string LeftOpenLine(const char* what, const char* effect) {
   static bool told = false;  // the first tells it all
   if (told || !OpenGlInsideBegin()) return "";

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <lua.hpp>
 
+#include "Orvane/lgl/lgl.h"
 #include "Orvane/lgl/lgl_arrays.h"
 #include "Orvane/lgl/lgl_driver.h"
 #include "Orvane/lgl/lgl_lists.h"
@@ -129,6 +131,8 @@ gl.End = function(...)
 end
 )lua";
 
+constexpr char kShortRoadsChunk[] = "=gl short roads";
+
 // Pushes L's FFI module as require gives it, loading it the same way where
 // the script has not yet; false (nothing pushed) where L has none.
 bool PushFfi(lua_State* L) {
@@ -153,9 +157,11 @@ bool PushFfi(lua_State* L) {
 
 }  // namespace
 
+bool IsGlChunk(const char* source) { return source && strcmp(source, kShortRoadsChunk) == 0; }
+
 void AddShortRoads(lua_State* L) {
   const int gl = lua_gettop(L);
-  if (luaL_loadbuffer(L, kShortRoads, sizeof kShortRoads - 1, "=gl short roads") != 0) {
+  if (luaL_loadbuffer(L, kShortRoads, sizeof kShortRoads - 1, kShortRoadsChunk) != 0) {
     std::fprintf(stderr, "gl short roads: %s\n", lua_tostring(L, -1));
     std::abort();
   }

@@ -158,6 +158,37 @@ TEST_F(FailureRoad, CrashSignalTakesTheSameRoad) {
   EXPECT_GT(Find(lines, "End of stack", error), error);
 }
 
+// A fault whose instruction lies in the OpenGL driver's code (here its GLX,
+// asked about no display) is named as the driver's first, with the thread it
+// came on; one in our code or in another library is not.
+TEST_F(FailureRoad, FaultInTheOpenGlDriverIsNamedFirst) {
+  const struct {
+    const char* mode;
+    const char* line;  // the one before the failed check; null: none names a driver
+  } kCases[] = {
+      {"segv", nullptr},
+      {"segv-in-library", nullptr},
+      {"segv-in-driver", "the OpenGL driver \\(libGLX\\.so\\.0\\) faulted outside the script's calls"},
+      {"segv-in-driver-thread",
+       "the OpenGL driver \\(libGLX\\.so\\.0\\) faulted in a thread of its own"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    Outcome o = Run({"--noreport", c.mode});
+    EXPECT_EQ(o.status, 1) << o.output;
+    std::vector<std::string> lines = Lines(o.output);
+    int error = Find(lines, "Error at Orvane/os:");
+    ASSERT_GE(error, 0) << o.output;
+    EXPECT_GT(Find(lines, "End of stack", error), error) << o.output;
+    if (!c.line) {
+      EXPECT_EQ(o.output.find("OpenGL driver"), std::string::npos) << o.output;
+      continue;
+    }
+    const std::string before = error > 0 ? lines[error - 1] : "";
+    EXPECT_TRUE(std::regex_search(before, std::regex(std::string("\\] ") + c.line + "$"))) << o.output;
+  }
+}
+
 // Once the display is gone, a fault may be the display's end or one of ours:
 // the line says that it followed the loss, and where it was. Written with
 // write(2) alone, it has no log prefix, and it gets out while another thread

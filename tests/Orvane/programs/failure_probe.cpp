@@ -18,6 +18,9 @@
 #include "Wexel/Base.h"
 #include "Wexel/platform/Os.h"
 
+// Last: Xlib's macros would rename what the engine's headers declare.
+#include <GL/glx.h>
+
 #define ORVANE_UNIT "Probe/failure_probe"
 
 namespace {
@@ -53,6 +56,21 @@ __attribute__((noinline)) void ProbeFailingFunction(int depth) {
 // The fault must reach the crash handler, also in the sanitizer build.
 __attribute__((noinline, no_sanitize("null"))) void ProbeFaultingFunction(volatile int* target) {
   *target = 7;
+}
+
+// A fault in a library's code that is not the OpenGL driver's. Not null,
+// which the sanitizer build would report before the call.
+__attribute__((noinline)) size_t FaultInALibrary() {
+  const char* volatile nowhere = reinterpret_cast<const char*>(8);
+  return strlen(nowhere);
+}
+
+// A fault in the code of the OpenGL driver's libraries: GLX asked about no
+// display.
+__attribute__((noinline)) void FaultInTheOpenGlDriver() {
+  Display* volatile nowhere = nullptr;
+  int count = 0;
+  glXGetFBConfigs(nowhere, 0, &count);
 }
 
 // Another thread stays in the middle of a line on standard error (holding
@@ -111,6 +129,12 @@ int main(int argc, char** argv) {
     while (!Os::IsDisplayGone()) usleep(1000);
     if (mode == "segv-after-display-loss-stderr-held") FaultWhileAnotherThreadHoldsStandardError();
     ProbeFaultingFunction(nullptr);
+  } else if (mode == "segv-in-library") {
+    FaultInALibrary();
+  } else if (mode == "segv-in-driver") {
+    FaultInTheOpenGlDriver();
+  } else if (mode == "segv-in-driver-thread") {
+    std::thread(FaultInTheOpenGlDriver).join();
   } else if (mode == "fail-in-handler") {
     FailingPrinter printer;
     CHECK(argc < 0);
