@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+
+#include "SourceTree.h"
 
 struct GuideStatuses {
   int failure = kUnread, display_lost = kUnread, lua_panic = kUnread, sanitizer_report = kUnread;
@@ -22,8 +23,7 @@ struct GuideStatuses {
 inline const GuideStatuses& StatusesOfTheGuide() {
   static const GuideStatuses statuses = [] {
     GuideStatuses read;
-    const char* source = getenv("ORVANE_SOURCE_DIR");
-    std::ifstream in(std::string(source ? source : ".") + "/docs/scripting.md");
+    std::ifstream in(SourcePath("docs/scripting.md"));
     std::stringstream text;
     text << in.rdbuf();
     const std::string guide = text.str();

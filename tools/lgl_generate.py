@@ -143,7 +143,7 @@ EVALUATORS = {"glEvalCoord1f", "glEvalCoord2f", "glEvalPoint1", "glEvalPoint2"}
 SELF_RECORDING = {"stipple"}
 # Entry points gl makes through a function of its own that goes around a
 # fault of the driver's, now and in a list alike.
-STAND_INS = {"glPopAttrib": "PopAttribWhole"}
+STAND_INS = {"glPopAttrib": "PopAttribWhole", "glCopyPixels": "CopyPixelsWithin"}
 # Where OpenGL tells which array each client-array entry point was given.
 POINTER_NAMES = {
     "glVertexPointer": "GL_VERTEX_ARRAY_POINTER",

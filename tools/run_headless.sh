@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs the sample game of the working folder on an X server of its own, takes
 # a screenshot of the screen once the game has shown a frame it drew, then
-# ends the game as a game ends (SIGTERM) and waits for it.
+# ends the game as a game ends (SIGTERM) and waits for it, a while: a game
+# still there RUN_HEADLESS_END_SECONDS (default 60) later is killed, and the
+# run fails.
 # Usage: run_headless.sh SHOT [DOVRIK]; the game's log also goes to SHOT.log.
 set -euo pipefail
 
 shot="$1"
 dovrik="${2:-./dovrik}"
 log="$shot.log"
+end_seconds="${RUN_HEADLESS_END_SECONDS:-60}"
 # The line the sample logs in its second frame, when its first is shown.
 shown="the window shows the game"
 
@@ -54,7 +57,19 @@ until import -window root "$shot" &&
   kill -0 "$game" 2>/dev/null || break
   sleep 0.2
 done
-kill -TERM "$game"
+kill -TERM "$game" 2>/dev/null || true
+# A game that does not end must not hold up whoever started this run.
+deadline=$((SECONDS + end_seconds))
+while kill -0 "$game" 2>/dev/null && ((SECONDS < deadline)); do
+  sleep 0.1
+done
+if kill -0 "$game" 2>/dev/null; then
+  kill -KILL "$game" 2>/dev/null || true
+  wait "$game" 2>/dev/null || true
+  echo "The game $dovrik (in $PWD) did not end within ${end_seconds}s of its SIGTERM and was" \
+       "killed; its log: $log" >&2
+  exit 1
+fi
 status=0
 wait "$game" || status=$?
 # SIGTERM ends the game as its script's own end does, with the status of the signal.

@@ -699,6 +699,8 @@ int RunShellCommand(const char* command) {
   if (error == ENOENT || error == EACCES || error == ENOEXEC) return 127 << 8;
   if (error != 0) return -1;
   int status = 0;
+  // Our own handlers restart the wait (SA_RESTART); one a library installs
+  // may not, and its signal must not turn the command's status into -1.
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -183,6 +184,50 @@ std::string Joined(const std::vector<std::string>& items) {
            static_cast<unsigned long long>(bytes), table,
            static_cast<unsigned long long>(kStippleBytes), named.size() > 1 ? "them" : "it",
            Joined(calls).c_str());
+}
+
+// The size of the read framebuffer object's read buffer, which OpenGL
+// clips a copy from it to. False where gl cannot tell: the window (OpenGL
+// does not give its size), no buffer, a cube map's face (only the first
+// face's size can be asked for), a driver without direct state access.
+bool ReadAttachmentSize(GLint* width, GLint* height) {
+  GLint framebuffer = 0, buffer = GL_NONE;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
+  glGetIntegerv(GL_READ_BUFFER, &buffer);
+  if (framebuffer == 0 || buffer == GL_NONE || !GLEW_ARB_direct_state_access ||
+      !glGetFramebufferAttachmentParameteriv || !glGetNamedRenderbufferParameteriv ||
+      !glGetTextureLevelParameteriv) {
+    return false;
+  }
+  auto attachment = [buffer](GLenum name) {
+    GLint value = 0;
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GLenum(buffer), name, &value);
+    return value;
+  };
+  const GLint type = attachment(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE);
+  const GLuint object = GLuint(attachment(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME));
+  if (type == GL_RENDERBUFFER) {
+    glGetNamedRenderbufferParameteriv(object, GL_RENDERBUFFER_WIDTH, width);
+    glGetNamedRenderbufferParameteriv(object, GL_RENDERBUFFER_HEIGHT, height);
+    return true;
+  }
+  if (type != GL_TEXTURE || attachment(GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE) != 0) {
+    return false;
+  }
+  const GLint level = attachment(GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL);
+  glGetTextureLevelParameteriv(object, level, GL_TEXTURE_WIDTH, width);
+  glGetTextureLevelParameteriv(object, level, GL_TEXTURE_HEIGHT, height);
+  return true;
+}
+
+// Whether OpenGL, clipping a copy of that region to the read buffer, finds
+// nothing to read; where the buffer's size is not known, only a region
+// wholly below or left of it is known to be outside.
+bool ReadsNothing(GLint x, GLint y, GLsizei width, GLsizei height) {
+  if (int64_t(x) + width <= 0 || int64_t(y) + height <= 0) return true;
+  GLint buffer_width = 0, buffer_height = 0;
+  return ReadAttachmentSize(&buffer_width, &buffer_height) &&
+         (std::max(x, 0) >= buffer_width || std::max(y, 0) >= buffer_height);
 }
 
 }  // namespace
@@ -377,6 +422,20 @@ void CheckReadBuffer(lua_State* L, const char* fn, int dimensions, GLenum target
   LglError(L, kLglHelp,
            "No read buffer in %s - the read buffer is NONE, and OpenGL refuses a copy from none",
            fn);
+}
+
+void CopyPixelsWithin(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
+  // Inside a Begin that runs, OpenGL answers nothing and refuses the copy.
+  if (type == GL_COLOR && width > 0 && height > 0 && OpenGlAnswers()) {
+    GLboolean mapped = GL_FALSE;
+    glGetBooleanv(GL_MAP_COLOR, &mapped);
+    if (mapped && ReadsNothing(x, y, width, height)) {
+      // OpenGL checks this copy as it would the whole, and copies nothing.
+      glCopyPixels(x, y, 0, 0, type);
+      return;
+    }
+  }
+  glCopyPixels(x, y, width, height, type);
 }
 
 }  // namespace lgl

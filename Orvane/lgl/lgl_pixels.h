@@ -103,6 +103,12 @@ bool CopiesFromNoReadBuffer(int dimensions, GLenum target, GLenum internal_forma
 void CheckReadBuffer(lua_State* L, const char* fn, int dimensions, GLenum target,
                      GLenum internal_format);
 
+// CopyPixels. Mesa 22 keeps a reference to its colour map for good when a
+// copy under MAP_COLOR reads from wholly outside the read buffer, and the
+// map's texture is never freed: where gl can tell that a copy reads
+// nothing, it is made as one of no pixels.
+void CopyPixelsWithin(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type);
+
 // Raises a Lua error when a buffer is bound where OpenGL would take the
 // table's address as an offset into it.
 void RefuseBoundBuffer(lua_State* L, const char* fn, const char* label, GLenum binding,

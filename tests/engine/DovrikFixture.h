@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "GuideStatuses.h"
+#include "SourceTree.h"
 #include "TempTree.h"
 
 struct Outcome {
@@ -75,15 +76,12 @@ inline std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// A file of the source tree (ORVANE_SOURCE_DIR, which the test runner sets),
-// such as the sample game; empty when there is none.
-inline std::string SourceFile(const std::string& path) {
-  const char* source = getenv("ORVANE_SOURCE_DIR");
-  return source ? ReadFile(std::string(source) + "/" + path) : "";
-}
+// A file of the source tree, such as the sample game; empty when there is
+// none.
+inline std::string SourceFile(const std::string& path) { return ReadFile(SourcePath(path)); }
 
 // The sample game as shipped; with `each_update`, lines it then runs after
-// every frame's update, as the game (`self`). Empty without the source tree.
+// every frame's update, as the game (`self`).
 inline std::string SampleGame(const std::string& each_update = "") {
   const std::string wrap = SourceFile("demo/data/wrap.lua");
   if (wrap.empty() || each_update.empty()) return wrap;

@@ -181,6 +181,13 @@ TEST_F(Dovrik, GameEndSignalStopsTheScriptAtItsLine) {
     EXPECT_EQ(Count(run.err, "interrupted by"), 1) << run.err;
     EXPECT_EQ(Count(run.err, "snapshot asked"), c.snapshots) << run.err;
     EXPECT_EQ(Count(run.err, "lua closing"), c.states) << run.err;
+    // A game that did not end by itself was stopped by the run: a signal
+    // that leaves this script spinning leaves the next ones too, and each
+    // would cost the same wait for the same failure.
+    if (run.status == -1) {
+      ADD_FAILURE() << "the cases after \"" << c.where << "\" were not run";
+      break;
+    }
   }
 }
 

@@ -717,7 +717,9 @@ TEST_F(Dovrik, GameEndTheDisplayLostAsSdlConnects) {
 // A game started where no session bus is known (no address, no socket in a
 // runtime folder), as on a bare X server: SDL's video start asks for one all
 // the same, and the game ends as any, keeping nothing of that try that the
-// sanitizer build would report.
+// sanitizer build would report. What the try keeps shows only there, as a
+// leak: the plain build passes with or without the bus address that makes
+// the try fail at once.
 TEST_F(Dovrik, GameEndWithoutASessionBus) {
   REQUIRE_DISPLAY();
   game_.File("data/wrap.lua", kGcGame + "function UI_Loop() TriggerExit() end\n");

@@ -66,8 +66,7 @@ std::vector<LuaBlock> LuaBlocks(const std::string& file, const std::string& text
 // Every Lua block of the guide, in document order.
 std::vector<LuaBlock> GuideBlocks() {
   std::vector<std::string> files = {"README.md"};
-  const char* source = getenv("ORVANE_SOURCE_DIR");
-  if (DIR* docs = opendir((std::string(source ? source : ".") + "/docs").c_str())) {
+  if (DIR* docs = opendir(SourcePath("docs").c_str())) {
     std::vector<std::string> names;
     while (dirent* entry = readdir(docs)) {
       std::string name = entry->d_name;
@@ -465,7 +464,7 @@ TEST(GuideExamples, EveryLuaBlockIsNamedOnceAndRun) {
   for (const Example& example : kExamples) ++runs[example.name];
   std::map<std::string, int> seen;
   const std::vector<LuaBlock> blocks = GuideBlocks();
-  ASSERT_FALSE(blocks.empty()) << "the guide has no Lua blocks: is ORVANE_SOURCE_DIR set?";
+  ASSERT_FALSE(blocks.empty()) << "the guide has no Lua blocks in " << SourcePath("docs");
   for (const LuaBlock& block : blocks) {
     if (block.name.empty()) {
       ADD_FAILURE_AT(block.file.c_str(), block.line)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "FifoGuard.h"
+#include "TempTree.h"
 
 namespace fs = std::filesystem;
 
@@ -169,6 +173,42 @@ TEST(OsProcess, WorkingSetAndStack) {
   EXPECT_GE(stack.size(), 3u);
   EXPECT_TRUE(PlatformPredicate());
   EXPECT_FALSE(InversePlatformPredicate());
+}
+
+// The FIFO a signal handler writes to, once the signal was taken.
+int gTakenFd = -1;
+
+void NoteTaken(int) {
+  const char line[] = "taken\n";
+  if (write(gTakenFd, line, sizeof line - 1) < 0) return;
+}
+
+// A handler without SA_RESTART, as a library may install one, interrupts
+// the wait for the shell: the command's status must still come back.
+TEST(OsProcess, ShellCommandStatusOutlivesAnInterruptedWait) {
+  TempTree dir;
+  const std::string taken = dir.Path("taken");
+  ASSERT_EQ(mkfifo(taken.c_str(), 0600), 0);
+  // Open both ways: the shell's open never waits, and the line stays.
+  gTakenFd = open(taken.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(gTakenFd, 0);
+  struct sigaction action = {}, before = {};
+  action.sa_handler = NoteTaken;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &before), 0);
+  // The shell signals this thread once it sleeps in the wait, and exits
+  // only after the handler ran: the wait was interrupted, whatever the
+  // machine's load. The process's signal goes to its main thread, which
+  // runs the tests and takes it while it waits.
+  const std::string command =
+      "until read -r stat < /proc/$PPID/task/$PPID/stat && "
+      "case \"${stat##*) }\" in S*) true ;; *) false ;; esac; do :; done; "
+      "kill -USR1 $PPID && read -r line < '" + taken + "' && exit 7";
+  const int status = RunShellCommand(command.c_str());
+  sigaction(SIGUSR1, &before, nullptr);
+  close(gTakenFd);
+  ASSERT_NE(status, -1) << "the interrupted wait lost the command's status";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "wait status " << status;
 }
 
 }  // namespace

@@ -377,10 +377,15 @@ TEST_F(GlCalls, TableElementsConvertToEachElementType) {
 TEST_F(GlCalls, AnErrorInTheMiddleOfAConversionLeavesTheStateUsable) {
   Run("hole = {1, 2, 3, 4} hole[2] = nil\n"
       "setmetatable(hole, {__index = function() error('hole') end})");
-  // Converted in full, then refused: no loader entry points without a context.
-  EXPECT_THAT(Error("gl.LoadTranspose(setmetatable({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, "
-                    "14, 15, 16}, {}))"),
-              HasSubstr("gl.LoadTranspose is not available"));
+  // Converted in full, then refused for the entry point the loader lacks.
+  // Cleared here: once a context was made in this process (a test before
+  // this one), the loader's entry points stay set after it is gone.
+  {
+    Missing gone(glLoadTransposeMatrixf);
+    EXPECT_THAT(Error("gl.LoadTranspose(setmetatable({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, "
+                      "14, 15, 16}, {}))"),
+                HasSubstr("gl.LoadTranspose is not available"));
+  }
   EXPECT_THAT(Error("gl.PixelMap('PIXEL_MAP_R_TO_R', hole)"), HasSubstr("hole"));
   EXPECT_THAT(Error("gl.TexImage1D('TEXTURE_1D', 0, 'RGBA8', 1, 0, 'RGBA', 'FLOAT', hole)"),
               HasSubstr("hole"));

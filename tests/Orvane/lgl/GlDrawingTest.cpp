@@ -324,6 +324,74 @@ TEST_F(GlDrawing, CopiesFromTheWindowUnderPixelTransferStayWithinMesasImage) {
       "gl.PixelTransfer('BLUE_SCALE', 1)");
 }
 
+// Mesa 22 keeps its colour map for good when a copy under MAP_COLOR reads
+// from wholly outside the read buffer (the sanitizer build sees the leak as
+// the program ends): such a copy, which copies nothing, is made as one of
+// no pixels. Copies that read some pixels copy them, through the map, and a
+// copy OpenGL refuses is refused as before.
+TEST_F(GlDrawing, CopiesUnderTheColourMapFromOutsideTheReadBufferCopyNothing) {
+  ASSERT_EQ(Message("local black = {} for i = 1, 8 * 8 * 4 do black[i] = 0 end\n"
+                    "small = gl.GenTextures(1)[1] gl.BindTexture('TEXTURE_2D', small)\n"
+                    "gl.TexImage2D('TEXTURE_2D', 0, 'RGBA8', 8, 8, 0, 'RGBA', 'UNSIGNED_BYTE', black)\n"
+                    "textured, stored, store = GlFramebuffer(), GlFramebuffer(), GlRenderbuffer()\n"
+                    "function attach(texture)\n"
+                    "  gl.BindFramebuffer('READ_FRAMEBUFFER', textured:get())\n"
+                    "  gl.FramebufferTexture2D('READ_FRAMEBUFFER', 'COLOR_ATTACHMENT0', 'TEXTURE_2D', "
+                    "texture, 0)\n"
+                    "  gl.ReadBuffer('COLOR_ATTACHMENT0')\n"
+                    "  gl.BindFramebuffer('READ_FRAMEBUFFER', 0)\n"
+                    "end\n"
+                    "attach(small)\n"
+                    "gl.BindRenderbuffer('RENDERBUFFER', store:get())\n"
+                    "gl.RenderbufferStorage('RENDERBUFFER', 'RGBA8', 8, 8)\n"
+                    "gl.BindFramebuffer('READ_FRAMEBUFFER', stored:get())\n"
+                    "gl.FramebufferRenderbuffer('READ_FRAMEBUFFER', 'COLOR_ATTACHMENT0', "
+                    "'RENDERBUFFER', store:get())\n"
+                    "gl.ReadBuffer('COLOR_ATTACHMENT0') gl.BindFramebuffer('READ_FRAMEBUFFER', 0)\n"
+                    // Every red read as full red (the drivers differ on the
+                    // other maps).
+                    "gl.PixelMap('PIXEL_MAP_R_TO_R', {1, 1})\n"
+                    // Reading the window back maps too: the map is on for the copy only.
+                    "function copy(from, x, y)\n"
+                    "  gl.BindFramebuffer('READ_FRAMEBUFFER', from and from:get() or 0)\n"
+                    "  gl.PixelTransfer('MAP_COLOR', 2)\n"
+                    "  gl.RasterPos2(40, 40) gl.CopyPixels(x, y, 12, 14, 'COLOR')\n"
+                    "  gl.PixelTransfer('MAP_COLOR', 0)\n"
+                    "  gl.BindFramebuffer('READ_FRAMEBUFFER', 0)\n"
+                    "end"),
+            "");
+  const struct {
+    const char* chunk;
+    bool copied;  // red at (45, 45), from (5, 5) of the source
+    const char* error;
+  } cases[] = {
+      {"copy(textured, 167, 166)", false, "NO_ERROR"},
+      {"copy(textured, -12, 3)", false, "NO_ERROR"},
+      {"copy(textured, 0, 0)", true, "NO_ERROR"},
+      {"copy(stored, 3, 8)", false, "NO_ERROR"},
+      {"copy(stored, -4, -4)", true, "NO_ERROR"},
+      {"copy(nil, 3, -14)", false, "NO_ERROR"},
+      {"copy(nil, 0, 0)", true, "NO_ERROR"},
+      {"gl.BindFramebuffer('READ_FRAMEBUFFER', textured:get())\n"
+       "local l = gl.GenLists(1) gl.NewList(l, 'COMPILE')\n"
+       "gl.RasterPos2(40, 40) gl.CopyPixels(8, 0, 12, 14, 'COLOR') gl.EndList()\n"
+       "gl.PixelTransfer('MAP_COLOR', 2) gl.CallList(l) gl.PixelTransfer('MAP_COLOR', 0)\n"
+       "gl.BindFramebuffer('READ_FRAMEBUFFER', 0)",
+       false, "NO_ERROR"},
+      // A texture without an image: the framebuffer is incomplete.
+      {"local empty = gl.GenTextures(1)[1] gl.BindTexture('TEXTURE_2D', empty)\n"
+       "attach(empty) copy(textured, 167, 166) attach(small)",
+       false, "LGL_ENUM_ERROR_1286"},  // INVALID_FRAMEBUFFER_OPERATION, a name gl lacks
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    Run("gl.ClearColor(0, 0, 0, 1) gl.Clear('COLOR_BUFFER_BIT')");
+    EXPECT_EQ(Message(c.chunk), "");
+    EXPECT_EQ(Pixel(45, 45).rfind(c.copied ? "255," : "0,", 0), 0u) << Pixel(45, 45);
+    EXPECT_EQ(Eval("gl.GetError()"), c.error);
+  }
+}
+
 // Uses OpenGL takes that gl once refused: a packed array holds a vertex in
 // one integer, CLIENT_ALL_ATTRIB_BITS is a name like any other, and a
 // client-state call refused inside Begin changes nothing gl reads.

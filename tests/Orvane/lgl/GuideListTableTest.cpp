@@ -6,7 +6,6 @@
 
 #include <GL/glew.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -15,14 +14,14 @@
 #include <vector>
 
 #include "Orvane/lgl/LglFixture.h"
+#include "SourceTree.h"
 
 namespace {
 
 // The quoted text of the last cell of each row of the first table after the
 // heading.
 std::vector<std::string> LastCells(const std::string& heading) {
-  const char* source = getenv("ORVANE_SOURCE_DIR");
-  std::ifstream in(std::string(source ? source : ".") + "/docs/scripting.md");
+  std::ifstream in(SourcePath("docs/scripting.md"));
   std::vector<std::string> cells;
   bool under = false;
   for (std::string line; std::getline(in, line);) {
@@ -95,7 +94,7 @@ class GuideListTable : public LglWindowFixture {};
 
 TEST_F(GuideListTable, EveryRowsMessageStartsAsItsCellSays) {
   const std::vector<std::string> cells = LastCells("### Display lists");
-  ASSERT_FALSE(cells.empty()) << "no table under the heading: is ORVANE_SOURCE_DIR set?";
+  ASSERT_FALSE(cells.empty()) << "no table under the heading in " << SourcePath("docs/scripting.md");
   ASSERT_EQ(Run(kHelpers), "nil");
   // A list made outside gl, as the engine makes its own.
   const GLuint engine_list = glGenLists(1);
