@@ -292,6 +292,8 @@ OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, in
 
 void DestroyWindow(OsWindowData* data) {
   if (!data) return;
+  // What the server says of the window from here on is our own doing.
+  ForgetWindow(data->x_window);
   StopInputPolling(data);
   if (data->window && data->is_full_screen_mode_set && !data->is_minimized)
     SDL_SetWindowFullscreen(data->window, 0);
@@ -301,7 +303,6 @@ void DestroyWindow(OsWindowData* data) {
   }
   if (data->window) {
     gWindowMap.erase(data->window_id);
-    ForgetWindow(data->x_window);
     SDL_DestroyWindow(data->window);
   }
   delete data;
