@@ -19,16 +19,17 @@ void InstallXErrorHandler();
 void AddPollingDisplay(Display* display);
 void RemovePollingDisplay(Display* display);
 
-// The window the drawing connection (SDL's) shows. Errors there are kept
-// for HandleXErrors; those that say this window is gone end the game.
+// The window the drawing connection (SDL's) shows. Errors on that
+// connection, and on any other but the polling ones, are kept for
+// HandleXErrors; those that say this window is gone end the process.
 void WatchWindow(Display* display, Window window);
 // Before the window is destroyed on purpose: errors naming it from then on
 // are no news.
 void ForgetWindow(Window window);
 
 // Main thread, at a safe point between frames: logs the errors kept since
-// the last call, each kind once, and the game goes on; or, when one said the
-// window is gone, ends the game as a lost display does.
+// the last call, each kind once, and returns; or, when one said the window
+// is gone, says so and ends the process as a lost display does.
 void HandleXErrors();
 
 // While one exists, errors on its display are counted rather than kept
