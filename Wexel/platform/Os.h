@@ -19,6 +19,7 @@ struct SDL_Window;
 struct OsWindowData {
   SDL_Window* window = nullptr;
   uint32_t window_id = 0;  // key of gWindowMap
+  unsigned long x_window = 0;  // the X window behind it, once it is made
   void* gl_context = nullptr;
   InputPollingThread* polling_thread = nullptr;
   Mutex lock;  // guards what the polling thread shares with the main thread
@@ -64,7 +65,8 @@ FILE* OpenRegularFile(const std::string& path, bool for_writing);
 
 // ---- The display's connection (OsDisplayConnection.cpp) ----
 // On the main thread, before video starts: a lost X server, noticed on any
-// connection of ours, ends the process through RaiseDisplayLost.
+// connection of ours, ends the process through RaiseDisplayLost; an error
+// of a request is kept for the next PumpMessages (OsXErrors.h).
 void WatchDisplayConnection();
 // Whether the X server of the watched display has gone; safe in a signal
 // handler. Libraries that talk to the server without Xlib (GLX through xcb)

@@ -10,6 +10,7 @@
 
 #include "Wexel/Base.h"
 #include "Wexel/platform/Os.h"
+#include "Wexel/platform/OsXErrors.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ std::atomic<int> gWatchedSocket{-1};
 void Os::WatchDisplayConnection() {
   gMainThread = std::this_thread::get_id();
   XSetIOErrorHandler(OnDisplayLost);
+  InstallXErrorHandler();
   // Kept to the process's end.
   static Display* const watch = XOpenDisplay(nullptr);
   if (watch) gWatchedSocket = ConnectionNumber(watch);

@@ -5,7 +5,6 @@
 #include <SDL2/SDL_syswm.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "Wexel/WexelWindow.h"
 #include "Wexel/images/Image.h"
 #include "Wexel/platform/Os.h"
+#include "Wexel/platform/OsXErrors.h"
 
 namespace {
 
@@ -53,7 +53,9 @@ bool EnsureVideo() {
   bool own_bus_address = !SessionBusKnown() &&
                          setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1) == 0;
   // Before SDL connects: from then on a lost display ends the game our way,
-  // not by Xlib's exit(). SDL installs no I/O handler of its own.
+  // not by Xlib's exit(), and so does a request the server refuses (SDL's
+  // own error handler calls on to the one it finds). SDL installs no I/O
+  // handler of its own.
   Os::WatchDisplayConnection();
   int video = SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (own_compose_file) unsetenv("XCOMPOSEFILE");
@@ -159,45 +161,6 @@ void SetGlAttributes(short stencil_bits) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
-
-// Xlib answers an error nobody expects by ending the process, and its error
-// handler is process-wide. While a trap is set, errors on its display are
-// counted; any other goes on to the handler the trap replaced (the input
-// thread's, which passes on what is not its own). Main thread only.
-class XErrorTrap {
- public:
-  explicit XErrorTrap(Display* display) {
-    XSync(display, False);  // errors of earlier requests are not ours
-    display_ = display;
-    errors_ = 0;
-    previous_ = XSetErrorHandler(OnError);
-  }
-  ~XErrorTrap() {
-    XSetErrorHandler(previous_);
-    display_ = nullptr;
-  }
-  XErrorTrap(const XErrorTrap&) = delete;
-  XErrorTrap& operator=(const XErrorTrap&) = delete;
-
-  // Waits for the answers to every request sent so far.
-  bool Failed() const {
-    XSync(display_, False);
-    return errors_ != 0;
-  }
-
- private:
-  static int OnError(Display* display, XErrorEvent* error) {
-    if (display == display_) {
-      ++errors_;
-      return 0;
-    }
-    return previous_ ? previous_(display, error) : 0;
-  }
-
-  static inline std::atomic<Display*> display_{nullptr};
-  static inline std::atomic<int> errors_{0};
-  static inline XErrorHandler previous_ = nullptr;
-};
 
 // One colour channel of an X pixel, scaled to 0..255.
 struct XChannel {
@@ -322,11 +285,15 @@ OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, in
     DestroyWindow(data);
     return nullptr;
   }
+  data->x_window = info.info.x11.window;
+  Os::WatchWindow(info.info.x11.display, info.info.x11.window);
   return data;
 }
 
 void DestroyWindow(OsWindowData* data) {
   if (!data) return;
+  // What the server says of the window from here on is our own doing.
+  ForgetWindow(data->x_window);
   StopInputPolling(data);
   if (data->window && data->is_full_screen_mode_set && !data->is_minimized)
     SDL_SetWindowFullscreen(data->window, 0);
@@ -343,6 +310,9 @@ void DestroyWindow(OsWindowData* data) {
 
 void PumpMessages() {
   if (!gVideoStarted) return;
+  // What the server refused since the last frame, the last frame's swap
+  // included: here no frame is under way.
+  HandleXErrors();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     bool is_close = event.type == SDL_QUIT;

@@ -12,11 +12,10 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
-#include <set>
 
 #include "Wexel/platform/InputPollingThread.h"
 #include "Wexel/platform/Os.h"
+#include "Wexel/platform/OsXErrors.h"
 
 namespace {
 
@@ -33,34 +32,6 @@ int ButtonIndex(int x_button) {
 
 constexpr int kXKeycodeOffset = 8;  // X keycodes are Linux key codes plus 8
 
-// Other clients' windows can vanish between our focus query and the walk up
-// from it. Xlib's default answer to such an error is to end the process, and
-// its error handler is process-wide: ours ignores errors on the polling
-// connections and hands every other one to the handler it replaced.
-std::mutex gPollingDisplaysLock;
-std::set<Display*> gPollingDisplays;
-XErrorHandler gPreviousErrorHandler = nullptr;
-
-int OnXError(Display* display, XErrorEvent* error) {
-  {
-    std::lock_guard<std::mutex> hold(gPollingDisplaysLock);
-    if (gPollingDisplays.count(display)) return 0;
-  }
-  return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
-}
-
-void AddPollingDisplay(Display* display) {
-  static std::once_flag installed;
-  std::call_once(installed, [] { gPreviousErrorHandler = XSetErrorHandler(OnXError); });
-  std::lock_guard<std::mutex> hold(gPollingDisplaysLock);
-  gPollingDisplays.insert(display);
-}
-
-void RemovePollingDisplay(Display* display) {
-  std::lock_guard<std::mutex> hold(gPollingDisplaysLock);
-  gPollingDisplays.erase(display);
-}
-
 class XKeyboardMouse : public KeyboardMouse {
  public:
   XKeyboardMouse(Display* display, Window window, int xi_opcode)
@@ -71,7 +42,7 @@ class XKeyboardMouse : public KeyboardMouse {
   }
   ~XKeyboardMouse() override {
     XCloseDisplay(display_);
-    RemovePollingDisplay(display_);
+    Os::RemovePollingDisplay(display_);
   }
 
   void Read(KeyboardMouseState* state) override {
@@ -239,13 +210,15 @@ class XKeyboardMouse : public KeyboardMouse {
 std::unique_ptr<KeyboardMouse> OpenXKeyboardMouse(unsigned long x_window) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
-  AddPollingDisplay(display);
+  // Other clients' windows can vanish between our focus query and the walk
+  // up from it: errors on this connection are no news.
+  Os::AddPollingDisplay(display);
   int opcode, first_event, first_error;
   int major = 2, minor = 1;  // raw events on the root come with 2.1
   if (!XQueryExtension(display, "XInputExtension", &opcode, &first_event, &first_error) ||
       XIQueryVersion(display, &major, &minor) != Success) {
     XCloseDisplay(display);
-    RemovePollingDisplay(display);
+    Os::RemovePollingDisplay(display);
     return nullptr;
   }
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};

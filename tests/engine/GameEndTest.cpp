@@ -33,6 +33,16 @@ std::string CloseOwnWindow() {
          "end\n";
 }
 
+// Lua: destroy_own_window() destroys the game's window from another
+// program, as `xdotool windowclose` does, and returns once it is gone.
+std::string DestroyOwnWindow() {
+  return std::string(
+             "function destroy_own_window()\n"
+             "  local pid = io.open('/proc/self/stat'):read('*n')\n"
+             "  os.execute('pid=' .. pid .. [[; ") +
+         FindOwnWindow() + "until xdotool windowclose $w; do sleep 0.02; done]])\n" + "end\n";
+}
+
 // Every function that needs the window, then a line of what they answered.
 constexpr char kUseTheWindow[] =
     "function use_window(label)\n"
@@ -661,6 +671,130 @@ TEST_F(Dovrik, GameEndTheDisplayLostMidGame) {
   }
 }
 
+// Another program destroys the game's window, as `xdotool windowclose`
+// does: the server then refuses the game's next requests on it. Xlib's own
+// answer was exit() from inside the frame, whose exit hooks tore the frame
+// tree down under it. The game ends as when the display is lost: the script
+// saves, status 3, nothing torn down; on each driver, whose requests differ.
+// A game that went on would end at frame 60; one stuck in a teardown fails
+// the case at once, not by the test's timeout.
+TEST_F(Dovrik, GameEndTheWindowDestroyedByAnotherProgram) {
+  REQUIRE_DISPLAY();
+  cues_ = {{"window destroyed", [](pid_t) {}, "Lost the connection to the display"}};
+  for (const char* driver : kGlDrivers) {
+    SCOPED_TRACE(driver);
+    gl_driver_ = driver;
+    game_.File("data/wrap.lua", kGcGame + kSavingSnapshot + DestroyOwnWindow() +
+                                    "frames = 0\n"
+                                    "function UI_Loop()\n"
+                                    "  frames = frames + 1\n"
+                                    "  if frames == 3 then\n"
+                                    "    destroy_own_window()\n"
+                                    "    print('window destroyed')\n"
+                                    "  elseif frames == 60 then\n"
+                                    "    print('the game went on')\n"
+                                    "    TriggerExit()\n"
+                                    "  end\n"
+                                    "end\n");
+    unlink(game_.Path("saved.txt").c_str());
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, StatusesOfTheGuide().display_lost) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex("window destroyed\n(.|\n)*"
+                                       "The window is gone, destroyed by another program: X error "
+                                       "of request [^\n]*: Bad(Window|Drawable) [^\n]*\n(.|\n)*"
+                                       "Lost the connection to the display\n(.|\n)*snapshot asked\n"))
+        << run.err;
+    EXPECT_EQ(ReadFile(game_.Path("saved.txt")), "saved");
+    for (const char* never : {"X Error of failed request", "the game went on", "malloc",
+                              "lua closing", "exiting", "Error at", "Sanitizer", "runtime error:"}) {
+      EXPECT_THAT(run.err, Not(HasSubstr(never))) << run.err;
+    }
+  }
+}
+
+// Lua: provoke(request) runs request, which sends a request that the X
+// server refuses on the game's own connection to it (SDL's, which draws the
+// window: display), then waits for the answer; window is the game's X
+// window.
+constexpr char kProvokeXErrors[] =
+    "local ffi = require('ffi')\n"
+    "ffi.cdef[[\n"
+    "typedef struct {\n"
+    "  uint8_t major, minor, patch;\n"
+    "  int subsystem;\n"
+    "  union { struct { void *display; unsigned long window; } x11; uint8_t dummy[64]; } info;\n"
+    "} WmInfo;\n"
+    "void *SDL_GL_GetCurrentWindow(void);\n"
+    "int SDL_GetWindowWMInfo(void *window, WmInfo *info);\n"
+    "int XChangeProperty(void *display, unsigned long window, unsigned long property,\n"
+    "                    unsigned long type, int format, int mode, const char *data, int count);\n"
+    "int XMapWindow(void *display, unsigned long window);\n"
+    "int XSync(void *display, int discard);\n"
+    "]]\n"
+    "local x = ffi.C\n"
+    "function provoke(request)\n"
+    "  local info = ffi.new('WmInfo', {major = 2})\n"
+    "  assert(x.SDL_GetWindowWMInfo(x.SDL_GL_GetCurrentWindow(), info) == 1)\n"
+    "  display, window = info.info.x11.display, tonumber(info.info.x11.window)\n"
+    "  request()\n"
+    "  x.XSync(display, 0)\n"
+    "end\n";
+
+// Other errors on that connection are no reason to end the game: each kind
+// is logged once, with its request and code, and the game goes on.
+TEST_F(Dovrik, GameEndOtherXErrorsOfTheWindowsConnectionAreLoggedOnce) {
+  REQUIRE_DISPLAY();
+  struct Case {
+    const char* request;  // Lua, inside provoke
+    const char* logged;   // regex, once in the log
+  };
+  const Case cases[] = {
+      // A property of the game's own window in a format that does not exist.
+      {"x.XChangeProperty(display, window, 39, 31, 7, 0, 'x', 1)",
+       "X error of request X_ChangeProperty \\(18\\.0\\): BadValue \\([^\n]*\\), code 2, value 0x7; "
+       "ignored\n"},
+      // An XID of the game's own range that nothing uses: BadWindow, but not
+      // about the game's window.
+      {"x.XMapWindow(display, window - window % 0x200000 + 0x1ffff0)",
+       "X error of request X_MapWindow \\(8\\.0\\): BadWindow \\([^\n]*\\), code 3, resource "
+       "0x[0-9a-f]+; ignored\n"},
+  };
+  std::string each_frame;
+  for (const Case& c : cases) {
+    each_frame += std::string("    provoke(function() ") + c.request + " end)\n";
+  }
+  game_.File("data/wrap.lua", kGcGame + kProvokeXErrors +
+                                  "frames = 0\n"
+                                  "function UI_Loop()\n"
+                                  "  frames = frames + 1\n"
+                                  "  if frames == 3 or frames == 4 then\n"
+                                  "    print('provoking')\n" +
+                                  each_frame +
+                                  "  elseif frames == 8 then\n"
+                                  "    print('the game went on')\n"
+                                  "    TriggerExit()\n"
+                                  "  end\n"
+                                  "end\n");
+  // A game stuck in a teardown fails the case at once, not by the test's
+  // timeout.
+  cues_ = {{"provoking", [](pid_t) {}, "the game went on"}};
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const std::regex logged(c.logged);
+    EXPECT_EQ(std::distance(std::sregex_iterator(run.err.begin(), run.err.end(), logged),
+                            std::sregex_iterator()),
+              1)
+        << run.err;
+  }
+  EXPECT_THAT(run.err, ContainsRegex("the game went on\n(.|\n)*lua closed\n(.|\n)*exiting\n"));
+  for (const char* never : {"X Error of failed request", "Lost the connection", "malloc", "Error at",
+                            "Sanitizer", "runtime error:"}) {
+    EXPECT_THAT(run.err, Not(HasSubstr(never))) << run.err;
+  }
+}
+
 // An environment variable set, or unset, for the games started meanwhile.
 class WithEnvironment {
  public:
@@ -782,8 +916,8 @@ TEST_F(Dovrik, GameEndTheDisplayLostWhileTheGameStarts) {
   RecordProperty("display losses", lost);
 }
 
-// The random game of tests/engine/exit_roads.lua: each of its seven roads
-// once, three of them after a reload (the seed picks both; more seeds by
+// The random game of tests/engine/exit_roads.lua: each of its eight roads
+// once, four of them after a reload (the seed picks both; more seeds by
 // hand with EXIT_SEED).
 class GameEndRoads : public Dovrik, public testing::WithParamInterface<int> {};
 
@@ -793,7 +927,7 @@ TEST_P(GameEndRoads, EndsAsItsRoadSays) {
   ASSERT_FALSE(game.empty());
   game_.File("data/pic.png", picturetest::Png(30, 20, {200, 100, 50, 255}));
   game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) + "\n" + CloseOwnWindow() +
-                                  PressF12Function() + game);
+                                  DestroyOwnWindow() + PressF12Function() + game);
   Outcome run = Start({"--noreport"});
   std::smatch road;
   const std::regex kRoad("exit roads: seed [0-9]+ state [0-9]+ road ([a-z-]+) status ([0-9]+)\n");
@@ -815,13 +949,18 @@ TEST_P(GameEndRoads, EndsAsItsRoadSays) {
   } else {
     EXPECT_THAT(run.err, Not(HasSubstr("Error at"))) << run.err;
   }
+  if (road[1] == "window-destroyed") {
+    EXPECT_THAT(run.err, ContainsRegex("The window is gone[^\n]*\n(.|\n)*"
+                                       "Lost the connection to the display\n"))
+        << run.err;
+  }
   for (const char* fault : {"mismatch", "no reload", "did not fail", "terminate called",
                             "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
     EXPECT_THAT(run.err, Not(HasSubstr(fault))) << run.err;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GameEndRoads, testing::Range(1, 8));
+INSTANTIATE_TEST_SUITE_P(Seeds, GameEndRoads, testing::Range(1, 9));
 
 // The random game of tests/engine/finaliser_storm.lua: finalisers that
 // collect, step, make text frames and fail, in the game and in every round

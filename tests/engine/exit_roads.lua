@@ -7,12 +7,13 @@
 -- at the close, once the close has taken the body's world, a Lua error.
 -- The roads:
 -- the player closes the window, TriggerExit, os.exit with and without closing
--- the state first, an error in a callback, an error in a finaliser, and
--- os.exit in a finaliser of the final close. SEED is set by the test
--- (EXIT_SEED explores further by hand), and so is close_own_window, which
--- asks the window to close as the player's click does. The game prints the
--- status its road must end with; a finaliser whose engine call answers
--- wrongly prints a mismatch.
+-- the state first, an error in a callback, an error in a finaliser, os.exit
+-- in a finaliser of the final close, and another program destroying the
+-- window. SEED is set by the test (EXIT_SEED explores further by hand), and
+-- so are close_own_window, which asks the window to close as the player's
+-- click does, and destroy_own_window, which destroys it from outside. The
+-- game prints the status its road must end with; a finaliser whose engine
+-- call answers wrongly prints a mismatch.
 
 function generic_wrap(f, ...) return f(...) end
 function wrap_init() end
@@ -31,11 +32,11 @@ math.randomseed(seed * 10 + state)
 -- name, status it ends with
 local roads = {
   {'close-window', 0}, {'trigger-exit', 0}, {'os-exit', 3}, {'os-exit-close', 4},
-  {'callback-error', 1}, {'gc-error', 1}, {'gc-exit-at-close', 5},
+  {'callback-error', 1}, {'gc-error', 1}, {'gc-exit-at-close', 5}, {'window-destroyed', 3},
 }
 local road = roads[(seed - 1) % #roads + 1]
--- Seven roads: seeds s and s + 7 take the same road, one of them after a reload.
-local reload = state == 1 and seed % 2 == 0
+-- Eight roads: seeds s and s + 8 take the same road, one of them after a reload.
+local reload = state == 1 and (seed + math.floor((seed - 1) / #roads)) % 2 == 0
 print(string.format('exit roads: seed %d state %d road %s status %d%s', seed, state, road[1],
                     road[2], reload and ' after a reload' or ''))
 
@@ -194,6 +195,9 @@ function UI_Loop()
   if name == 'close-window' then
     closing_sent = true
     close_own_window()
+  elseif name == 'window-destroyed' then
+    closing_sent = true
+    destroy_own_window()
   elseif name == 'trigger-exit' then
     TriggerExit()
   elseif name == 'os-exit' then
