@@ -244,7 +244,11 @@ TEST_F(Dovrik, AnEngineCallWithWrongArgumentsNamesTheArgumentAndTheLine) {
        "bad argument #1 to 'CreateBody' (BodyDef or nil expected, got Vec2)"},
       {"b2.World(b2.Vec2(0, 0), true):CreateJoint('not a joint def')",
        "bad argument #1 to 'CreateJoint' (JointDef or nil expected, got string)"},
-      {"b2.Vec2('x', 8)", "bad argument #1 to '__init' (number expected, got string)"},
+      // A constructor is named as the script called it.
+      {"b2.Vec2('1', '2')", "bad argument #1 to 'b2.Vec2' (number expected, got string)"},
+      {"TextFrame_Make(42)", "bad argument #1 to 'TextFrame_Make' (string expected, got number)"},
+      {"FancyTextFrame_Make(3.5)",
+       "bad argument #1 to 'FancyTextFrame_Make' (string expected, got number)"},
       {"TextFrame_Make('a'):SetText(5)", "bad argument #1 to 'SetText' (string expected, got number)"},
       {"GetScreenX(5)", "'GetScreenX' takes 0 argument(s), not 1"},
   };
