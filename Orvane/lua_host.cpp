@@ -133,22 +133,89 @@ bool ReadScriptCallAtFaultNow(ScriptCallAtFault* call) {
   return state && gLuaDepth.load() > 0 && ReadScriptCallAtFault(state, call);
 }
 
+// ---- "not enough memory" ----
+// Lua gives that error no position, and calls no handler for it: LuaJIT's
+// hook notes where the script was as it raised it, and the protected call
+// that returns it says so. The hook may not allocate: a fixed buffer.
+char gMemoryErrorLine[LUA_IDSIZE + 16];
+// Set by CallProtected and RunProtected as they return: their error, on
+// top of the stack, is a memory error. The message takes it.
+bool gMemoryErrorOnTop = false;
+// The script function dovrik is calling, for the same message.
+const char* gScriptCall = nullptr;
+
+void NoteMemoryError(lua_State* state) noexcept {
+  gMemoryErrorLine[0] = '\0';
+  lua_Debug ar;
+  for (int level = 0; lua_getstack(state, level, &ar); ++level) {
+    if (lua_getinfo(state, "Sl", &ar) && ar.currentline > 0) {
+      snprintf(gMemoryErrorLine, sizeof gMemoryErrorLine, "%s:%d", ar.short_src, ar.currentline);
+      return;
+    }
+  }
+}
+
+// Where a protected call that now returns status ran out of memory.
+void NoteCallStatus(int status) {
+  gMemoryErrorOnTop = status == LUA_ERRMEM;
+  if (!gMemoryErrorOnTop) gMemoryErrorLine[0] = '\0';
+}
+
+class ScriptCall {
+ public:
+  explicit ScriptCall(const char* function) : outer_(gScriptCall) { gScriptCall = function; }
+  ~ScriptCall() { gScriptCall = outer_; }
+  ScriptCall(const ScriptCall&) = delete;
+  ScriptCall& operator=(const ScriptCall&) = delete;
+
+ private:
+  const char* outer_;
+};
+
+// " (at data/wrap.lua:12, in dovrik's call of UI_Loop)", as far as known.
+std::string MemoryErrorPlace() {
+  std::string place;
+  if (gMemoryErrorLine[0]) place = std::string("at ") + gMemoryErrorLine;
+  if (gScriptCall) {
+    place += (place.empty() ? "" : ", ") + std::string("in dovrik's call of ") + gScriptCall;
+  }
+  return place.empty() ? place : " (" + place + ")";
+}
+
 // The error value as text; values without one get a description.
 std::string ErrorMessage(lua_State* state) {
-  if (const char* text = lua_tostring(state, -1)) return text;
+  const bool memory = std::exchange(gMemoryErrorOnTop, false);
+  if (const char* text = lua_tostring(state, -1)) return memory ? text + MemoryErrorPlace() : text;
   return Format("(error object is a %s value)", luaL_typename(state, -1));
 }
 
-// The close's report of a finaliser's error. No Lua value may be made here,
-// outside any protected call: a number is written out by hand.
+// The finaliser at `index` as the log names it, from where it was defined:
+// "; the finaliser was defined at data/wrap.lua:7".
+std::string FinaliserPlace(lua_State* state, int index) {
+  if (lua_isnil(state, index)) return "";  // none known
+  if (lua_type(state, index) != LUA_TFUNCTION)
+    return Format("; the finaliser is a %s value", luaL_typename(state, index));
+  lua_Debug ar;
+  lua_pushvalue(state, index);  // lua_getinfo takes it
+  if (!lua_getinfo(state, ">S", &ar)) return "";
+  if (strcmp(ar.what, "C") == 0) return "; the finaliser is a C function";
+  if (strcmp(ar.what, "main") == 0)
+    return Format("; the finaliser is the main chunk of %s", ar.short_src);
+  return Format("; the finaliser was defined at %s:%d", ar.short_src, ar.linedefined);
+}
+
+// The close's report of a finaliser's error, the finaliser below it. No Lua
+// value may be made here, outside any protected call: a number is written
+// out by hand. A value with no text of its own names its finaliser.
 void LogFinaliserError(lua_State* state) {
   std::string message;
   if (lua_type(state, -1) == LUA_TSTRING) {
     message = lua_tostring(state, -1);
   } else if (lua_type(state, -1) == LUA_TNUMBER) {
-    message = Format(LUA_NUMBER_FMT, lua_tonumber(state, -1));
+    message = Format(LUA_NUMBER_FMT, lua_tonumber(state, -1)) + FinaliserPlace(state, -2);
   } else {
-    message = Format("(error object is a %s value)", luaL_typename(state, -1));
+    message = Format("(error object is a %s value)", luaL_typename(state, -1)) +
+              FinaliserPlace(state, -2);
   }
   if (gStopRaised && message == gStopMessage) return;
   WX_LOG(ORVANE_UNIT, "lua close: a finaliser failed: %s", message.c_str());
@@ -338,6 +405,7 @@ void FailLuaCall(lua_State* state, LuaFailure failure, const std::vector<std::st
 
 void CallScript(const char* function, LuaFailure failure, const ScriptArgs& args,
                 const ScriptResult& result) {
+  const ScriptCall call(function);
   const size_t open_intervals = OpenPerfIntervalCount();
   const int status = RunProtected(L, [&](lua_State* state) {
     CHECK(lua_checkstack(state, 3));
@@ -365,13 +433,20 @@ void CallScript(const char* function, LuaFailure failure, const ScriptArgs& args
 
 int RunProtected(lua_State* state, const std::function<void(lua_State* state)>& body) {
   LuaRunning running;
-  return lua_cpcall(state, RunBody, const_cast<std::function<void(lua_State*)>*>(&body));
+  const int status =
+      lua_cpcall(state, RunBody, const_cast<std::function<void(lua_State*)>*>(&body));
+  NoteCallStatus(status);
+  return status;
 }
 
 int CallProtected(lua_State* state, int nargs, int nresults, std::vector<std::string>* traceback) {
   LuaRunning running;
   ScriptTracebackEntry entry(state);
-  if (!traceback) return lua_pcall(state, nargs, nresults, 0);
+  if (!traceback) {
+    const int status = lua_pcall(state, nargs, nresults, 0);
+    NoteCallStatus(status);
+    return status;
+  }
   CHECK(lua_checkstack(state, 2));
   const int handler = lua_gettop(state) - nargs;  // below the function
   lua_pushlightuserdata(state, traceback);
@@ -379,6 +454,7 @@ int CallProtected(lua_State* state, int nargs, int nresults, std::vector<std::st
   lua_insert(state, handler);
   const int status = lua_pcall(state, nargs, nresults, handler);
   lua_remove(state, handler);
+  NoteCallStatus(status);
   return status;
 }
 
@@ -442,6 +518,7 @@ void RunLuaFile(const std::string& name) {
 void InitLua(int argc, char** argv) {
   L = luaL_newstate();
   CHECK(L);
+  luaJIT_set_memory_error_hook(L, NoteMemoryError);
   gStoppable = L;
   SetScriptCallAtFaultReader(ReadScriptCallAtFaultNow);
   lua_atpanic(L, OnLuaPanic);

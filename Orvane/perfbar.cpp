@@ -3,9 +3,11 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "Orvane/base/debug.h"
 #include "Orvane/base/os.h"
+#include "Orvane/script/script_classes_lua.h"
 #include "Wexel/Base.h"
 #include "Wexel/OpenGl.h"
 #include "Wexel/System.h"
@@ -19,6 +21,7 @@ namespace {
 struct OpenInterval {
   PerfScope* owner;  // null once its scope is gone
   PerfInterval interval;
+  std::string opened_by;  // empty for the engine's own scopes
 };
 
 std::vector<OpenInterval> pstack;
@@ -40,6 +43,16 @@ void ComplainAboutStack() {
          "Horribly broken perfstack! Something is very wrong. Oh dearie, dearie me.\n");
 }
 
+// The author's side of a broken stack: the scripts' scopes still open from
+// entry `first` up.
+void NameOpenScriptScopes(size_t first = 0) {
+  for (size_t i = first; i < pstack.size(); ++i) {
+    if (pstack[i].opened_by.empty()) continue;
+    WX_LOG(ORVANE_UNIT, "%s opened a frame-time scope not yet ended with Destroy",
+           pstack[i].opened_by.c_str());
+  }
+}
+
 // A freed scope's address may come back for a new one; its entries must not
 // answer to it.
 void ForgetOwner(const PerfScope* scope) {
@@ -55,14 +68,21 @@ PerfQuad Quad(float r, float g, float b, float x0, float y0, float x1, float y1,
 
 }  // namespace
 
-PerfScope::PerfScope(float r, float g, float b) {
+PerfScope::PerfScope(float r, float g, float b, std::string opened_by) {
   PerfInterval interval{Now(), 0, r, g, b, static_cast<int32_t>(pstack.size())};
-  pstack.push_back(OpenInterval{this, interval});
+  pstack.push_back(OpenInterval{this, interval, std::move(opened_by)});
 }
 
 PerfScope::~PerfScope() {
   if (is_abandoned_) return;
   if (pstack.empty() || pstack.back().owner != this) {
+    // What lies above this scope's own entry broke the nesting.
+    for (size_t i = pstack.size(); i-- > 0;) {
+      if (pstack[i].owner == this) {
+        NameOpenScriptScopes(i + 1);
+        break;
+      }
+    }
     ComplainAboutStack();
     ForgetOwner(this);
     return;
@@ -99,6 +119,7 @@ std::vector<PerfQuad> PerfBarQuads(int32_t working_set_bytes) {
 }
 
 void DrawPerfBars() {
+  if (!pstack.empty()) NameOpenScriptScopes();
   CHECK(pstack.empty());
   // Not into a Begin or a list the script left open: only where the bars
   // reach the screen.
@@ -127,6 +148,7 @@ void DrawPerfBars() {
 
 void ResetPerfFrame() {
   if (!pstack.empty()) {
+    NameOpenScriptScopes();
     ComplainAboutStack();
     pstack.clear();
   }
@@ -150,7 +172,10 @@ void Perfbar::Render() const {
   ResetPerfFrame();
 }
 
-PerfBarManager::PerfBarManager(float r, float g, float b) : scope_(new PerfScope(r, g, b)) {}
+PerfBarManager::PerfBarManager(float r, float g, float b) {
+  const std::string line = ScriptConstructorLine();
+  scope_ = new PerfScope(r, g, b, line.empty() ? "Perfbar_Init" : "Perfbar_Init at " + line);
+}
 
 PerfBarManager::~PerfBarManager() {
   if (!scope_) return;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Wexel/frames/WexelFrameBase.h"
@@ -23,7 +24,10 @@ struct PerfInterval {
 // must end in the reverse order of their start.
 class PerfScope {
  public:
-  PerfScope(float r, float g, float b);
+  // opened_by names a scope a script opened ("Perfbar_Init at
+  // data/wrap.lua:12"), for the log when it breaks the nesting; empty for
+  // the engine's own.
+  PerfScope(float r, float g, float b, std::string opened_by = std::string());
   ~PerfScope();
   PerfScope(const PerfScope&) = delete;
   PerfScope& operator=(const PerfScope&) = delete;

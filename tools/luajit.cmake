@@ -36,7 +36,10 @@
 # compiled to the check alone and never ended.
 # luajit-finaliser-errors.patch: luaJIT_close_reporting, lua_close with a
 # callback for each error a finaliser raises while the state closes, which
-# lua_close drops; the engine logs them.
+# lua_close drops, given with the finaliser that raised it; the engine logs
+# them. And luaJIT_set_memory_error_hook, called where "not enough memory"
+# is raised, while the stack still shows where the script was: that error
+# has no position and runs no handler.
 if(NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/src/luajit.h"
    OR NOT EXISTS "${ORVANE_LUAJIT_SOURCE}/debian/changelog")
   message(FATAL_ERROR "LuaJIT source not found in ${ORVANE_LUAJIT_SOURCE}: run ./dev.sh")

@@ -34,6 +34,21 @@ bool IsConstructed(const object_rep* self, const class_rep* cls) {
   return held.first || held.second != -1;
 }
 
+// The state (the thread) whose constructor call runs now, for
+// ScriptConstructorLine; a constructor may construct others.
+lua_State* gConstructing = nullptr;
+
+class ConstructorCall {
+ public:
+  explicit ConstructorCall(lua_State* state) : outer_(gConstructing) { gConstructing = state; }
+  ~ConstructorCall() { gConstructing = outer_; }
+  ConstructorCall(const ConstructorCall&) = delete;
+  ConstructorCall& operator=(const ConstructorCall&) = delete;
+
+ private:
+  lua_State* outer_;
+};
+
 // Upvalues: the class's own __init, the class.
 int GuardedInit(lua_State* L) {
   // The class may be gone: a finaliser can run after the close destroyed it.
@@ -49,7 +64,10 @@ int GuardedInit(lua_State* L) {
   const size_t held = ScriptHeldBytes(cls->name(), L, 2);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
-  lua_call(L, lua_gettop(L) - 1, 0);
+  {
+    const ConstructorCall call(L);
+    lua_call(L, lua_gettop(L) - 1, 0);
+  }
   // Here, not in the constructor: a finaliser that fails in this step is a
   // Lua error with its message, where luabind would catch it as an unknown
   // C++ exception.
@@ -117,4 +135,12 @@ void GuardScriptConstructors(lua_State* L) {
     GuardInitIn(L, cls);
     lua_pop(L, 1);
   }
+}
+
+std::string ScriptConstructorLine() {
+  if (!gConstructing) return "";
+  std::string line = ScriptLine(gConstructing);
+  // "file:12: " as errors begin
+  if (line.size() >= 2) line.resize(line.size() - 2);
+  return line;
 }

@@ -112,6 +112,53 @@ std::string Given(lua_State* L, int index) {
   return luaL_typename(L, index);
 }
 
+// The class whose call runs this constructor, when the script called the
+// class itself (not its __init): luabind's call of a class runs __init below
+// it, through our guard and such, all C.
+const luabind::detail::class_rep* CalledClass(lua_State* L) {
+  lua_Debug ar;
+  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+    if (!lua_getinfo(L, "Sf", &ar)) return nullptr;
+    const lua_CFunction function = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (strcmp(ar.what, "C") != 0) return nullptr;
+    if (function == &luabind::detail::class_rep::constructor_dispatcher) {
+      // The new object, first: of the class called, or of one derived from it.
+      const luabind::detail::object_rep* self = luabind::detail::get_instance(L, 1);
+      return self ? self->crep() : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool HoldsClass(lua_State* L, int table, const char* name,
+                const luabind::detail::class_rep* cls) {
+  lua_pushstring(L, name);
+  lua_rawget(L, table);
+  const bool held = lua_type(L, -1) == LUA_TUSERDATA && lua_touserdata(L, -1) == cls;
+  lua_pop(L, 1);
+  return held;
+}
+
+// The name the script reaches a class by: its global ("TextFrame_Make"), or
+// its field in a module table ("b2.Vec2"); else the class's own name.
+std::string ScriptClassName(lua_State* L, const luabind::detail::class_rep* cls) {
+  const char* name = cls->name() ? cls->name() : "?";
+  if (!lua_checkstack(L, 4) || HoldsClass(L, LUA_GLOBALSINDEX, name, cls)) return name;
+  std::string found = name;
+  lua_pushnil(L);
+  while (lua_next(L, LUA_GLOBALSINDEX)) {
+    if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TTABLE &&
+        HoldsClass(L, lua_gettop(L), name, cls)) {
+      found = std::string(lua_tostring(L, -2)) + "." + name;
+      lua_pop(L, 2);
+      break;
+    }
+    lua_pop(L, 1);
+  }
+  return found;
+}
+
 bool IsMethodCall(lua_State* L) {
   lua_Debug called;
   return lua_getstack(L, 0, &called) && lua_getinfo(L, "n", &called) && called.namewhat &&
@@ -120,28 +167,32 @@ bool IsMethodCall(lua_State* L) {
 
 std::string RefusedCallText(lua_State* L, const luabind::detail::function_object* overloads,
                             const luabind::detail::invoke_context& ctx) {
-  // A constructor runs below its class's __call with the new object first,
-  // where the script wrote nothing.
-  const bool constructor = overloads->name == "__init";
+  // A class's call runs its constructor with the new object first, where the
+  // script wrote nothing: the class is what the script called. A script that
+  // calls __init itself wrote the object.
+  const luabind::detail::class_rep* called =
+      overloads->name == "__init" ? CalledClass(L) : nullptr;
+  const std::string name = called                  ? ScriptClassName(L, called)
+                           : overloads->name.empty() ? "?"
+                                                     : overloads->name;
   if (!ctx.refused_by) {
-    const int self = constructor || IsMethodCall(L);
+    const int self = called || IsMethodCall(L);
     std::string counts;
     for (int count = 0; count < 32; ++count) {
       if (ctx.arities & (1u << count)) {
         counts += (counts.empty() ? "" : " or ") + std::to_string(count - self);
       }
     }
-    const std::string name = overloads->name.empty() ? "?" : overloads->name;
     return Format("'%s' takes %s argument(s), not %d", name.c_str(), counts.c_str(),
                   lua_gettop(L) - self);
   }
   const std::string what =
       Wanted(L, ctx) + " expected, got " + Given(L, ctx.refused_index);
-  if (constructor) {
-    return Format("bad argument #%d to '__init' (%s)", ctx.refused_index - 1, what.c_str());
+  if (called) {
+    return Format("bad argument #%d to '%s' (%s)", ctx.refused_index - 1, name.c_str(),
+                  what.c_str());
   }
-  return ArgumentErrorText(L, ctx.refused_index, what,
-                           overloads->name.empty() ? "?" : overloads->name.c_str());
+  return ArgumentErrorText(L, ctx.refused_index, what, name.c_str());
 }
 
 // luabind's own list, as its error has it: scripts look for its first line.

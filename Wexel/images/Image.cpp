@@ -107,7 +107,10 @@ bool Image::IsKnownFormat(InputStream stream) { return FindFormat(stream) != nul
 
 std::string Image::WhyNotRead(InputStream stream) {
   if (!stream->IsValid()) return "";
-  if (FindFormat(stream)) return "cut short or damaged";
+  if (FindFormat(stream)) {
+    const std::string bmp = BmpKindNotRead(stream);
+    return bmp.empty() ? "cut short or damaged" : bmp;
+  }
   const std::string tga = TgaTypeNotRead(stream);
   if (!tga.empty()) return tga;
   return "no BMP, GIF, JPEG, PNG or true-colour TGA picture";

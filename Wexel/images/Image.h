@@ -93,6 +93,8 @@ bool IsTga(InputStream stream);
 bool IsPng(InputStream stream);
 // For a TGA of a type ReadTga does not take, which; else empty.
 std::string TgaTypeNotRead(InputStream stream);
+// For a BMP that ReadBmp refuses for being stored top down, so; else empty.
+std::string BmpKindNotRead(InputStream stream);
 
 Image* ReadBmp(InputStream stream);
 Image* ReadGif(InputStream stream);

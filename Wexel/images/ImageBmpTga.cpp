@@ -65,6 +65,13 @@ unsigned char Extract(uint32_t value, const Channel& c) {
   return static_cast<unsigned char>((value & c.mask) >> c.shift);
 }
 
+bool IsBmpBitCount(uint32_t bit_count) {
+  switch (bit_count) {
+    case 1: case 4: case 8: case 15: case 16: case 24: case 32: return true;
+    default: return false;
+  }
+}
+
 using Palette = unsigned char[256][3];
 
 bool ReadBmpPaletteRows(const InputStream& stream, Image* image, int bit_count, const Palette& palette) {
@@ -221,10 +228,7 @@ Image* ReadBmp(InputStream stream) {
     height = static_cast<int32_t>(h);
   }
 
-  switch (bit_count) {
-    case 1: case 4: case 8: case 15: case 16: case 24: case 32: break;
-    default: return nullptr;
-  }
+  if (!IsBmpBitCount(bit_count)) return nullptr;
   if (width > kMaxBmpSide || height < 0 || height > kMaxBmpSide) return nullptr;
   if (!Image::IsSizeAllowed(width, height)) return nullptr;
 
@@ -276,6 +280,21 @@ Image* ReadBmp(InputStream stream) {
   if (!ok) return nullptr;
   image->PadEdges();
   return image.release();
+}
+
+std::string BmpKindNotRead(InputStream stream) {
+  // Up to the compression field, as far as ReadBmp reads before it judges
+  // the size; the core header's sizes are unsigned, never top-down.
+  unsigned char header[34];
+  if (!PeekBytes(stream, sizeof header, header) || header[0] != 'B' || header[1] != 'M' ||
+      Le32(header + 14) == 12) {
+    return "";
+  }
+  const int32_t height = static_cast<int32_t>(Le32(header + 22));
+  if (height >= 0 || Le32(header + 18) > kMaxBmpSide || !IsBmpBitCount(Le16(header + 28))) {
+    return "";
+  }
+  return Format("a top-down BMP (height %d); the BMP reader takes bottom-up ones only", height);
 }
 
 bool IsTga(InputStream stream) {

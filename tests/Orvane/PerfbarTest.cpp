@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -299,6 +300,60 @@ TEST_F(PerfbarTest, ScopeCollectedWithoutDestroyStaysOpenUntilTheNextFrame) {
   EXPECT_EQ(Complaints(), 1);
 }
 
+// A script's scope left open is named with the line that opened it,
+// before each complaint it leads to: where the scope around it ends, and
+// where the next measuring frame starts.
+TEST_F(PerfbarTest, AScriptScopeLeftOpenIsNamedWithItsLine) {
+  const std::string wrap = kPlainWrap;
+  const int first = static_cast<int>(std::count(wrap.begin(), wrap.end(), '\n')) + 1;
+  Start(wrap +
+        "function render() kept = Perfbar_Init(1, 1, 1) end\n"
+        "function drop() do local s = Perfbar_Init(0, 0, 1) end "
+        "collectgarbage() collectgarbage() end\n"
+        "function pair() a = Perfbar_Init(1, 0, 0) b = Perfbar_Init(0, 1, 0) end\n");
+  auto named = [](int line) {
+    return "Perfbar_Init at data/wrap.lua:" + std::to_string(line) +
+           " opened a frame-time scope not yet ended with Destroy";
+  };
+  // The named lines and complaints only, in their order.
+  auto told = [this] {
+    std::vector<std::string> lines;
+    for (const std::string& m : messages_) {
+      if (m == kBroken || m.find("opened a frame-time scope") != std::string::npos) {
+        lines.push_back(m);
+      }
+    }
+    messages_.clear();
+    return lines;
+  };
+  Perfbar bars;
+  ResetAt(0);
+  gRootTableau->Render();  // the render's own scope ends below the script's
+  bars.Render();
+  EXPECT_EQ(told(), (std::vector<std::string>{named(first), kBroken, named(first), kBroken}));
+
+  // Collected without Destroy.
+  Run("drop()");
+  DrainKillList();
+  bars.Render();
+  EXPECT_EQ(told(), (std::vector<std::string>{named(first + 1), kBroken}));
+
+  // Ended out of order: only the one above is in the way.
+  Run("pair() a:Destroy()");
+  EXPECT_EQ(told(), (std::vector<std::string>{named(first + 2), kBroken}));
+  Run("b:Destroy()");
+  bars.Render();
+  EXPECT_EQ(told(), (std::vector<std::string>{named(first + 2), kBroken}));
+
+  // The engine's own scopes out of order name nothing.
+  auto* outer = new PerfScope(0, 0, 1);
+  auto* inner = new PerfScope(0, 1, 0);
+  delete outer;
+  delete inner;
+  bars.Render();
+  EXPECT_EQ(told(), (std::vector<std::string>{kBroken, kBroken}));
+}
+
 using PerfbarDeathTest = PerfbarTest;
 
 TEST_F(PerfbarDeathTest, OpenScopeWhileDrawingEndsTheProcess) {
@@ -307,7 +362,9 @@ TEST_F(PerfbarDeathTest, OpenScopeWhileDrawingEndsTheProcess) {
   DrainKillList();
   Perfbar bars;
   EXPECT_EXIT(bars.Render(), testing::ExitedWithCode(1),
-              "Error at Orvane/perfbar:[0-9]+ - pstack.empty\\(\\)");
+              "Perfbar_Init at \\[string \"Perfbar_Set\\(true\\) .*\"\\]:1 opened a frame-time "
+              "scope not yet ended with Destroy\n.*Error at Orvane/perfbar:[0-9]+ - "
+              "pstack.empty\\(\\)");
 }
 
 // The bars as the window's frame tree draws them, over the script's layer.

@@ -224,6 +224,52 @@ TEST_F(Dovrik, ABeginOrListLeftOpenIsNamedOnceWithItsLine) {
   }
 }
 
+// "not enough memory" carries no position of its own: the log adds the
+// script's line, and the call dovrik made. The game limits its own address
+// space a little above what it holds, then asks for far more: at once in
+// its main chunk, and from a compiled loop in UI_Loop.
+TEST_F(Dovrik, RunningOutOfMemoryNamesTheScriptsLine) {
+  REQUIRE_DISPLAY();
+  if (kIsSanitizerBuild) GTEST_SKIP() << "the sanitizer's allocator ends the process instead";
+  const std::string head =
+      std::string(kQuietGame) +
+      "local new = require('table.new')\n"
+      "function limit()\n"
+      "  local pid, size = io.open('/proc/self/stat'):read('*n')\n"
+      "  for line in io.lines('/proc/self/status') do\n"
+      "    size = size or tonumber(line:match('^VmSize:%s*(%d+)'))\n"
+      "  end\n"
+      "  local as = (size + 256 * 1024) * 1024\n"
+      "  assert(os.execute(('prlimit --pid %d --as=%d'):format(pid, as)) == 0)\n"
+      "end\n";
+  const int line = LinesOf(head.c_str()) + 1;
+  struct Case {
+    std::string script;
+    std::string named;
+    const char* then;  // the engine's own line after it
+  };
+  const Case cases[] = {
+      {"limit() local t = new(2^27, 0)\n",
+       "not enough memory (at data/wrap.lua:" + std::to_string(line) + ")",
+       "Error at Orvane/core:"},
+      {"function UI_Loop()\n"
+       "  limit()\n"
+       "  for i = 1, 100 do last = new(1 + math.floor(i / 90) * 2^26, 0) end\n"
+       "end\n",
+       "not enough memory (at data/wrap.lua:" + std::to_string(line + 2) +
+           ", in dovrik's call of UI_Loop)",
+       "Error at Orvane/core:"},
+  };
+  for (const Case& c : cases) {
+    game_.File("data/wrap.lua", head + c.script);
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, 1) << c.script << run.err;
+    const size_t named = run.err.find("] " + c.named + "\n");
+    ASSERT_NE(named, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.then, named), std::string::npos) << run.err;
+  }
+}
+
 // A call no overload takes raises luabind's list of candidates, then Lua's
 // own argument error naming the argument and the script's line, whichever
 // generic_wrap passes it on: the one-line one, or the guide's with a
@@ -244,7 +290,11 @@ TEST_F(Dovrik, AnEngineCallWithWrongArgumentsNamesTheArgumentAndTheLine) {
        "bad argument #1 to 'CreateBody' (BodyDef or nil expected, got Vec2)"},
       {"b2.World(b2.Vec2(0, 0), true):CreateJoint('not a joint def')",
        "bad argument #1 to 'CreateJoint' (JointDef or nil expected, got string)"},
-      {"b2.Vec2('x', 8)", "bad argument #1 to '__init' (number expected, got string)"},
+      // A constructor is named as the script called it.
+      {"b2.Vec2('1', '2')", "bad argument #1 to 'b2.Vec2' (number expected, got string)"},
+      {"TextFrame_Make(42)", "bad argument #1 to 'TextFrame_Make' (string expected, got number)"},
+      {"FancyTextFrame_Make(3.5)",
+       "bad argument #1 to 'FancyTextFrame_Make' (string expected, got number)"},
       {"TextFrame_Make('a'):SetText(5)", "bad argument #1 to 'SetText' (string expected, got number)"},
       {"GetScreenX(5)", "'GetScreenX' takes 0 argument(s), not 1"},
   };

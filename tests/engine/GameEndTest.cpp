@@ -357,8 +357,9 @@ TEST_F(Dovrik, GameEndExitFromAFinaliserOfTheCloseSkipsTheRest) {
 }
 
 // Each finaliser that fails at the close is logged with its error (its file
-// and line where the message has them) and ends alone: the close goes on
-// with the next one. FFI finalisers run first, then the newest userdata.
+// and line where the message has them; else where the finaliser was
+// defined) and ends alone: the close goes on with the next one. FFI
+// finalisers run first, then the newest userdata.
 TEST_F(Dovrik, GameEndFinaliserErrorsAtTheCloseAreLogged) {
   REQUIRE_DISPLAY();
   const int first = LinesOf(kGcGame.c_str()) + 1;
@@ -374,14 +375,24 @@ TEST_F(Dovrik, GameEndFinaliserErrorsAtTheCloseAreLogged) {
                                   "numbered = gc(function() error(42, 0) end)\n"
                                   "local ffi = require('ffi')\n"
                                   "cdata = ffi.gc(ffi.new('int[1]'), function() error('ffi') end)\n"
+                                  "chunk = gc(loadstring('error(nil)', '=unloaded'))\n"
+                                  "callable = gc(setmetatable({}, {__call = function() "
+                                  "error(true) end}))\n"
                                   "function UI_Loop() TriggerExit() end\n");
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string failed = "\\] lua close: a finaliser failed: ";
   EXPECT_THAT(run.err, ContainsRegex("lua closing\n(.|\n)*" + failed + "data/wrap.lua:" +
                                      std::to_string(first + 10) + ": ffi\n(.|\n)*" + failed +
-                                     "42\n(.|\n)*" + failed +
-                                     "\\(error object is a table value\\)\n(.|\n)*" + failed +
+                                     "\\(error object is a boolean value\\); the finaliser is a "
+                                     "table value\n(.|\n)*" + failed +
+                                     "\\(error object is a nil value\\); the finaliser is the "
+                                     "main chunk of unloaded\n(.|\n)*" + failed +
+                                     "42; the finaliser was defined at data/wrap.lua:" +
+                                     std::to_string(first + 8) + "\n(.|\n)*" + failed +
+                                     "\\(error object is a table value\\); the finaliser was "
+                                     "defined at data/wrap.lua:" + std::to_string(first + 7) +
+                                     "\n(.|\n)*" + failed +
                                      "data/wrap.lua:" + std::to_string(first + 4) +
                                      ": bad argument #1 to 'write' \\(string expected, got nil\\)\n"
                                      "(.|\n)*the close went on\n(.|\n)*lua closed\n(.|\n)*exiting\n"))
@@ -985,7 +996,7 @@ TEST_P(GameEndStorm, EndsAsItsRoadSays) {
   } else {
     // The one left for the engine, or one that garbage of the game's last
     // collection left over.
-    EXPECT_THAT(run.err, ContainsRegex("Crash\n(.|\n)*(left for the engine|fails)\n(.|\n)*"
+    EXPECT_THAT(run.err, ContainsRegex("Crash\n(.|\n)*(left for the engine|fails|value\\))\n(.|\n)*"
                                        "Error at Orvane/core:[0-9]+ - 0\n"))
         << run.err;
   }

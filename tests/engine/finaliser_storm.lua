@@ -58,6 +58,9 @@ local actions = {
   function() for i = 1, math.random(500) do local t = {i} end end,
   function() gc(function() error('garbage fails') end) end,
   function() error('a finaliser fails') end,
+  -- Values with no text: the close's log names the finaliser instead.
+  function() error({}) end,
+  function() gc(setmetatable({}, {__call = function() error(false) end})) end,
 }
 
 local function act()

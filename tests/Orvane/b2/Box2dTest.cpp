@@ -333,7 +333,7 @@ TEST_F(Box2d, ABodyOrFixtureOfAnotherMatchIsNoOverload) {
       {"NewWorld():CreateBody(b2.FixtureDef())",
        ":1: bad argument #1 to 'CreateBody' (BodyDef or nil expected, got FixtureDef)"},
       {"NewWorld():Step('1', 8, 3)", ":1: bad argument #1 to 'Step' (number expected, got string)"},
-      {"b2.Vec2('x', 1)", ":1: bad argument #1 to '__init' (number expected, got string)"},
+      {"b2.Vec2('x', 1)", ":1: bad argument #1 to 'b2.Vec2' (number expected, got string)"},
       {"local w = NewWorld() NewBody(w, 0, 0):CreateFixture(nil)", "Ambiguous"},
   };
   for (const Case& c : cases) {

@@ -22,6 +22,9 @@ struct JointDef {
   void Use(int) {}
 };
 struct Double {};
+struct Point {
+  Point(int, int) {}
+};
 
 void TakeNumber(double) {}
 void TakeInteger(int) {}
@@ -58,6 +61,8 @@ class ScriptMistakes : public testing::Test {
         luabind::def("TakeAny", &TakeAny),
         luabind::def("TwoForms", (void (*)(int, JointDef*)) & TwoForms),
         luabind::def("TwoForms", (void (*)(int, int, Double&)) & TwoForms)];
+    luabind::module(L_.get(), "geometry")[
+        luabind::class_<Point>("Point").def(luabind::constructor<int, int>())];
   }
 
   // The error the chunk raises, or "no error".
@@ -109,8 +114,18 @@ TEST_F(ScriptMistakes, TheRefusedArgumentIsNamedByItsBoundType) {
       {"local d = JointDef() d.Use(Double(), 1)",
        "bad argument #1 to 'Use' (JointDef expected, got Double)"},
       {"JointDef():Use()", "'Use' takes 1 argument(s), not 0"},
-      // A constructor counts the arguments the script wrote.
-      {"JointDef(1)", "'__init' takes 0 argument(s), not 1"},
+      // A constructor counts the arguments the script wrote, and goes by
+      // the name the script reaches its class by: a global, or a module's.
+      {"JointDef(1)", "'JointDef' takes 0 argument(s), not 1"},
+      {"geometry.Point(1, 'x')",
+       "bad argument #2 to 'geometry.Point' (number expected, got string)"},
+      {"local P = geometry.Point P(1)", "'geometry.Point' takes 2 argument(s), not 1"},
+      {"local ok, e = pcall(geometry.Point, {}, 2) error(e, 0)",
+       "bad argument #1 to 'geometry.Point' (number expected, got table)"},
+      // Called as __init on an object, it is named so, and counts the object.
+      {"geometry.Point.__init(JointDef(), 1, 'x')",
+       "bad argument #3 to '__init' (number expected, got string)"},
+      {"geometry.Point.__init(JointDef(), 1)", "'__init' takes 3 argument(s), not 2"},
   };
   for (const Case& c : cases) {
     if (std::string(c.error) == "no error") {

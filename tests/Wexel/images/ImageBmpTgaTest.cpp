@@ -165,6 +165,43 @@ TEST(BmpReader, RefusesHostileFiles) {
   for (const auto& c : cases) EXPECT_EQ(nullptr, LoadBytes(c.file)) << c.name;
 }
 
+// A bitmap stored top down (a negative height) is refused, and named as
+// such, not as damaged; only where that is why the reader refused it.
+TEST(BmpReader, NamesATopDownFileAsOne) {
+  auto top_down = [](BmpFile f) {
+    f.height = uint32_t(-int32_t(f.height));
+    return f;
+  };
+  auto cut = [](Bytes file, size_t size) {
+    file.resize(size);
+    return file;
+  };
+  const BmpFile rows = Bmp(2, 2, 24, Bytes().fill(16, 7));
+  BmpFile two_bits = top_down(rows), wide = top_down(rows);
+  two_bits.bits = 2;
+  wide.width = 65537;
+  const std::string named = "a top-down BMP (height -2); the BMP reader takes bottom-up ones only";
+  const struct {
+    const char* name;
+    Bytes file;
+    std::string why;
+  } cases[] = {
+      {"top down", Build(top_down(rows)), named},
+      {"top down with no pixels", cut(Build(top_down(rows)), 54), named},
+      {"top down, 8-bit run-length",
+       Build(top_down(WithPalette(Bmp(1, 1, 8, {1, 0, 0, 1}), Palette(256), 1))),
+       "a top-down BMP (height -1); the BMP reader takes bottom-up ones only"},
+      {"top down, bit count 2", Build(two_bits), "cut short or damaged"},
+      {"top down, width above 65536", Build(wide), "cut short or damaged"},
+      {"top down, cut in the header", cut(Build(top_down(rows)), 30), "cut short or damaged"},
+      {"bottom up, cut", cut(Build(rows), 60), "cut short or damaged"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(nullptr, LoadBytes(c.file)) << c.name;
+    EXPECT_EQ(c.why, Image::WhyNotRead(MemoryStream(c.file))) << c.name;
+  }
+}
+
 TEST(BmpReader, EveryCutFileIsRefused) {
   const Bytes rows24 = Bytes().fill(24, 9);
   const CutCase cases[] = {
