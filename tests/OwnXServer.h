@@ -1,5 +1,10 @@
 // An X server of a test's own, which the test may stop, resume or end under
 // the program (a game, a probe) that runs on it.
+//
+// Each server takes only clients that hold its own cookie: a server a test
+// ended frees its display number for the next test's server, and a program
+// started for the ended one would otherwise run on that other test's screen
+// (and take its keys).
 #pragma once
 
 #include <fcntl.h>
@@ -8,8 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +28,7 @@ extern char** environ;
 class OwnXServer {
  public:
   OwnXServer() {
+    if (!WriteAuthority()) return;
     int number[2];
     if (pipe(number) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -27,7 +36,7 @@ class OwnXServer {
     posix_spawn_file_actions_adddup2(&actions, number[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp", "-noreset"};
+                                     "-nolisten", "tcp", "-noreset", "-auth", authority_};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -49,6 +58,10 @@ class OwnXServer {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    if (!folder_.empty()) {
+      unlink(authority_.c_str());
+      rmdir(folder_.c_str());
+    }
   }
   OwnXServer(const OwnXServer&) = delete;
   OwnXServer& operator=(const OwnXServer&) = delete;
@@ -56,31 +69,72 @@ class OwnXServer {
   // Empty when the server did not start.
   const std::string& display() const { return display_; }
   pid_t pid() const { return pid_; }
+  // The file that holds the cookie, for XAUTHORITY.
+  const std::string& authority() const { return authority_; }
 
  private:
+  // One entry that any display number and host match, with a fresh cookie.
+  bool WriteAuthority() {
+    char folder[] = "/tmp/own-x-server-XXXXXX";
+    if (!mkdtemp(folder)) return false;
+    folder_ = folder;
+    authority_ = folder_ + "/authority";
+    std::random_device random;
+    std::string cookie;
+    for (int i = 0; i < 16; ++i) cookie += static_cast<char>(random() & 0xff);
+    std::string entry;
+    auto put16 = [&entry](size_t value) {
+      entry += static_cast<char>((value >> 8) & 0xff);
+      entry += static_cast<char>(value & 0xff);
+    };
+    auto field = [&entry, &put16](const std::string& bytes) {
+      put16(bytes.size());
+      entry += bytes;
+    };
+    put16(0xffff);  // FamilyWild
+    field("");      // any address
+    field("");      // any display number
+    field("MIT-MAGIC-COOKIE-1");
+    field(cookie);
+    std::ofstream out(authority_, std::ios::binary);
+    out << entry;
+    return static_cast<bool>(out.flush());
+  }
+
   pid_t pid_ = -1;
   std::string display_;
+  std::string folder_;
+  std::string authority_;
 };
 
-// While it exists, programs started run on server: DISPLAY names it, and
-// GAME_X_SERVER holds its process id for the program's own use.
+// While it exists, programs started run on server: DISPLAY names it,
+// XAUTHORITY its cookie, and GAME_X_SERVER holds its process id for the
+// program's own use.
 class OnOwnDisplay {
  public:
   explicit OnOwnDisplay(const OwnXServer& server) {
     if (const char* outer = getenv("DISPLAY")) outer_ = outer;
+    if (const char* outer = getenv("XAUTHORITY")) outer_authority_ = outer;
     setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("XAUTHORITY", server.authority().c_str(), 1);
     setenv("GAME_X_SERVER", std::to_string(server.pid()).c_str(), 1);
   }
   ~OnOwnDisplay() {
-    if (outer_) {
-      setenv("DISPLAY", outer_->c_str(), 1);
-    } else {
-      unsetenv("DISPLAY");
-    }
+    Restore("DISPLAY", outer_);
+    Restore("XAUTHORITY", outer_authority_);
   }
   OnOwnDisplay(const OnOwnDisplay&) = delete;
   OnOwnDisplay& operator=(const OnOwnDisplay&) = delete;
 
  private:
+  static void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+
   std::optional<std::string> outer_;
+  std::optional<std::string> outer_authority_;
 };

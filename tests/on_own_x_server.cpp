@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     return 125;
   }
   setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("XAUTHORITY", server.authority().c_str(), 1);
   pid_t pid;
   if (posix_spawn(&pid, argv[1], nullptr, nullptr, argv + 1, environ) != 0) {
     perror(argv[1]);
