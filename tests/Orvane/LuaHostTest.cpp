@@ -5,6 +5,7 @@
 #include <alloca.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <ucontext.h>
 
 #include <ctime>
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include "Orvane/WindowPixel.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+
+#include <luabind/luabind.hpp>
 
 #include <gmock/gmock.h>
 
@@ -282,24 +285,42 @@ TEST_F(LuaHost, DisplayLossAsksForTheSnapshotOnlyWhileTheStateIsReady) {
 }
 
 // An error where nothing protects it: LuaJIT's own end would run the exit
-// handlers under a live window. A thread of its own, so that no C++ frame
-// of the test catches LuaJIT's unwinding first.
+// handlers under a live window. On a stack of its own, so that no C++ frame
+// of the test catches LuaJIT's unwinding first: on the state's thread, a
+// fault of the engine's; on another, where only an FFI callback that the
+// script's C code calls there runs Lua, the script's own doing.
 TEST_F(LuaHostDeathTest, AnUnprotectedErrorEndsAtOnceWithItsOwnStatus) {
   Start(std::string(kPlainWrap) + "function fuckshit() print('snapshot asked') end\n");
-  auto panic = [] {
+  static const auto raise = [] {
+    lua_pushstring(L, "nowhere to go");
+    lua_error(L);
+  };
+  auto on_the_states_thread = [] {
+    static ucontext_t back, raising;
+    static char stack[256 << 10];
+    getcontext(&raising);
+    raising.uc_stack.ss_sp = stack;
+    raising.uc_stack.ss_size = sizeof stack;
+    raising.uc_link = &back;
+    makecontext(&raising, +raise, 0);
+    swapcontext(&back, &raising);
+  };
+  auto on_another_thread = [] {
     pthread_t thread;
     pthread_create(
         &thread, nullptr,
         [](void*) -> void* {
-          lua_pushstring(L, "nowhere to go");
-          lua_error(L);
+          raise();
           return nullptr;
         },
         nullptr);
     pthread_join(thread, nullptr);
   };
-  EXPECT_EXIT(panic(), testing::ExitedWithCode(StatusesOfTheGuide().lua_panic),
+  EXPECT_EXIT(on_the_states_thread(), testing::ExitedWithCode(StatusesOfTheGuide().lua_panic),
               "Lua panic: nowhere to go\n+$");
+  EXPECT_EXIT(on_another_thread(), testing::ExitedWithCode(StatusesOfTheGuide().failure),
+              "Lua error in an FFI callback on a thread of the script's, where nothing can catch "
+              "it: nowhere to go\n$");
 }
 
 // Recursion through a C function that calls back into Lua with a protected
@@ -403,6 +424,93 @@ TEST_F(LuaHost, CallsFromCStopWhereTheirThreadsCStackRunsShort) {
     }
     ASSERT_THAT(out, testing::MatchesRegex("C stack overflow at [0-9]+"));
     EXPECT_LT(std::stoi(out.substr(out.rfind(' ') + 1)), 200) << "stopped by the count, not the room";
+  }
+}
+
+// Lua: qsort() recurses through an FFI callback, which is not counted, until
+// the room left on the C stack runs short and the callback is refused.
+constexpr char kQsortRecursion[] = R"(
+local ffi = require('ffi')
+pcall(ffi.cdef, 'void qsort(void *, size_t, size_t, int (*)(const void *, const void *));')
+local compare
+function qsort() ffi.C.qsort(ffi.new('int[100]'), 100, ffi.sizeof('int'), compare) end
+compare = ffi.cast('int (*)(const void *, const void *)', function() qsort() return 0 end)
+)";
+
+// The handler of an error that a refusal for want of room raised runs in
+// the room past it (half of what a call needs): refused there too, the
+// error became "error in error handling".
+TEST_F(LuaHost, AnErrorHandlerRunsWhereCallsFromCRanOutOfRoom) {
+  Start();
+  Run(kQsortRecursion);
+  EXPECT_THAT(Run("return select(2, xpcall(qsort, function(m) return 'handled: ' .. m end))"),
+              testing::MatchesRegex("handled: \\[string [^\n]*\\]:[0-9]+: C stack overflow"));
+}
+
+// A class of the test's that counts its live objects, bound as the engine's
+// classes are.
+struct Counted {
+  static inline int alive = 0;
+  Counted() { ++alive; }
+  ~Counted() { --alive; }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+};
+
+// Lua: drop() makes objects of bound classes and lets them go; collect()
+// allocates until their finalisers have run (a marker made before them is
+// finalised after them: the newest go first).
+constexpr char kDropAndCollect[] = R"(
+local finalised
+function drop()
+  collectgarbage()
+  finalised = false
+  getmetatable(newproxy(true)).__gc = function() finalised = true end
+  for i = 1, 100 do Counted() b2.Vec2(i, i) b2.World(b2.Vec2(0, -10), true) end
+end
+function collect()
+  local kept = {}
+  for i = 1, 1e7 do
+    if finalised then return 'collected' end
+    kept[i % 1000 + 1] = {i}
+  end
+  return 'never finalised'
+end
+)";
+
+// Objects collected where LuaJIT refuses calls from C into Lua: luabind's
+// finaliser looks __finalize up through the object's __index, a call from C.
+// Refused, its error left the object undeleted (LeakSanitizer's report at
+// the end of the sanitizer build) and was raised in the code that only
+// allocated.
+TEST_F(LuaHost, ObjectsCollectedWhereCallsFromCAreRefusedAreDeleted) {
+  Start();
+  luabind::module(L)[luabind::class_<Counted>("Counted").def(luabind::constructor<>())];
+  Run(kQsortRecursion);
+  Run(kDropAndCollect);
+  struct Case {
+    const char* where;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"at the deepest level of gsub, past the count",
+       "drop()\n"
+       "local result\n"
+       "local function level()\n"
+       "  if not pcall(string.gsub, 'a', 'a', level) and not result then result = {pcall(collect)} end\n"
+       "end\n"
+       "level()\n"
+       "return tostring(result[1]) .. ' ' .. tostring(result[2])"},
+      {"in the handler of a refusal for want of room",
+       "drop()\n"
+       "local _, result = xpcall(qsort, function() return {pcall(collect)} end)\n"
+       "if type(result) ~= 'table' then return result end\n"
+       "return tostring(result[1]) .. ' ' .. tostring(result[2])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    EXPECT_EQ(Run(c.script), "true collected");
+    EXPECT_EQ(Counted::alive, 0);
   }
 }
 
