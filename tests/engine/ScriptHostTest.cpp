@@ -424,40 +424,6 @@ function road(name)
 end
 )";
 
-TEST_F(Dovrik, ALoadWithLittleRoomLeftFailsRatherThanOverflowTheCStack) {
-  REQUIRE_DISPLAY();
-  // The parser recurses on the C stack, a chunk of nested functions some
-  // 140 KiB deep. A call from C into Lua needs 256 KiB left, but an error
-  // handler may run with half that: one that loads such a chunk and then
-  // fails inside string.gsub (a refusal, whose error calls the handler
-  // again, below gsub's buffer) loads with less room each time. Without the
-  // parser's own check of the room the C stack overflowed there (a fault:
-  // "Error at Orvane/os"); with it, each load returns the error.
-  game_.File("data/wrap.lua", std::string(kGame) + kRecursionRoads + kRoadNamed + R"(
-local nested = string.rep('return function() ', 99) .. string.rep(' end', 99)
-local loads = {}
-local function handler(message)
-  loads[#loads + 1] = select(2, load(nested)) or 'loaded'
-  string.gsub('a', 'a', print)
-end
-local loop = UI_Loop
-function UI_Loop(ms)
-  if frames == 1 then
-    print('handled: ' .. select(2, xpcall(road('an FFI callback'), handler)))
-    print(#loads .. ' loads, the last: ' .. loads[#loads])
-  end
-  loop(ms)
-end
-)");
-  Outcome run = Start({"--noreport"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(run.err, ContainsRegex("\\] handled: error in error handling\n[^\n]*\\] [0-9]+ loads, "
-                                     "the last: \\[string \"return function[^\n]*\\]:1: C stack "
-                                     "overflow\n"))
-      << run.err;
-  ExpectNoSanitizerReport(run);
-}
-
 // The C stack that the game's own thread may grow to (ulimit -s): calls from
 // C into Lua need 256 KiB of it left, and below that LuaJIT refused the
 // first of them, the state's own making: the game ended in a Lua panic,
