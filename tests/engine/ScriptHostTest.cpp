@@ -283,7 +283,7 @@ local function resume()
   local ok, message = coroutine.resume(coroutine.create(resume))
   if not ok then error(message, 0) end
 end
-local function wrap() return coroutine.wrap(wrap)() end
+local function wrap() coroutine.wrap(wrap)() end
 local function sort() table.sort({1, 2}, function() sort() end) end
 local less = {}
 function less.__lt() table.sort({setmetatable({}, less), setmetatable({}, less)}) end
@@ -346,8 +346,9 @@ TEST_F(Dovrik, RecursionThroughCFunctionsRaisesCStackOverflow) {
   REQUIRE_DISPLAY();
   // Caught by pcall, in a frame and in a finaliser of the close, after which
   // the game goes on. The error is raised in the C function that was to make
-  // the call, without a file and line; load's, by the parser, at the chunk's
-  // line; an FFI callback's, in the Lua function called.
+  // the call, without a file and line (the functions coroutine.wrap made
+  // each put the line that called them before it); load's, by the parser, at
+  // the chunk's line; an FFI callback's, in the Lua function called.
   game_.File("data/wrap.lua", std::string(kGame) + kRecursionRoads +
                                   "local function run_roads(where)\n"
                                   "  for _, road in ipairs(roads) do\n"
@@ -370,7 +371,7 @@ TEST_F(Dovrik, RecursionThroughCFunctionsRaisesCStackOverflow) {
       {"gsub with a function", "C stack overflow"},
       {"gsub with an __index", "C stack overflow"},
       {"coroutine.resume", "C stack overflow"},
-      {"coroutine.wrap", "C stack overflow"},
+      {"coroutine.wrap", "(data/wrap.lua:[0-9]+: )+C stack overflow"},
       {"a sort comparator", "C stack overflow"},
       {"__lt called by sort", "C stack overflow"},
       {"print of a __tostring", "C stack overflow"},

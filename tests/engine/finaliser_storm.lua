@@ -109,8 +109,9 @@ local function engine_objects()
 end
 
 -- Runs f once, depth levels down a recursion through C functions (gsub
--- callbacks, sort comparators, coroutines, each inside a pcall), or with
--- depth 0 where the next level is refused.
+-- callbacks, sort comparators, coroutines, each inside a pcall), or where
+-- the next level is refused, if that comes first (as it does for
+-- math.huge).
 local function deep(depth, f)
   local done = false
   local function level(n)
@@ -144,7 +145,7 @@ local function collect_deep()
   local finalised = false
   local marker = gc(function() finalised = true end)
   local objects = engine_objects()
-  local depth = math.random(2) == 1 and 0 or math.random(150)
+  local depth = math.random(2) == 1 and math.huge or math.random(150)
   deep(depth, function()
     marker, objects = nil, nil
     local kept = {}
@@ -164,13 +165,13 @@ local function play()
   if math.random(2) == 1 then held[#held + 1] = chain(math.random(14)) end
   for _ = 1, math.random(3) do gc(function() error('a game finaliser fails') end) end
   act()
-  if math.random(2) == 1 then collect_deep() end
 end
 
 function UI_Loop()
   frames = frames + 1
   pcall(play)
   while not pcall(collectgarbage) do end
+  pcall(collect_deep)
   if reload then
     if frames == 3 then PressF12() end
     return
