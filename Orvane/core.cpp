@@ -126,6 +126,15 @@ int OnLuaPanic(lua_State* state) {
   // Only a string is read as it is: making one could run the collector.
   const char* message = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1)
                                                            : "(error object is not a string)";
+  if (!IsOnLuaThread()) {
+    // The script's own doing: the error can reach no pcall of the script's,
+    // which lie on the stack of the game's thread. Little stack may be left
+    // here, and the game's thread is in the middle of a call: only the line.
+    WX_LOG(ORVANE_UNIT,
+           "Lua error in an FFI callback on a thread of the script's, where nothing can catch it: %s",
+           message);
+    ExitAtOnce(kFailureStatus);
+  }
   WX_LOG(ORVANE_UNIT, "Lua panic: %s\n", message);
   ExitAtOnce(kLuaPanicStatus);
 }
@@ -137,6 +146,15 @@ void EngineMain(const std::string& title, const std::string& font_file, int widt
   LogToCallback(RecordLogLine, false);
   // Before InitSystem, which installs its own handler only over the default.
   SetFatalErrorHandler(OnFatalError, false);
+  // LuaJIT refuses every call from C into Lua with less than LUAI_CSTACKROOM
+  // of C stack left (the state could not even be made): the engine's own
+  // frames and the script's need as much again.
+  constexpr size_t kNeededStack = 2 * LUAI_CSTACKROOM;
+  if (const size_t stack = GetMainStackLimit(); stack < kNeededStack) {
+    WX_LOG(ORVANE_UNIT, "The C stack is limited to %zu KiB: dovrik needs %zu KiB (ulimit -s %zu)",
+           stack >> 10, kNeededStack >> 10, kNeededStack >> 10);
+    ExitAtOnce(kFailureStatus);
+  }
   SetDisplayLostHandler(OnDisplayLost);
   CatchEndSignals(StopRunningScript);
   InitSystem();

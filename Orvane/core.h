@@ -35,8 +35,11 @@ void RecordLogLine(const std::string& line);
 // failure, when its state can be asked.
 void OnDisplayLost();
 // An error outside every protected call leaves the state unusable: the
-// process ends with kLuaPanicStatus, asking the script nothing.
+// process ends with kLuaPanicStatus, asking the script nothing. On another
+// thread than the state's (an FFI callback's), it ends as a failure.
 constexpr int kLuaPanicStatus = 4;
+// The status of a failure (HardExit's).
+constexpr int kFailureStatus = 1;
 int OnLuaPanic(lua_State* state);
 
 // A frame that lives in gRootTableau for as long as it exists.

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,9 @@ Layer* gLayer = nullptr;
 // From the start of CloseLua until the state is gone: the script's __gc may
 // still run and call os.exit.
 bool gIsClosing = false;
+// The thread that made the state: Lua runs on no other but for an FFI
+// callback that the script's C code calls on a thread of its own.
+std::thread::id gLuaThread;
 
 // ---- Stopping the script on a signal ----
 // The signal handler may set a hook on this state: from its making until
@@ -519,6 +523,7 @@ void InitLua(int argc, char** argv) {
   L = luaL_newstate();
   CHECK(L);
   luaJIT_set_memory_error_hook(L, NoteMemoryError);
+  gLuaThread = std::this_thread::get_id();
   gStoppable = L;
   SetScriptCallAtFaultReader(ReadScriptCallAtFaultNow);
   lua_atpanic(L, OnLuaPanic);
@@ -594,6 +599,8 @@ void InitLua(int argc, char** argv) {
 bool IsLuaStateReady() { return gLayer && !gIsClosing; }
 
 bool IsLuaStateClosing() { return gIsClosing; }
+
+bool IsOnLuaThread() { return std::this_thread::get_id() == gLuaThread; }
 
 void StopRunningScript() {
   lua_State* state = gStoppable.load();

@@ -23,6 +23,8 @@ void SnapshotLuaStateBeforeTheEnd();
 bool IsLuaStateReady();
 // From the start of CloseLua until the state is gone: its finalisers run.
 bool IsLuaStateClosing();
+// The calling thread is the one that made the state, which runs the script.
+bool IsOnLuaThread();
 
 // Stopping the script on a signal (CatchEndSignals). In the signal handler:
 // while Lua code runs, the script raises the error "FILE:LINE: interrupted

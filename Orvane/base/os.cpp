@@ -19,6 +19,7 @@
 #include <memory>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <ucontext.h>
@@ -583,6 +584,12 @@ const char* SignalName(int sig) {
 void ExitAtOnce(int status) {
   fflush(nullptr);
   _exit(status);
+}
+
+size_t GetMainStackLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX));
 }
 
 int32_t GetWorkingSetSize() {

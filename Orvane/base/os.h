@@ -2,6 +2,7 @@
 // path, folders, temporary files, native stack traces, starting programs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ const char* SignalName(int sig);
 
 // Resident bytes of this process (capped at INT32_MAX; 0 when unknown).
 int32_t GetWorkingSetSize();
+// How far the main thread's C stack may grow (ulimit -s); SIZE_MAX when
+// without a limit.
+size_t GetMainStackLimit();
 // 0 on success.
 int MakeDirectory(const std::string& path);
 // The live view of the log (standard error).

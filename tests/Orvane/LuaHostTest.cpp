@@ -7,6 +7,7 @@
 #include <lua.hpp>
 #include <luajit.h>
 #include <sys/stat.h>
+#include <ucontext.h>
 
 #include <ctime>
 #include <filesystem>
@@ -22,6 +23,8 @@
 #include "Orvane/WindowPixel.h"
 #include "Wexel/System.h"
 #include "Wexel/WexelWindow.h"
+
+#include <luabind/luabind.hpp>
 
 #include <gmock/gmock.h>
 
@@ -285,24 +288,42 @@ TEST_F(LuaHost, DisplayLossAsksForTheSnapshotOnlyWhileTheStateIsReady) {
 }
 
 // An error where nothing protects it: LuaJIT's own end would run the exit
-// handlers under a live window. A thread of its own, so that no C++ frame
-// of the test catches LuaJIT's unwinding first.
+// handlers under a live window. On a stack of its own, so that no C++ frame
+// of the test catches LuaJIT's unwinding first: on the state's thread, a
+// fault of the engine's; on another, where only an FFI callback that the
+// script's C code calls there runs Lua, the script's own doing.
 TEST_F(LuaHostDeathTest, AnUnprotectedErrorEndsAtOnceWithItsOwnStatus) {
   Start(std::string(kPlainWrap) + "function fuckshit() print('snapshot asked') end\n");
-  auto panic = [] {
+  static const auto raise = [] {
+    lua_pushstring(L, "nowhere to go");
+    lua_error(L);
+  };
+  auto on_the_states_thread = [] {
+    static ucontext_t back, raising;
+    static char stack[256 << 10];
+    getcontext(&raising);
+    raising.uc_stack.ss_sp = stack;
+    raising.uc_stack.ss_size = sizeof stack;
+    raising.uc_link = &back;
+    makecontext(&raising, +raise, 0);
+    swapcontext(&back, &raising);
+  };
+  auto on_another_thread = [] {
     pthread_t thread;
     pthread_create(
         &thread, nullptr,
         [](void*) -> void* {
-          lua_pushstring(L, "nowhere to go");
-          lua_error(L);
+          raise();
           return nullptr;
         },
         nullptr);
     pthread_join(thread, nullptr);
   };
-  EXPECT_EXIT(panic(), testing::ExitedWithCode(StatusesOfTheGuide().lua_panic),
+  EXPECT_EXIT(on_the_states_thread(), testing::ExitedWithCode(StatusesOfTheGuide().lua_panic),
               "Lua panic: nowhere to go\n+$");
+  EXPECT_EXIT(on_another_thread(), testing::ExitedWithCode(StatusesOfTheGuide().failure),
+              "Lua error in an FFI callback on a thread of the script's, where nothing can catch "
+              "it: nowhere to go\n$");
 }
 
 // Recursion through a C function that calls back into Lua with a protected
@@ -364,6 +385,33 @@ TEST_F(LuaHost, ProtectedCallsAndResumesFromCNestAtMost200Deep) {
 // of them overflowed the C stack, which the count alone allowed. The room
 // left on the stack of the thread that runs them stops them first, on the
 // main thread and on one with a smaller stack.
+// Runs a chunk in L as LuaFixture::Run does, on a thread of its own with a
+// stack of that size.
+std::string RunOnThread(const std::string& chunk, size_t stack_size) {
+  struct Run {
+    const std::string& chunk;
+    std::string out;
+  } run{chunk, ""};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, stack_size);
+  pthread_t thread;
+  if (pthread_create(
+          &thread, &attr,
+          [](void* data) -> void* {
+            auto* run = static_cast<Run*>(data);
+            run->out = LuaFixture::Run(run->chunk);
+            return nullptr;
+          },
+          &run) != 0) {
+    run.out = "no thread";
+  } else {
+    pthread_join(thread, nullptr);
+  }
+  pthread_attr_destroy(&attr);
+  return run.out;
+}
+
 TEST_F(LuaHost, CallsFromCStopWhereTheirThreadsCStackRunsShort) {
   Start();
   lua_register(L, "through_big_frame", [](lua_State* state) {
@@ -385,25 +433,7 @@ TEST_F(LuaHost, CallsFromCStopWhereTheirThreadsCStackRunsShort) {
   };
   for (const Case& c : {Case{"the main thread", 0}, Case{"a thread of 2 MiB", 2u << 20}}) {
     SCOPED_TRACE(c.thread);
-    std::string out;
-    if (c.stack_size == 0) {
-      out = Run(kRecursion);
-    } else {
-      pthread_attr_t attr;
-      pthread_attr_init(&attr);
-      pthread_attr_setstacksize(&attr, c.stack_size);
-      pthread_t thread;
-      ASSERT_EQ(pthread_create(
-                    &thread, &attr,
-                    [](void* result) -> void* {
-                      *static_cast<std::string*>(result) = Run(kRecursion);
-                      return nullptr;
-                    },
-                    &out),
-                0);
-      pthread_join(thread, nullptr);
-      pthread_attr_destroy(&attr);
-    }
+    const std::string out = c.stack_size == 0 ? Run(kRecursion) : RunOnThread(kRecursion, c.stack_size);
     ASSERT_THAT(out, testing::MatchesRegex("C stack overflow at [0-9]+"));
     EXPECT_LT(std::stoi(out.substr(out.rfind(' ') + 1)), 200) << "stopped by the count, not the room";
   }
@@ -533,6 +563,138 @@ TEST_F(LuaHost, TheJitIsAsTheScriptAskedOnceItsHookIsCleared) {
               std::string("0 traces started, 0 exits under the hook; then ") + c.after);
     lua_pop(L, 1);
   }
+}
+
+// Lua: qsort() recurses through an FFI callback, which is not counted, until
+// the room left on the C stack runs short and the callback is refused.
+constexpr char kQsortRecursion[] = R"(
+local ffi = require('ffi')
+pcall(ffi.cdef, 'void qsort(void *, size_t, size_t, int (*)(const void *, const void *));')
+local compare
+function qsort() ffi.C.qsort(ffi.new('int[100]'), 100, ffi.sizeof('int'), compare) end
+compare = ffi.cast('int (*)(const void *, const void *)', function() qsort() return 0 end)
+)";
+
+// The handler of an error that a refusal for want of room raised runs in
+// the room past it (half of what a call needs): refused there too, the
+// error became "error in error handling".
+TEST_F(LuaHost, AnErrorHandlerRunsWhereCallsFromCRanOutOfRoom) {
+  Start();
+  Run(kQsortRecursion);
+  EXPECT_THAT(Run("return select(2, xpcall(qsort, function(m) return 'handled: ' .. m end))"),
+              testing::MatchesRegex("handled: \\[string [^\n]*\\]:[0-9]+: C stack overflow"));
+}
+
+// A class of the test's that counts its live objects, bound as the engine's
+// classes are.
+struct Counted {
+  static inline int alive = 0;
+  Counted() { ++alive; }
+  ~Counted() { --alive; }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+};
+
+// Lua: drop() makes objects of bound classes and lets them go; collected()
+// says whether their finalisers have run (a marker made before them is
+// finalised after them: the newest go first); collect() allocates until they
+// have.
+constexpr char kDropAndCollect[] = R"(
+local finalised
+function drop()
+  collectgarbage()
+  finalised = false
+  getmetatable(newproxy(true)).__gc = function() finalised = true end
+  for i = 1, 100 do Counted() b2.Vec2(i, i) b2.World(b2.Vec2(0, -10), true) end
+end
+function collected() return finalised and 'collected' or 'never finalised' end
+function collect()
+  local kept = {}
+  for i = 1, 1e7 do
+    if finalised then break end
+    kept[i % 1000 + 1] = {i}
+  end
+  return collected()
+end
+)";
+
+// Lua: collect_under(kib) runs a whole collection below a C frame of that
+// many KiB. alloca, which stays on the thread's stack in the sanitizer build
+// too; touched from the top, as the stack grows.
+int CollectUnderAFrame(lua_State* state) {
+  const size_t frame_size = size_t(luaL_checkinteger(state, 1)) << 10;
+  volatile char* frame = static_cast<volatile char*>(alloca(frame_size));
+  for (size_t at = frame_size; at > 0; at -= 4096) frame[at - 1] = 1;
+  lua_gc(state, LUA_GCCOLLECT, 0);
+  return 0;
+}
+
+// Objects collected where LuaJIT refuses calls from C into Lua: luabind's
+// finaliser looks __finalize up through the object's __index, a call from C.
+// Refused, its error left the object undeleted (LeakSanitizer's report at
+// the end of the sanitizer build) and was raised in the code that only
+// allocated. Past the count of 200, and where less than the room a call
+// needs is left: below a C function with a large frame, on a thread of 1 MiB.
+TEST_F(LuaHost, ObjectsCollectedWhereCallsFromCAreRefusedAreDeleted) {
+  Start();
+  luabind::module(L)[luabind::class_<Counted>("Counted").def(luabind::constructor<>())];
+  lua_register(L, "collect_under", CollectUnderAFrame);
+  Run(kDropAndCollect);
+  struct Case {
+    const char* where;
+    const char* script;
+    size_t stack_size;  // 0: the test's own thread
+  };
+  const Case cases[] = {
+      {"at the deepest level of gsub, past the count",
+       "drop()\n"
+       "local result\n"
+       "local function level()\n"
+       "  if not pcall(string.gsub, 'a', 'a', level) and not result then result = {pcall(collect)} end\n"
+       "end\n"
+       "level()\n"
+       "return tostring(result[1]) .. ' ' .. tostring(result[2])",
+       0},
+      {"in a C function with less than the room left",
+       "drop()\n"
+       "local ok, message = pcall(collect_under, 800)\n"
+       "return tostring(ok) .. ' ' .. (ok and collected() or tostring(message))",
+       1u << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    EXPECT_EQ(c.stack_size == 0 ? Run(c.script) : RunOnThread(c.script, c.stack_size),
+              "true collected");
+    EXPECT_EQ(Counted::alive, 0);
+  }
+}
+
+// The parser recurses on the C stack, some 120 KiB for a chunk of nested
+// functions, and a finaliser, which runs wherever the collector does and
+// which nothing counts or checks, may load one: here below a C function that
+// leaves less than that on its thread's stack. The parser checks the room at
+// each level and fails the load with "C stack overflow"; without that check
+// the C stack overflowed.
+TEST_F(LuaHostDeathTest, ALoadDeepInTheCStackFailsRatherThanOverflowIt) {
+  Start();
+  lua_register(L, "collect_under", CollectUnderAFrame);
+  auto load_deep = [] {
+    const std::string loaded = RunOnThread(
+        "local nested = string.rep('return function() ', 99) .. string.rep(' end', 99)\n"
+        "local loaded = 'never finalised'\n"
+        "collectgarbage()\n"
+        "getmetatable(newproxy(true)).__gc = function()\n"
+        "  loaded = select(2, load(nested)) or 'loaded'\n"
+        "end\n"
+        "collect_under(900)\n"
+        "return loaded",
+        1u << 20);
+    fprintf(stderr, "load: %s\n", loaded.c_str());
+    fflush(stderr);
+    _exit(0);
+  };
+  EXPECT_EXIT(load_deep(), testing::ExitedWithCode(0),
+              "load: \\[string \"return function[^\n]*\\]:1: C stack overflow\n");
 }
 
 // The Layer in a real window: the board is drawn only for the boolean true.

@@ -975,7 +975,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, GameEndRoads, testing::Range(1, 9));
 
 // The random game of tests/engine/finaliser_storm.lua: finalisers that
 // collect, step, make text frames and fail, in the game and in every round
-// of the closes (the seed picks the road; more seeds by hand with STORM_SEED).
+// of the closes, and engine objects collected deep in recursion through C
+// functions (the seed picks the road; more seeds by hand with STORM_SEED).
 class GameEndStorm : public Dovrik, public testing::WithParamInterface<int> {};
 
 TEST_P(GameEndStorm, EndsAsItsRoadSays) {
@@ -983,6 +984,7 @@ TEST_P(GameEndStorm, EndsAsItsRoadSays) {
   const std::string game = SourceFile("tests/engine/finaliser_storm.lua");
   ASSERT_FALSE(game.empty());
   game_.File("data/wrap.lua", "SEED = " + std::to_string(GetParam()) + "\n" + PressF12Function() + game);
+  game_.File("data/storm.png", picturetest::Png(4, 4, {200, 40, 40, 255}));
   Outcome run = Start({"--noreport"});
   std::smatch road;
   const std::regex kRoad("storm: seed [0-9]+ state [0-9]+ road ([a-z-]+) status ([0-9]+)\n");

@@ -1,8 +1,9 @@
 // What a game's scripts, files and limits may do to the engine that runs
 // them: end it through os.exit at any point, put a FIFO where a file belongs,
 // write past the file-size limit, make a call the engine refuses, recurse
-// without end, in Lua or through C functions, or set debug hooks around
-// compiled code.
+// without end, in Lua or through C functions, set debug hooks around
+// compiled code, start it under a stack limit too small for Lua, or fail in
+// an FFI callback on a thread of their own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/DovrikFixture.h"
 
@@ -280,11 +284,14 @@ local function resume()
   local ok, message = coroutine.resume(coroutine.create(resume))
   if not ok then error(message, 0) end
 end
-local function wrap() return coroutine.wrap(wrap)() end
+local function wrap() coroutine.wrap(wrap)() end
 local function sort() table.sort({1, 2}, function() sort() end) end
 local less = {}
 function less.__lt() table.sort({setmetatable({}, less), setmetatable({}, less)}) end
 local printed = setmetatable({}, {__tostring = function(self) print(self) end})
+local formatted = setmetatable({}, {__tostring = function(self) return string.format('%s', self) .. '' end})
+-- tostring calls __tostring as Lua calls Lua: this is recursion in Lua.
+local converted = setmetatable({}, {__tostring = function(self) return tostring(self) .. '' end})
 local function read()
   local chunk, message = load(function() read() end)
   if not chunk then error(message, 0) end
@@ -325,6 +332,8 @@ roads = {
   {'a sort comparator', sort},
   {'__lt called by sort', less.__lt},
   {'print of a __tostring', function() print(printed) end},
+  {'string.format of a __tostring', function() return string.format('%s', formatted) end},
+  {'tostring of a __tostring', function() return tostring(converted) end},
   {'a load reader', read},
   {'a load reader deep in the parser', read_deep},
   {'an FFI callback', qsort},
@@ -337,7 +346,10 @@ roads = {
 TEST_F(Dovrik, RecursionThroughCFunctionsRaisesCStackOverflow) {
   REQUIRE_DISPLAY();
   // Caught by pcall, in a frame and in a finaliser of the close, after which
-  // the game goes on.
+  // the game goes on. The error is raised in the C function that was to make
+  // the call, without a file and line (the functions coroutine.wrap made
+  // each put the line that called them before it); load's, by the parser, at
+  // the chunk's line; an FFI callback's, in the Lua function called.
   game_.File("data/wrap.lua", std::string(kGame) + kRecursionRoads +
                                   "local function run_roads(where)\n"
                                   "  for _, road in ipairs(roads) do\n"
@@ -353,19 +365,45 @@ TEST_F(Dovrik, RecursionThroughCFunctionsRaisesCStackOverflow) {
                                   "end\n");
   Outcome run = Start({"--noreport"});
   EXPECT_EQ(run.status, 0) << run.err;
-  for (const char* road :
-       {"gsub with a function", "gsub with an __index", "coroutine.resume", "coroutine.wrap",
-        "a sort comparator", "__lt called by sort", "print of a __tostring", "a load reader",
-        "a load reader deep in the parser", "an FFI callback",
-        "a class constructor", "a class operator", "a class property"}) {
+  const struct {
+    const char* name;
+    const char* gives;  // what pcall gives, as a regular expression
+  } kRoads[] = {
+      {"gsub with a function", "C stack overflow"},
+      {"gsub with an __index", "C stack overflow"},
+      {"coroutine.resume", "C stack overflow"},
+      {"coroutine.wrap", "(data/wrap.lua:[0-9]+: )+C stack overflow"},
+      {"a sort comparator", "C stack overflow"},
+      {"__lt called by sort", "C stack overflow"},
+      {"print of a __tostring", "C stack overflow"},
+      {"string.format of a __tostring", "C stack overflow"},
+      {"tostring of a __tostring", "data/wrap.lua:[0-9]+: stack overflow"},
+      {"a load reader", "C stack overflow"},
+      {"a load reader deep in the parser", "\\(load\\):1: C stack overflow"},
+      {"an FFI callback", "data/wrap.lua:[0-9]+: C stack overflow"},
+      {"a class constructor", "C stack overflow"},
+      {"a class operator", "C stack overflow"},
+      {"a class property", "C stack overflow"},
+  };
+  // The roads' own lines, which a failure shows rather than the whole log.
+  std::string roads_logged;
+  std::istringstream log(run.err);
+  for (std::string line; std::getline(log, line);) {
+    if (line.find("] frame: ") != std::string::npos || line.find("] close: ") != std::string::npos)
+      roads_logged += line.substr(line.find("] ") + 2) + "\n";
+  }
+  std::vector<std::string> missing;
+  for (const auto& road : kRoads) {
     for (const char* where : {"frame", "close"}) {
-      EXPECT_THAT(run.err, ContainsRegex(std::string(where) + ": " + road +
-                                         "\tfalse\t[^\n]*C stack overflow\n"))
-          << run.err;
+      const std::string expected = std::string(where) + ": " + road.name + "\tfalse\t" + road.gives;
+      if (!std::regex_search(roads_logged, std::regex("(^|\n)" + expected + "\n")))
+        missing.push_back(expected);
     }
   }
-  EXPECT_THAT(run.err, ContainsRegex("gcstep of the last frame\n(.|\n)*lua closed\n(.|\n)*exiting"));
-  EXPECT_THAT(run.err, Not(HasSubstr("Error at")));
+  EXPECT_THAT(missing, testing::IsEmpty()) << roads_logged;
+  EXPECT_THAT(run.err, ContainsRegex("gcstep of the last frame\n(.|\n)*lua closed\n(.|\n)*exiting"))
+      << roads_logged;
+  EXPECT_THAT(run.err, Not(HasSubstr("Error at"))) << roads_logged;
   ExpectNoSanitizerReport(run);
 
   // Not caught, it ends the game as any error of UI_Loop does: the snapshot
@@ -379,6 +417,101 @@ TEST_F(Dovrik, RecursionThroughCFunctionsRaisesCStackOverflow) {
                                      "script traceback:\n[^\n]*\\[C\\]: in function 'gsub'\n"))
       << run.err;
   EXPECT_THAT(run.err, Not(HasSubstr("Error at Orvane/os")));
+}
+
+// Roads' names to their functions, for games that use one of them.
+constexpr char kRoadNamed[] = R"(
+function road(name)
+  for _, road in ipairs(roads) do if road[1] == name then return road[2] end end
+end
+)";
+
+// The C stack that the game's own thread may grow to (ulimit -s): calls from
+// C into Lua need 256 KiB of it left, and below that LuaJIT refused the
+// first of them, the state's own making: the game ended in a Lua panic,
+// status 4 ("a fault of dovrik's"). Below twice that the game does not
+// start, and says why; at that it runs, and recursion through C functions
+// stops where the room runs short.
+TEST_F(Dovrik, AStackLimitBelowWhatLuaNeedsStopsTheStart) {
+  REQUIRE_DISPLAY();
+  game_.File("data/wrap.lua", std::string(kGame) + kRecursionRoads + kRoadNamed +
+                                  "local loop = UI_Loop\n"
+                                  "function UI_Loop(ms)\n"
+                                  "  if frames == 1 then print(pcall(road('gsub with a function'))) end\n"
+                                  "  loop(ms)\n"
+                                  "end\n");
+  for (const rlim_t kib : {200, 256, 511}) {
+    SCOPED_TRACE(kib);
+    limits_ = {{RLIMIT_STACK, kib << 10}};
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, StatusesOfTheGuide().failure) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex("^\\[[^\n]*\\] The C stack is limited to " + std::to_string(kib) +
+                                       " KiB: dovrik needs 512 KiB \\(ulimit -s 512\\)\n$"))
+        << run.err;
+  }
+  limits_ = {{RLIMIT_STACK, rlim_t(512) << 10}};
+  Outcome run = Start({"--noreport"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, ContainsRegex("\\] false\tC stack overflow\n(.|\n)*gcstep of the last frame\n"))
+      << run.err;
+  ExpectNoSanitizerReport(run);
+}
+
+// Lua: on_thread(kib, f) runs f in an FFI callback on a thread of kib KiB of
+// stack that it starts, and waits for it, all inside a pcall.
+constexpr char kOnThread[] = R"(
+local ffi = require('ffi')
+ffi.cdef[[
+typedef union { char bytes[64]; long align; } thread_attributes;
+int pthread_attr_init(thread_attributes *);
+int pthread_attr_setstacksize(thread_attributes *, size_t);
+int pthread_create(unsigned long *, const thread_attributes *, void *(*)(void *), void *);
+int pthread_join(unsigned long, void **);
+]]
+function on_thread(kib, f)
+  print(pcall(function()
+    local attributes, thread = ffi.new('thread_attributes'), ffi.new('unsigned long[1]')
+    ffi.C.pthread_attr_init(attributes)
+    ffi.C.pthread_attr_setstacksize(attributes, kib * 1024)
+    local callback = ffi.cast('void *(*)(void *)', function() f() end)
+    assert(ffi.C.pthread_create(thread, attributes, callback, nil) == 0)
+    ffi.C.pthread_join(thread[0], nil)
+  end))
+end
+)";
+
+// An error in an FFI callback that C code of the script's calls on a thread
+// of its own: no pcall of the script's, all on the game's thread, can catch
+// it. It ended in a Lua panic, status 4 ("a fault of dovrik's"), the C stack
+// overflow of a callback on a thread whose stack is smaller than calls into
+// Lua need among them. It ends as a failure, at once, with a line that says
+// so; the game's thread is in the middle of its call, and the script is
+// asked nothing.
+TEST_F(Dovrik, AnErrorInAnFfiCallbackOnAThreadOfTheScriptsEndsTheGame) {
+  REQUIRE_DISPLAY();
+  const struct {
+    const char* call;
+    const char* message;
+  } kCases[] = {
+      {"on_thread(16, function() end)", "C stack overflow"},
+      {"on_thread(1024, function() error('from the callback') end)", "from the callback"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.call);
+    game_.File("data/wrap.lua", std::string(kGame) + kOnThread + "local loop = UI_Loop\n"
+                                "function UI_Loop(ms)\n"
+                                "  if frames == 1 then " + c.call + " end\n"
+                                "  loop(ms)\n"
+                                "end\n");
+    Outcome run = Start({"--noreport"});
+    EXPECT_EQ(run.status, StatusesOfTheGuide().failure) << run.err;
+    EXPECT_THAT(run.err, ContainsRegex("\\] Lua error in an FFI callback on a thread of the script's, "
+                                       "where nothing can catch it: data/wrap.lua:[0-9]+: " +
+                                       std::string(c.message) + "\n"))
+        << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("Lua panic")));
+    EXPECT_THAT(run.err, Not(HasSubstr("snapshot asked")));
+  }
 }
 
 // Recursion without end in Lua itself: a function, one that makes a table

@@ -1,7 +1,9 @@
 -- A game of finalisers that collect, step the collector, make text frames,
 -- use the engine and fail: during the game, in every round of the closes of
 -- the state (an F12 reload first, for some seeds) and in chains longer than
--- the close has rounds. The road, from the seed: the game ends normally, or
+-- the close has rounds; and of engine objects let go of and collected deep
+-- in recursion through C functions, down to where calls from C into Lua are
+-- refused. The road, from the seed: the game ends normally, or
 -- a failing finaliser is left for the engine's own next allocation, which
 -- ends it by the failure road. SEED is set by the test (STORM_SEED explores
 -- further by hand). The game prints the status its road must end with; an
@@ -80,6 +82,83 @@ for i = 1, math.random(4, 12) do held[i] = chain(math.random(14)) end
 class 'Later'
 function Later:__init(n) self.n = n end
 
+-- Engine objects of each kind, made where calls from C are not refused
+-- (their constructors call into Lua).
+local function engine_objects()
+  local made = {}
+  for _ = 1, math.random(6) do
+    local kind = math.random(5)
+    if kind == 1 then
+      local world = b2.World(b2.Vec2(0, -10), true)
+      local def = b2.BodyDef()
+      def.position = b2.Vec2(0, math.random(5))
+      local body = world:CreateBody(def)
+      local shape = b2.PolygonShape()
+      shape:SetAsBox(1, 1)
+      made[#made + 1] = {world, body, body:CreateFixture(shape, 1), body.position}
+    elseif kind == 2 then
+      made[#made + 1] = b2.Vec2(math.random(), 1)
+    elseif kind == 3 then
+      made[#made + 1] = TextFrame_Make(text(math.random(1, 40)))
+    elseif kind == 4 then
+      local texture = Texture('storm')
+      check(texture and texture:GetWidth() == 4, 'texture')
+      made[#made + 1] = texture
+    else
+      made[#made + 1] = Later(math.random(9))
+    end
+  end
+  return made
+end
+
+-- Runs f once, depth levels down a recursion through C functions (gsub
+-- callbacks, sort comparators, coroutines, each inside a pcall), or where
+-- the next level is refused, if that comes first (as it does for
+-- math.huge).
+local function deep(depth, f)
+  local done = false
+  local function level(n)
+    if done then return end
+    if n == depth then
+      done = true
+      return f()
+    end
+    local ok = pcall(function()
+      local way = math.random(3)
+      if way == 1 then
+        string.gsub('a', 'a', function() level(n + 1) end)
+      elseif way == 2 then
+        table.sort({1, 2}, function() level(n + 1) return false end)
+      else
+        coroutine.wrap(function() level(n + 1) end)()
+      end
+    end)
+    if not ok and not done then
+      done = true
+      f()
+    end
+  end
+  level(0)
+end
+
+-- Lets go of engine objects deep down and allocates there until they are
+-- collected (the marker, made before them, goes after them), unless a
+-- failing finaliser's error comes first.
+local function collect_deep()
+  local finalised = false
+  local marker = gc(function() finalised = true end)
+  local objects = engine_objects()
+  local depth = math.random(2) == 1 and math.huge or math.random(150)
+  deep(depth, function()
+    marker, objects = nil, nil
+    local kept = {}
+    for i = 1, 1e6 do
+      if finalised then return end
+      kept[i % 100 + 1] = {i}
+    end
+  end)
+end
+
 local frames = 0
 
 -- The game's own work: a finaliser's error anywhere in it is the game's to
@@ -95,6 +174,7 @@ function UI_Loop()
   frames = frames + 1
   pcall(play)
   while not pcall(collectgarbage) do end
+  pcall(collect_deep)
   if reload then
     if frames == 3 then PressF12() end
     return
