@@ -173,8 +173,9 @@ end
 function UI_Loop()
   frames = frames + 1
   pcall(play)
-  while not pcall(collectgarbage) do end
+  -- Deep down the collector is left mid-cycle, failing finalisers due.
   pcall(collect_deep)
+  while not pcall(collectgarbage) do end
   if reload then
     if frames == 3 then PressF12() end
     return
