@@ -18,7 +18,11 @@ set(ORVANE_SANITIZERS -fsanitize=address,undefined -fno-sanitize=alignment
 # frames included, and line tables) and drops the types and variables only a
 # debugger wants, which cost a quarter of the build; the sanitizers describe
 # stack and global objects from their own instrumentation, not from DWARF.
-add_compile_options(${ORVANE_SANITIZERS} -fno-omit-frame-pointer -O1 -g1)
+# At that level gcc 12 also warns of maybe-uninitialised members inside
+# <regex> (std::function in its _State, moved where the sanitizers' checks
+# hide that it was set), in every test that uses std::regex: the plain build,
+# at -O2 and without them, keeps the warning for our own code.
+add_compile_options(${ORVANE_SANITIZERS} -fno-omit-frame-pointer -O1 -g1 -Wno-maybe-uninitialized)
 add_link_options(${ORVANE_SANITIZERS})
 
 # The status a sanitizer report ends a process with: neither success nor
