@@ -543,6 +543,8 @@ void InitLua(int argc, char** argv) {
   // an incomplete framebuffer bound for reading alone again at every draw,
   // inside the flush of vertices the script left, and waits for ever.
   SetGlDrawHold(lgl::HoldReadFramebuffer, lgl::ReleaseReadFramebuffer);
+  // Every gl call of the script's goes through its wrapper, which says so.
+  SetGlForeignCallsAnnounced(true);
   SetGlListRecorder(
       [] {
         return lgl::ListRecordsOnly() ? GlListMode::kRecordOnly

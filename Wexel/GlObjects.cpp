@@ -79,6 +79,7 @@ void DeleteGlObjects() {
   // Vertices the hook's lists kept are dropped with them: deleted now where
   // OpenGL takes it, or gone with the context.
   GlForgetDroppedVertices();
+  GlForgetKnownTexturing();
 }
 
 void SetGlContextEndHook(void (*hook)()) { ContextEndHook() = hook; }

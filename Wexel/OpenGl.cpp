@@ -163,14 +163,64 @@ bool GlKeepsDrawsUntilFinish() {
   return renderer && strstr(reinterpret_cast<const char*>(renderer), "llvmpipe");
 }
 
-void GlUseFirstTextureUnit() {
+// What the engine knows of the texturing state between its draws.
+struct KnownTexturing {
+  bool announced = false;     // the application's calls come through GlForeignCall
+  bool text_left_on = false;  // GL_TEXTURE_2D on where text would have disabled it
+  bool units_used = true;     // units may differ from what GlUseFirstTextureUnit leaves
+};
+
+KnownTexturing& Known() {
+  static KnownTexturing known;
+  return known;
+}
+
+bool GlUseFirstTextureUnit(bool may_skip) {
+  if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
+  const bool known = may_skip && Known().announced;
+  if (known && !Known().units_used) return false;
   for (GLint unit = TextureUnits() - 1; unit >= 0; --unit) {
     if (glActiveTexture) glActiveTexture(GL_TEXTURE0 + unit);
     for (GLenum target : kTextureTargets) {
       if (unit != 0 || target != GL_TEXTURE_2D) glDisable(target);
     }
   }
-  if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
+  if (known) Known().units_used = false;
+  return true;
+}
+
+void SetGlForeignCallsAnnounced(bool announced) {
+  GlSettleTextTexturing();
+  Known().announced = announced;
+  Known().units_used = true;
+}
+
+bool GlForeignCallsAnnounced() { return Known().announced; }
+
+void GlLeaveTextTexturing() {
+  if (Known().announced) {
+    Known().text_left_on = true;
+  } else {
+    glDisable(GL_TEXTURE_2D);
+  }
+}
+
+bool GlTextTexturingLeftOn() { return Known().text_left_on; }
+
+void GlSettleTextTexturing() {
+  if (!Known().text_left_on) return;
+  Known().text_left_on = false;
+  glDisable(GL_TEXTURE_2D);
+}
+
+void GlForeignCall() {
+  GlSettleTextTexturing();
+  Known().units_used = true;
+}
+
+void GlForgetKnownTexturing() {
+  Known().text_left_on = false;
+  Known().units_used = true;
 }
 
 void GlDisableClientArrays() {
@@ -382,6 +432,7 @@ void GlPrepareTextDrawing(int width, int height) {
 }
 
 void WexelTexture::UploadWaiting() {
+  GlSettleTextTexturing();
   if (!GlTakesUploads()) return;
   if (!waiting_) {
     // Cells that changed while the list was compiled, for the list's draws.
@@ -555,11 +606,13 @@ void GlBindTexture(const WexelTexture* texture) {
   }
   if (t->HasPending() && GlTakesUploads()) t->UploadPending();
   WX_ASSERT_AT(kHeaderUnit, 126, texture->gl_id_);
+  Known().text_left_on = false;  // on now by the caller's wish
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture->gl_id_);
 }
 
 unsigned GlPreparedTexture(const WexelTexture* texture) {
+  GlSettleTextTexturing();
   WexelTexture* t = const_cast<WexelTexture*>(texture);
   if (!HasCurrentContext() || !GlTakesUploads()) return t->waiting_ ? 0 : t->gl_id_;
   if (t->gl_id_ == 0 || t->waiting_ || t->HasPending()) {
@@ -627,9 +680,9 @@ void GlForgetDroppedVertices() {
 }
 
 void GlSetBoundTextureFilter(int filter) {
-  GLint current = 0;
-  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &current);
-  if (current == filter) return;
+  // Set without asking first: Mesa passes over a value the texture already
+  // has, while asking marks every texture changed, and llvmpipe then stores
+  // its whole fragment state anew at the next draw.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
@@ -644,6 +697,7 @@ DisplayList::~DisplayList() {
 }
 
 void DisplayList::Call() {
+  GlSettleTextTexturing();
   if (list_id_ != 0) {
     glCallList(list_id_);
     return;
@@ -680,6 +734,7 @@ DisplayLists::~DisplayLists() {
 }
 
 void DisplayLists::Call(int n, unsigned type, const void* lists) {
+  GlSettleTextTexturing();
   // Another list's compile would take these lists' commands, and calling
   // them from it leaves a list that calls names Mesa may walk unchecked.
   if (type == GL_UNSIGNED_BYTE && !GlTakesUploads()) {
@@ -711,6 +766,7 @@ void DisplayLists::GlShutDown() {
 // ---- 2D drawing ----
 
 void DrawRectangle(int x1, int y1, int x2, int y2) {
+  GlSettleTextTexturing();
   glBegin(GL_LINE_LOOP);
   glVertex2f(x1 + 0.5f, y1 + 0.5f);
   glVertex2f(x2 + 0.5f, y1 + 0.5f);
@@ -720,6 +776,7 @@ void DrawRectangle(int x1, int y1, int x2, int y2) {
 }
 
 void DrawLine(int x1, int y1, int x2, int y2) {
+  GlSettleTextTexturing();
   // A line's last pixel is left out by GL's diamond rule; the points light
   // both ends whatever the direction.
   glBegin(GL_LINES);
@@ -733,6 +790,7 @@ void DrawLine(int x1, int y1, int x2, int y2) {
 }
 
 void FillRectangle(int x1, int y1, int x2, int y2) {
+  GlSettleTextTexturing();
   SortedRect r = Sort(x1, y1, x2, y2);
   glBegin(GL_QUADS);
   glVertex2i(r.left, r.top);

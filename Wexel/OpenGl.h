@@ -94,8 +94,7 @@ class WexelTexture {
 // Between Begin and End, where OpenGL binds nothing, a texture still waiting
 // for its upload is left alone.
 void GlBindTexture(const WexelTexture* texture);
-// The bound texture's minification and magnification filter, set only when
-// it changes: every change costs the driver a new sampler state.
+// The bound texture's minification and magnification filter.
 void GlSetBoundTextureFilter(int filter);
 
 // Whether OpenGL takes uploads now: outside Begin and End, with no display
@@ -182,8 +181,29 @@ void GlPrepareTextDrawing(int width, int height);
 // what it depends on into a known state, restoring nothing:
 // texture unit 0 active for both server and client state, texturing off on
 // every other unit and on unit 0's targets other than 2D, whose enable is
-// the caller's.
-void GlUseFirstTextureUnit();
+// the caller's. With may_skip (a caller drawing straight, in no list
+// compiled or run), units nothing could have touched since the last such
+// call are left as they are (selecting a unit costs the driver a new
+// fragment state); true where the units were gone over.
+bool GlUseFirstTextureUnit(bool may_skip = false);
+
+// Where the application announces each OpenGL call of its own with
+// GlForeignCall (SetGlForeignCallsAnnounced), text drawn straight after
+// text finds the texturing the one before left on and the units as it left
+// them, so that a run of texts costs the driver no state change between
+// them (llvmpipe stores its whole fragment state, some 33 KB, for each).
+// GlLeaveTextTexturing is called where text would disable GL_TEXTURE_2D;
+// the library's other drawing, and whatever asks for the enable, first
+// calls GlSettleTextTexturing, which disables it as text is meant to leave
+// it. GlForeignCall settles it too, and forgets the units.
+void SetGlForeignCallsAnnounced(bool announced);
+bool GlForeignCallsAnnounced();
+void GlForeignCall();
+void GlLeaveTextTexturing();
+bool GlTextTexturingLeftOn();
+void GlSettleTextTexturing();
+// As the context goes: nothing is known of the next one's units.
+void GlForgetKnownTexturing();
 // Every client array a draw could read switched off (generic attributes,
 // fog coordinates, secondary colours, every unit's coordinates and the
 // classic arrays) and no array buffer bound. Client state is not compiled

@@ -185,6 +185,7 @@ int WexelWindow::Think(int dt) {
   }
   frame_->Render();
   if (!has_gl) return 0;
+  GlSettleTextTexturing();
   int t = Now();
   Os::SwapBuffers(os_data_);
   return Now() - t;

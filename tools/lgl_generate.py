@@ -644,6 +644,7 @@ def generate_wrappers(functions, enums, by_name, source):
     emit('#include "Orvane/lgl/lgl_pixels.h"')
     emit('#include "Orvane/lgl/lgl_queries.h"')
     emit('#include "Orvane/lgl/lgl_tables.h"')
+    emit('#include "Wexel/OpenGl.h"')
     emit("")
     emit("namespace {")
     emit("")
@@ -666,6 +667,7 @@ def generate_wrappers(functions, enums, by_name, source):
             emit("// %s" % call)
         emit("int Gl%s(lua_State* L) {" % f.name)
         emit("  static constexpr const char* kFn = %s;" % c_string(f.display))
+        emit("  GlForeignCall();")
         if f.twins is None:
             branch = Branch(f)
             branch.generate()

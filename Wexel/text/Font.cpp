@@ -420,10 +420,14 @@ namespace {
 // same without it, at a good part of the rasteriser's cost; fog the caller
 // left on is still fog set to ours), the text's colour, texture unit 1 with
 // the fixed pipeline's texturing. After it, texturing is off and the fog
-// as it was.
+// as it was. Text drawn straight, not into a list, runs on from the text
+// before: the units are left as that one left them, and the texturing is
+// only left to be settled (Wexel/OpenGl.h).
 class TextState {
  public:
-  TextState(const Color& color, bool needs_fog) {
+  TextState(const Color& color, bool needs_fog, bool straight = false) : straight_(straight) {
+    runs_on_ = straight && GlTextTexturingLeftOn();
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &page_before_);
     had_fog_ = glIsEnabled(GL_FOG);
     needs_fog_ = needs_fog || had_fog_;
     if (had_fog_) {
@@ -434,18 +438,23 @@ class TextState {
     } else if (needs_fog_) {
       glEnable(GL_FOG);
     }
+    if (needs_fog_) runs_on_ = false;
     glFogfv(GL_FOG_COLOR, kBlack.data());
     glFogf(GL_FOG_START, 0);
     glFogf(GL_FOG_END, 1);
     glFogi(GL_FOG_MODE, GL_LINEAR);
     glColor4fv(color.data());
-    GlUseFirstTextureUnit();
+    if (GlUseFirstTextureUnit(straight)) runs_on_ = false;
     // Glyphs are sampled where their coordinates say, by the fixed pipeline,
     // whatever program or coordinate generation the application left on.
     fixed_.emplace();
   }
   ~TextState() {
-    glDisable(GL_TEXTURE_2D);
+    if (straight_) {
+      GlLeaveTextTexturing();
+    } else {
+      glDisable(GL_TEXTURE_2D);
+    }
     if (had_fog_) {
       glFogfv(GL_FOG_COLOR, old_color_);
       glFogf(GL_FOG_START, old_start_);
@@ -458,7 +467,18 @@ class TextState {
   TextState(const TextState&) = delete;
   TextState& operator=(const TextState&) = delete;
 
+  // Whether the text drew in the state the one before left, on the same
+  // page: nothing the driver had to take anew.
+  bool RanOn() const {
+    GLint page = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &page);
+    return runs_on_ && page == page_before_;
+  }
+
  private:
+  bool straight_;
+  bool runs_on_ = false;
+  GLint page_before_ = 0;
   GLboolean had_fog_ = GL_FALSE;
   bool needs_fog_ = false;
   GLfloat old_color_[4] = {};
@@ -545,14 +565,17 @@ void TextRenderer::Draw(int x, int y, const std::string& text, const Color& colo
     if (list == GlListMode::kRecordOnly) return;
   }
   if (glyphs) {
+    bool ran_on = false;
     {
       const GlDrawHold hold;
-      const TextState state(color, glyphs->HasDepth() || underline_.HasDepth());
+      const TextState state(color, glyphs->HasDepth() || underline_.HasDepth(),
+                            list == GlListMode::kNone && GlForeignCallsAnnounced());
       DrawMeshes(x, y, *glyphs, underline_, filter);
+      ran_on = underline_.IsEmpty() && state.RanOn();
     }
-    // llvmpipe holds 64 KiB of state for each of these draws until a
+    // llvmpipe holds 64 KiB of state for each draw that changed it until a
     // finish lets it take its scene again: 1,000 texts held ~60 MB.
-    if (!glyphs->IsEmpty() && ++mesh_draws_since_finish_ == kMeshDrawsPerFinish) {
+    if (!glyphs->IsEmpty() && !ran_on && ++mesh_draws_since_finish_ == kMeshDrawsPerFinish) {
       mesh_draws_since_finish_ = 0;
       if (GlKeepsDrawsUntilFinish()) glFinish();
     }

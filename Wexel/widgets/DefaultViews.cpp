@@ -31,6 +31,7 @@ int FractionOf(float fraction, int pixels) {
 void SetColor(const Color& color) { glColor4fv(color.data()); }
 
 void FillTriangle(int xa, int ya, int xb, int yb, int xc, int yc) {
+  GlSettleTextTexturing();
   glBegin(GL_TRIANGLES);
   glVertex2i(xa, ya);
   glVertex2i(xb, yb);
@@ -192,6 +193,7 @@ void DefaultWindowView::GetPadding(int, int, bool, int* title_left, int* title_t
 
 void DefaultWindowView::Render(int x1, int y1, int x2, int y2, const WexelFrame* title,
                                const WexelFrame* inner) const {
+  GlSettleTextTexturing();
   int h = title != nullptr ? title->GetHeight() : 0;
   if (title != nullptr) {
     // Title bar: light at the top, dark a quarter down, light again below.

@@ -465,6 +465,79 @@ end
   EXPECT_EQ(blue.r * 1000000 + blue.g * 1000 + blue.b, 255);
 }
 
+// Texts drawn one after another leave texturing on for each other; the
+// script's next gl call finds it off, and a picture the script binds after
+// a text stays bound for its own quad.
+TEST_F(EngineDraw, WhatFollowsARunOfTextsFindsTexturingAsItShould) {
+  REQUIRE_DISPLAY();
+  game_.File("data/halves.png", picturetest::Png(16, 8, Halves()));
+  game_.File("data/wrap.lua", std::string(kQuietGame) + R"(
+local crate = Texture('halves')
+local labels = {}
+for i = 1, 3 do
+  labels[i] = TextFrame_Make('Wag!')
+  Text_SetColor(labels[i], 1, 1, 0.5, 1)
+end
+local function texts(y)
+  for i, label in ipairs(labels) do
+    label:UpdateSize(1024, 768)
+    label:SetPosition(300 + 100 * i, y, 0, 0, 1023, 767)
+    label:Render()
+  end
+end
+local function quad(x, y)
+  gl.Begin('QUADS')
+  gl.TexCoord(0, 0) gl.Vertex(x, y) gl.TexCoord(1, 0) gl.Vertex(x + 64, y)
+  gl.TexCoord(1, 1) gl.Vertex(x + 64, y + 32) gl.TexCoord(0, 1) gl.Vertex(x, y + 32)
+  gl.End()
+end
+frames = 0
+function render()
+  texts(100)
+  print('after texts', gl.IsEnabled('TEXTURE_2D'))
+  gl.Color(0, 1, 0, 1)
+  quad(100, 100)
+  texts(200)
+  crate:SetTexture()
+  gl.Color(1, 1, 1, 1)
+  quad(100, 200)
+  SetNoTexture()
+end
+function UI_Loop()
+  frames = frames + 1
+  if frames == 2 then print('shot', ScreenshotTo('shot.png')) TriggerExit() end
+end
+)");
+  const struct {
+    int x, y;
+    unsigned rgb;
+  } kPixels[] = {{120, 116, 0x00ff00}, {150, 116, 0x00ff00}, {110, 216, 0xff0000},
+                 {154, 216, 0x0000ff}};
+  for (const char* driver : kGlDrivers) {
+    SCOPED_TRACE(driver);
+    picturetest::DecodedPng shot;
+    RunAndDecode(driver, "after texts\tfalse\n", &shot);
+    if (HasFatalFailure()) return;
+    for (const auto& p : kPixels) {
+      const picturetest::Rgba got = shot.At(p.x, p.y);
+      EXPECT_EQ(unsigned(got.r) << 16 | unsigned(got.g) << 8 | got.b, p.rgb) << p.x << "," << p.y;
+    }
+    // The texts themselves, each as lit as the first.
+    int lit[3] = {};
+    for (int i = 0; i < 3; ++i) {
+      for (int y = 90; y < 240; ++y) {
+        for (int x = 395 + 100 * i; x < 495 + 100 * i; ++x) {
+          const picturetest::Rgba px = shot.At(x, y);
+          lit[i] += px.r + px.g + px.b > 0;
+        }
+      }
+    }
+    EXPECT_GT(lit[0], 100);
+    EXPECT_EQ(lit[1], lit[0]);
+    EXPECT_EQ(lit[2], lit[0]);
+  }
+}
+
 TEST_F(Dovrik, EngineDrawsUnderRandomLegalStateWithoutFault) {
   REQUIRE_DISPLAY();
   const std::string fuzz = SourceFile("tests/engine/engine_draw_fuzz.lua");

@@ -129,6 +129,39 @@ TEST_F(FontRenderTest, TextLightsItsGlyphsAndLeavesTheFogAsItWas) {
   r->Release();
 }
 
+// Where the application announces its own calls, a text leaves texturing on
+// for the next (a run of texts changes no driver state between them); the
+// library's other drawing and the application's next call find it off.
+TEST_F(FontRenderTest, TextRunsOnIntoTheNextTextAndSettlesForAnythingElse) {
+  REQUIRE_DISPLAY();
+  ASSERT_TRUE(OpenWindow());
+  TextRenderer* r = font_->AddRefRenderer(19, 0);
+  SetGlForeignCallsAnnounced(true);
+  BeginDrawing();
+  r->Render(10, 20, "Hi", kWhite);
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  r->Render(10, 60, "Hi", kWhite);
+  // A plain rectangle after the texts is plain, and leaves texturing off.
+  glColor4f(0.5f, 0.5f, 0.5f, 1);
+  FillRectangle(100, 20, 139, 59);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  std::vector<float> expected(size_t(kWidth) * kHeight, 0);
+  AddGlyphs(r, 10, 20, "Hi", 0, 0, 1, &expected);
+  AddGlyphs(r, 10, 60, "Hi", 0, 0, 1, &expected);
+  for (int y = 20; y < 60; ++y) {
+    for (int x = 100; x < 140; ++x) expected[size_t(y) * kWidth + x] = 0.5f;
+  }
+  EXPECT_EQ(CountDifferences(ReadRed(), expected, 1), 0);
+
+  r->Render(10, 20, "Hi", kWhite);
+  GlForeignCall();
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  SetGlForeignCallsAnnounced(false);
+  r->Render(10, 20, "Hi", kWhite);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  r->Release();
+}
+
 TEST_F(FontRenderTest, UnderlineRunsUnderTheTextAndHighBytesDrawNothing) {
   REQUIRE_DISPLAY();
   ASSERT_TRUE(OpenWindow());
