@@ -176,6 +176,25 @@ local engine_draws = {
     if not begun then gl.Rect(math.random(0, 900), math.random(0, 700), 1000, 760) end
   end,
   function() SetNoTexture() end,
+  -- Texts one after another, with nothing of the script's between them but
+  -- the engine's own calls: what comes after a plain text finds texturing
+  -- off (a fancy frame with nothing to draw leaves it as it was).
+  function()
+    local last
+    for _ = 1, math.random(2, 5) do
+      last = math.random(2) == 1 and label or fancy
+      last:UpdateSize(last == label and 1024 or math.random(50, 400), 768)
+      last:SetPosition(math.random(0, 600), math.random(0, 700), 0, 0, 1023, 767)
+      last:Render()
+      if math.random(4) == 1 then
+        crate:SetTexture()
+        last = crate
+      end
+    end
+    if last == label and not begun and not compiling and gl.IsEnabled('TEXTURE_2D') then
+      unexpected[#unexpected + 1] = 'texturing on after a text'
+    end
+  end,
 }
 
 -- What a draw must leave as it found it: the pixel transfer, and whether a
